@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/Event.h"
+#include "platform/Pasteboard.h"
+#include "text/Character.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace parlivox::sim {
+
+/// A simulated application with one focused text field. Positions and lengths count
+/// user-perceived characters.
+class SimApplication {
+public:
+    /// What a plain key types in the current layout (key code, modifier-key state), if anything.
+    using KeyTranslator = std::function<std::optional<std::string>(std::uint16_t keyCode, std::uint32_t modifiers)>;
+
+    SimApplication(std::string name, std::int32_t processIdentifier);
+
+    const std::optional<std::string>& localizedName() const { return name_; }
+    void setLocalizedName(std::optional<std::string> name) { name_ = std::move(name); }
+    std::int32_t processIdentifier() const { return pid_; }
+
+    /// When false, every accessibility request to this application fails.
+    bool isAccessible() const { return accessible_; }
+    void setAccessible(bool accessible) { accessible_ = accessible; }
+
+    bool ignoresCopy() const { return ignoresCopy_; }
+    bool ignoresPaste() const { return ignoresPaste_; }
+    void setIgnoresCopy(bool ignores) { ignoresCopy_ = ignores; }
+    void setIgnoresPaste(bool ignores) { ignoresPaste_ = ignores; }
+
+    // The focused field.
+    std::string text() const;
+    /// Sets the text; the caret goes to the end and nothing is selected.
+    void setText(std::string_view text);
+    std::size_t caret() const { return caret_; }
+    /// Moves the caret (clamped to the text) and drops the selection.
+    void setCaret(std::size_t position);
+    std::size_t selectionLocation() const { return selectionStart_; }
+    std::size_t selectionLength() const { return selectionLength_; }
+    /// Selects `length` characters from `location` (clamped); the caret goes to the selection's end.
+    void select(std::size_t location, std::size_t length);
+    std::string selectedText() const;
+
+    /// Replaces the selection (or inserts at the caret) with `text`.
+    void insert(std::string_view text);
+    /// Removes the selection, or else the character before the caret.
+    void deleteBackward();
+
+    /// Applies one key-down event the way a text field would: Delete erases, a Unicode string
+    /// is inserted, Cmd+C / Cmd+V copy and paste, other Cmd or Ctrl combinations do nothing,
+    /// a plain key types what `translate` gives for it.
+    void handleKeyDown(const platform::Event& event, const KeyTranslator& translate, platform::Pasteboard& pasteboard);
+
+    /// Every key-down this application received, in order.
+    const std::vector<platform::Event>& receivedKeyDowns() const { return received_; }
+
+private:
+    std::optional<std::string> name_;
+    std::int32_t pid_;
+    bool accessible_ = true;
+    bool ignoresCopy_ = false;
+    bool ignoresPaste_ = false;
+    std::vector<text::Character> text_;
+    std::size_t caret_ = 0;
+    std::size_t selectionStart_ = 0;
+    std::size_t selectionLength_ = 0;
+    std::vector<platform::Event> received_;
+};
+
+}  // namespace parlivox::sim

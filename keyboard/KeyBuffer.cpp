@@ -1,0 +1,63 @@
+#include "keyboard/KeyBuffer.h"
+
+#include "logging/Logger.h"
+
+namespace parlivox {
+
+bool KeyBuffer::isWordBoundary(std::int64_t keyCode) {
+    switch (keyCode) {
+        case 36:   // Return
+        case 76:   // keypad Enter
+        case 48:   // Tab
+        case 53:   // Escape
+        case 123:  // arrows: left, right, down, up
+        case 124:
+        case 125:
+        case 126:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool KeyBuffer::isWhitespaceOrNewline(const text::Character& character) {
+    return text::isWhitespaceOrNewline(character);
+}
+
+std::string KeyBuffer::currentWord() const {
+    std::string word;
+    for (const auto& entry : buffer_) word += entry.character.utf8();
+    return word;
+}
+
+bool KeyBuffer::endsWithWhitespace() const {
+    return !buffer_.empty() && isWhitespaceOrNewline(buffer_.back().character);
+}
+
+void KeyBuffer::append(const text::Character& character, CurrentLayout layout) {
+    buffer_.push_back({character, layout});
+    auto& logger = Logger::shared();
+    if (!logger.isEnabled()) return;  // the line costs a copy of the word
+    logger.log("Buffer: append '" + character.utf8() + "' [" + rawValue(layout) + "] -> \"" + currentWord() + "\"");
+}
+
+void KeyBuffer::removeLast() {
+    if (buffer_.empty()) return;
+    const text::Character removed = buffer_.back().character;
+    buffer_.pop_back();
+    Logger::shared().log("Buffer: removeLast '" + removed.utf8() + "' -> \"" + currentWord() + "\"");
+}
+
+void KeyBuffer::clear() {
+    const std::string word = currentWord();
+    buffer_.clear();
+    if (!word.empty()) Logger::shared().log("Buffer: clear (was \"" + word + "\")");
+}
+
+void KeyBuffer::replace(std::string_view newText, CurrentLayout layout) {
+    buffer_.clear();
+    for (auto& character : text::characters(newText)) buffer_.push_back({std::move(character), layout});
+    Logger::shared().log("Buffer: replace -> \"" + std::string(newText) + "\" [" + rawValue(layout) + "]");
+}
+
+}  // namespace parlivox

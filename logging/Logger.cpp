@@ -1,0 +1,149 @@
+#include "logging/Logger.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace parlivox {
+
+namespace {
+
+/// "HH:mm:ss.SSS" in local time; localtime_r keeps it safe on any thread.
+std::string timeStamp(runtime::WallTime now) {
+    const auto sinceEpoch = now.time_since_epoch();
+    auto seconds = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch - seconds).count();
+    const std::time_t t = static_cast<std::time_t>(seconds.count());
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(millis));
+    return buffer;
+}
+
+}  // namespace
+
+Logger& Logger::shared() {
+    static std::shared_ptr<Logger> instance = create(runtime::Runtime::shared());
+    return *instance;
+}
+
+std::shared_ptr<Logger> Logger::create(runtime::Runtime& runtime) {
+    return std::shared_ptr<Logger>(new Logger(runtime));
+}
+
+Logger::Logger(runtime::Runtime& runtime)
+    : runtime_(runtime), pendingQueue_(runtime.serialQueue(pendingQueueLabel)) {}
+
+const std::string& Logger::separatorLine() {
+    static const std::string line = [] {
+        std::string s;
+        for (int i = 0; i < 40; ++i) s += "\u2500";
+        return s;
+    }();
+    return line;
+}
+
+void Logger::record(std::string_view message) {
+    const auto now = runtime_.now();
+    std::string line;
+    line.reserve(message.size() + 15);
+    line += '[';
+    line += timeStamp(now);
+    line += "] ";
+    line += message;
+    std::weak_ptr<Logger> weak = weak_from_this();
+    pendingQueue_->async([weak, now, line = std::move(line)]() mutable {
+        if (auto self = weak.lock()) self->append(now, std::move(line));
+    });
+}
+
+void Logger::append(runtime::WallTime now, std::string line) {
+    // Set back clocks give a negative gap: no separator then.
+    if (lastLogTime_ && runtime::secondsBetween(*lastLogTime_, now) >= sessionGapInterval) {
+        pendingEntries_.push_back(separatorLine());
+    }
+    lastLogTime_ = now;
+    pendingEntries_.push_back(std::move(line));
+    bool flushDue;
+    {
+        std::lock_guard lock(flushMutex_);
+        flushDue = flushTimer_ != nullptr;
+    }
+    if (!flushDue) {
+        std::weak_ptr<Logger> weak = weak_from_this();
+        runtime_.async([weak] {
+            if (auto self = weak.lock()) self->scheduleFlush();
+        });
+    }
+}
+
+void Logger::scheduleFlush() {
+    std::lock_guard lock(flushMutex_);
+    if (flushTimer_) return;
+    std::weak_ptr<Logger> weak = weak_from_this();
+    flushTimer_ = runtime_.scheduleTimer(flushInterval, false, [weak] {
+        if (auto self = weak.lock()) self->flushPendingEntries();
+    });
+}
+
+void Logger::flushPendingEntries() {
+    std::weak_ptr<Logger> weak = weak_from_this();
+    pendingQueue_->async([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        std::vector<std::string> batch;
+        batch.swap(self->pendingEntries_);
+        {
+            std::lock_guard lock(self->flushMutex_);
+            self->flushTimer_.reset();
+        }
+        if (batch.empty()) return;
+        self->runtime_.async([weak, batch = std::move(batch)]() mutable {
+            if (auto logger = weak.lock()) logger->publish(std::move(batch));
+        });
+    });
+}
+
+void Logger::publish(std::vector<std::string> batch) {
+    entries_.insert(entries_.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+    announce();
+    if (entries_.size() > maxEntries) {
+        entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(entries_.size() - maxEntries));
+        announce();
+    }
+}
+
+void Logger::clear() {
+    std::weak_ptr<Logger> weak = weak_from_this();
+    pendingQueue_->async([weak] {
+        if (auto self = weak.lock()) self->pendingEntries_.clear();
+    });
+    runtime_.async([weak] {
+        if (auto self = weak.lock()) {
+            self->entries_.clear();
+            self->announce();
+        }
+    });
+}
+
+void Logger::setEnabled(bool enabled) {
+    enabled_.store(enabled, std::memory_order_relaxed);
+    announce();
+}
+
+std::uint64_t Logger::addObserver(Observer observer) {
+    const auto token = nextObserver_++;
+    observers_.emplace(token, std::move(observer));
+    return token;
+}
+
+void Logger::removeObserver(std::uint64_t token) { observers_.erase(token); }
+
+void Logger::announce() {
+    // A copy: an observer may remove itself.
+    auto observers = observers_;
+    for (auto& [token, observer] : observers) observer();
+}
+
+}  // namespace parlivox

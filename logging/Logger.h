@@ -1,0 +1,86 @@
+#pragma once
+
+#include "runtime/Runtime.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace parlivox {
+
+/// The one in-memory diagnostic log. Lines are stamped on the caller's thread, collected on a
+/// private serial queue and published on the main thread in one batch per burst.
+class Logger : public std::enable_shared_from_this<Logger> {
+public:
+    static constexpr double sessionGapInterval = 2.0;
+    static constexpr double flushInterval = 0.05;
+    static constexpr std::size_t maxEntries = 1000;
+    static constexpr const char* pendingQueueLabel = "com.parlivox.logger.pending";
+
+    /// The process-wide log, on the shared runtime.
+    static Logger& shared();
+    /// A separate log on the given runtime (the shared one is made by this too).
+    static std::shared_ptr<Logger> create(runtime::Runtime& runtime);
+
+    /// Forty U+2500: put between two lines that lie `sessionGapInterval` or more apart.
+    static const std::string& separatorLine();
+
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+
+    /// Any thread. Records nothing while logging is off.
+    void log(std::string_view message) {
+        if (!enabled_.load(std::memory_order_relaxed)) return;
+        record(message);
+    }
+
+    /// Main thread. Empties the log asynchronously.
+    void clear();
+
+    bool isEnabled() const { return enabled_.load(std::memory_order_relaxed); }
+    /// Main thread.
+    void setEnabled(bool enabled);
+
+    /// Main thread: the published lines, oldest first.
+    const std::vector<std::string>& entries() const { return entries_; }
+
+    /// Observers are told on the main thread after each change of `isEnabled` or `entries`.
+    using Observer = std::function<void()>;
+    std::uint64_t addObserver(Observer observer);
+    void removeObserver(std::uint64_t token);
+
+private:
+    explicit Logger(runtime::Runtime& runtime);
+
+    void record(std::string_view message);
+    void append(runtime::WallTime now, std::string line);  // on the pending queue
+    void scheduleFlush();                                  // main thread
+    void flushPendingEntries();                            // main thread
+    void publish(std::vector<std::string> batch);          // main thread
+    void announce();
+
+    runtime::Runtime& runtime_;
+    std::atomic<bool> enabled_{false};
+    std::vector<std::string> entries_;
+    std::shared_ptr<runtime::SerialQueue> pendingQueue_;
+
+    // Owned by the pending queue.
+    std::optional<runtime::WallTime> lastLogTime_;
+    std::vector<std::string> pendingEntries_;
+
+    // Read and cleared on the pending queue, read and set on the main thread.
+    std::mutex flushMutex_;
+    std::shared_ptr<runtime::Timer> flushTimer_;
+
+    std::map<std::uint64_t, Observer> observers_;
+    std::uint64_t nextObserver_ = 1;
+};
+
+}  // namespace parlivox

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace parlivox::platform {
+
+/// The general pasteboard. It holds any number of content types, each with its bytes.
+class Pasteboard {
+public:
+    static constexpr const char* plainTextType = "text/plain;charset=utf-8";
+
+    /// Every content type with its data, as a whole.
+    using Contents = std::map<std::string, std::string>;
+
+    virtual ~Pasteboard() = default;
+    /// The plain-text string, or none.
+    virtual std::optional<std::string> string() = 0;
+    /// Removes all contents.
+    virtual void clearContents() = 0;
+    /// Sets the plain-text string, leaving other types as they are.
+    virtual void setString(const std::string& text) = 0;
+
+    /// The whole contents, to save.
+    virtual Contents contents() = 0;
+    /// Replaces the whole contents with saved ones.
+    virtual void setContents(const Contents& contents) = 0;
+};
+
+}  // namespace parlivox::platform

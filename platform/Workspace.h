@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace parlivox::platform {
+
+struct RunningApplication {
+    std::optional<std::string> localizedName;
+    std::int32_t processIdentifier = 0;
+};
+
+/// Running applications and their activation.
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+    virtual std::optional<RunningApplication> frontmostApplication() = 0;
+
+    /// `handler` runs on the main thread each time an application becomes active.
+    virtual std::uint64_t addActivationObserver(std::function<void()> handler) = 0;
+    virtual void removeActivationObserver(std::uint64_t token) = 0;
+};
+
+/// The distributed notification centre: system-wide named notifications.
+class NotificationCenter {
+public:
+    virtual ~NotificationCenter() = default;
+    /// `handler` runs on the main thread for every notification of that name.
+    virtual std::uint64_t addObserver(const std::string& name, std::function<void()> handler) = 0;
+    virtual void removeObserver(std::uint64_t token) = 0;
+};
+
+}  // namespace parlivox::platform

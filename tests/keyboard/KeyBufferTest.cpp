@@ -1,0 +1,92 @@
+#include "keyboard/KeyBuffer.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace parlivox {
+namespace {
+
+using text::Character;
+using Lines = std::vector<std::string>;
+
+TEST(KeyBuffer, AppendRemoveAndClearLogEveryChange) {
+    test::LogCapture log;
+    KeyBuffer buffer;
+    buffer.append(Character("h"), CurrentLayout::english);
+    buffer.append(Character("\u0440"), CurrentLayout::russian);
+    buffer.removeLast();
+    buffer.append(Character("i"), CurrentLayout::unknown);
+    buffer.clear();
+    EXPECT_EQ(log.take(), (Lines{
+                              "Buffer: append 'h' [English] -> \"h\"",
+                              "Buffer: append '\u0440' [Russian] -> \"h\u0440\"",
+                              "Buffer: removeLast '\u0440' -> \"h\"",
+                              "Buffer: append 'i' [Unknown] -> \"hi\"",
+                              "Buffer: clear (was \"hi\")",
+                          }));
+    EXPECT_TRUE(buffer.isEmpty());
+}
+
+TEST(KeyBuffer, OperationsOnAnEmptyBufferLogNothing) {
+    test::LogCapture log;
+    KeyBuffer buffer;
+    buffer.removeLast();
+    buffer.clear();
+    EXPECT_TRUE(log.take().empty());
+    EXPECT_EQ(buffer.currentWord(), "");
+    EXPECT_FALSE(buffer.endsWithWhitespace());
+}
+
+TEST(KeyBuffer, KeepsEachCharactersLayout) {
+    KeyBuffer buffer;
+    buffer.append(Character("g"), CurrentLayout::english);
+    buffer.append(Character("\u0440"), CurrentLayout::russian);
+    ASSERT_EQ(buffer.count(), 2u);
+    EXPECT_EQ(buffer.buffer()[0].layout, CurrentLayout::english);
+    EXPECT_EQ(buffer.buffer()[1].layout, CurrentLayout::russian);
+}
+
+TEST(KeyBuffer, WordIncludesTrailingWhitespace) {
+    KeyBuffer buffer;
+    for (const char* c : {"h", "i", " "}) buffer.append(Character(c), CurrentLayout::english);
+    EXPECT_EQ(buffer.currentWord(), "hi ");
+    EXPECT_TRUE(buffer.endsWithWhitespace());
+}
+
+TEST(KeyBuffer, EndsWithWhitespaceForEveryKindOfSpaceAndLineBreak) {
+    for (const char* c : {"\t", "\n", "\u2028", "\u3000", "\r\n"}) {
+        KeyBuffer buffer;
+        buffer.append(Character("a"), CurrentLayout::english);
+        buffer.append(Character(c), CurrentLayout::english);
+        EXPECT_TRUE(buffer.endsWithWhitespace()) << c;
+    }
+}
+
+TEST(KeyBuffer, ReplaceSplitsIntoCharactersWithOneLayoutAndAlwaysLogs) {
+    test::LogCapture log;
+    KeyBuffer buffer;
+    buffer.append(Character("x"), CurrentLayout::english);
+    buffer.replace("e\u0301\u043F", CurrentLayout::russian);
+    ASSERT_EQ(buffer.count(), 2u) << "a letter and its combining mark are one entry";
+    EXPECT_EQ(buffer.buffer()[0].character.utf8(), "e\u0301");
+    EXPECT_EQ(buffer.buffer()[1].layout, CurrentLayout::russian);
+    buffer.replace("", CurrentLayout::english);
+    EXPECT_TRUE(buffer.isEmpty());
+    EXPECT_EQ(log.take(), (Lines{
+                              "Buffer: append 'x' [English] -> \"x\"",
+                              "Buffer: replace -> \"e\u0301\u043F\" [Russian]",
+                              "Buffer: replace -> \"\" [English]",
+                          }));
+}
+
+TEST(KeyBuffer, WordBoundaryKeys) {
+    for (std::int64_t code : {36, 48, 53, 76, 123, 124, 125, 126}) EXPECT_TRUE(KeyBuffer::isWordBoundary(code)) << code;
+    for (std::int64_t code : {49, 51, 0, 12, 47, 127, -1}) EXPECT_FALSE(KeyBuffer::isWordBoundary(code)) << code;
+}
+
+}  // namespace
+}  // namespace parlivox
