@@ -1,0 +1,42 @@
+#pragma once
+
+#include "backends/sim/SimDesktop.h"
+#include "keyboard/KeyboardMonitor.h"
+#include "tools/sim/Script.h"
+
+#include <memory>
+#include <ostream>
+#include <vector>
+
+namespace parlivox::simtool {
+
+/// Runs a script on the simulated desktop with the whole engine, printing every published log
+/// entry as it is published and the state that `show` asks for.
+class ScenarioRunner {
+public:
+    explicit ScenarioRunner(std::ostream& out);
+    ~ScenarioRunner();
+    ScenarioRunner(const ScenarioRunner&) = delete;
+    ScenarioRunner& operator=(const ScenarioRunner&) = delete;
+
+    /// Checks every command before running any, then runs them in order. Throws ScriptError.
+    void run(const std::vector<Command>& commands);
+
+private:
+    void check(const Command& command) const;
+    void execute(const Command& command);
+    void configure(const Command& command);
+    void startDesktop();
+    void show();
+    void printNewEntries();
+    sim::SimApplication& frontmost();
+
+    std::ostream& out_;
+    sim::SimDesktop::Options options_;
+    std::unique_ptr<sim::SimDesktop> desktop_;
+    std::shared_ptr<KeyboardMonitor> monitor_;
+    std::uint64_t loggerObserver_ = 0;
+    std::size_t printed_ = 0;
+};
+
+}  // namespace parlivox::simtool
