@@ -15,11 +15,13 @@ using AccessibilityElementRef = std::shared_ptr<AccessibilityElement>;
 struct TextRange {
     std::int64_t location = 0;
     std::int64_t length = 0;
+    bool operator==(const TextRange&) const = default;
 };
 
 /// An attribute value: a text, an element, a range, or something else (a number, say).
 struct OtherValue {
     std::int64_t number = 0;
+    bool operator==(const OtherValue&) const = default;
 };
 using AccessibilityValue = std::variant<std::string, AccessibilityElementRef, TextRange, OtherValue>;
 

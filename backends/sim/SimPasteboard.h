@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/Pasteboard.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace parlivox::sim {
+
+/// The simulated general pasteboard: any number of content types, each with its bytes.
+/// Only the plain-text type is a string to the engine; everything else is opaque data.
+class SimPasteboard final : public platform::Pasteboard {
+public:
+    static constexpr const char* imageType = "image/png";
+    static constexpr const char* richTextType = "text/rtf";
+
+    std::optional<std::string> string() override;
+    void clearContents() override;
+    void setString(const std::string& text) override;
+    Contents contents() override;
+    void setContents(const Contents& contents) override;
+
+    /// Puts `data` under `type`, leaving other types as they are.
+    void setData(const std::string& type, std::string data);
+    std::optional<std::string> data(const std::string& type) const;
+    bool hasType(const std::string& type) const { return contents_.count(type) != 0; }
+    /// The content types present, sorted.
+    std::vector<std::string> types() const;
+    bool isEmpty() const { return contents_.empty(); }
+
+    /// Clears the pasteboard and leaves only an image on it (a copied screenshot, say).
+    void putImage(std::string pngBytes = "\x89PNG\r\n\x1a\n");
+
+    /// Increases with every change, like a real pasteboard's change count.
+    std::uint64_t changeCount() const { return changeCount_; }
+
+private:
+    Contents contents_;
+    std::uint64_t changeCount_ = 0;
+};
+
+}  // namespace parlivox::sim

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/Accessibility.h"
+
+#include <optional>
+#include <string>
+
+namespace parlivox {
+
+/// Reads the text selected in the focused control of the frontmost application through the
+/// accessibility interface. Holds no state: every call starts from scratch. Main thread only.
+class SelectionReader {
+public:
+    /// The selected text, never empty; none when nothing is selected or it cannot be read.
+    static std::optional<std::string> getSelectedText();
+
+private:
+    static std::optional<std::string> getSelectedTextViaRange(const platform::AccessibilityElementRef& element);
+    static std::optional<std::string> getSelectedTextFromSystemWide();
+    static std::optional<std::string> getStringAttribute(const platform::AccessibilityElementRef& element,
+                                                         const char* attribute);
+};
+
+}  // namespace parlivox

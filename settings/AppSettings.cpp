@@ -1,0 +1,69 @@
+#include "settings/AppSettings.h"
+
+#include "platform/Platform.h"
+
+#include <variant>
+#include <vector>
+
+namespace parlivox {
+
+AppSettings& AppSettings::shared() {
+    static AppSettings settings;
+    return settings;
+}
+
+AppSettings::AppSettings()
+    : showWelcomeOnLaunch_(storedBool(showWelcomeOnLaunchKey)), playSoundOnSwitch_(storedBool(playSoundKey)) {}
+
+AppSettings::AppSettings(platform::DefaultsStore& store)
+    : store_(&store),
+      showWelcomeOnLaunch_(storedBool(showWelcomeOnLaunchKey)),
+      playSoundOnSwitch_(storedBool(playSoundKey)) {}
+
+void AppSettings::setShowWelcomeOnLaunch(bool show) {
+    showWelcomeOnLaunch_ = show;
+    write(show, showWelcomeOnLaunchKey);
+    announce();
+}
+
+void AppSettings::setPlaySoundOnSwitch(bool play) {
+    playSoundOnSwitch_ = play;
+    write(play, playSoundKey);
+    announce();
+}
+
+std::uint64_t AppSettings::addObserver(Observer observer) {
+    const auto token = nextObserver_++;
+    observers_.emplace(token, std::move(observer));
+    return token;
+}
+
+void AppSettings::removeObserver(std::uint64_t token) { observers_.erase(token); }
+
+platform::DefaultsStore* AppSettings::defaultsStore() const { return store_ ? store_ : platform::services().defaults; }
+
+bool AppSettings::storedBool(const char* key) const {
+    auto* defaults = defaultsStore();
+    if (!defaults) return true;
+    const auto stored = defaults->object(key);
+    // Absent, or left there with another type: the preference is on.
+    if (!stored) return true;
+    const auto* value = std::get_if<bool>(&*stored);
+    return value ? *value : true;
+}
+
+void AppSettings::write(bool value, const char* key) {
+    if (auto* defaults = defaultsStore()) defaults->setBool(value, key);
+}
+
+void AppSettings::announce() {
+    // A copy, so an observer may remove itself while being told.
+    std::vector<Observer> observers;
+    observers.reserve(observers_.size());
+    for (const auto& [token, observer] : observers_) observers.push_back(observer);
+    for (const auto& observer : observers) {
+        if (observer) observer();
+    }
+}
+
+}  // namespace parlivox

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/Defaults.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+namespace parlivox {
+
+/// The user's two preferences, kept in the per-user defaults store. Every assignment is written
+/// through at once and announced to the observers. Main thread only.
+class AppSettings {
+public:
+    static constexpr const char* playSoundKey = "playSoundOnSwitch";
+    static constexpr const char* showWelcomeOnLaunchKey = "showWelcomeOnLaunch";
+
+    /// The process-wide settings, in the installed platform's defaults store, read on first use.
+    static AppSettings& shared();
+
+    /// Settings kept in `store`, which must outlive them.
+    explicit AppSettings(platform::DefaultsStore& store);
+
+    AppSettings(const AppSettings&) = delete;
+    AppSettings& operator=(const AppSettings&) = delete;
+
+    bool showWelcomeOnLaunch() const { return showWelcomeOnLaunch_; }
+    void setShowWelcomeOnLaunch(bool show);
+
+    bool playSoundOnSwitch() const { return playSoundOnSwitch_; }
+    void setPlaySoundOnSwitch(bool play);
+
+    /// `observer` runs after every assignment to either preference; it re-reads what it needs.
+    using Observer = std::function<void()>;
+    std::uint64_t addObserver(Observer observer);
+    void removeObserver(std::uint64_t token);
+
+private:
+    /// Reaches the store through the installed platform services on every access.
+    AppSettings();
+
+    platform::DefaultsStore* defaultsStore() const;
+    bool storedBool(const char* key) const;
+    void write(bool value, const char* key);
+    void announce();
+
+    platform::DefaultsStore* store_ = nullptr;  // none: the installed platform's store
+    bool showWelcomeOnLaunch_ = true;
+    bool playSoundOnSwitch_ = true;
+    std::map<std::uint64_t, Observer> observers_;
+    std::uint64_t nextObserver_ = 1;
+};
+
+}  // namespace parlivox

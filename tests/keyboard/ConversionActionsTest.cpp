@@ -1,0 +1,351 @@
+#include "backends/sim/SimDesktop.h"
+#include "keyboard/KeyboardMonitor.h"
+#include "settings/AppSettings.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace parlivox {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+/// The whole engine on a simulated desktop with "us" and "ru" enabled and "Editor" in front.
+class ConversionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppSettings::shared().setPlaySoundOnSwitch(true);
+        monitor = KeyboardMonitor::create();
+        monitor->start();
+        log.take();
+    }
+    void TearDown() override { monitor->stop(); }
+
+    /// The lines of the conversion actions only.
+    static Lines actionLines(const Lines& lines) {
+        Lines out;
+        std::copy_if(lines.begin(), lines.end(), std::back_inserter(out),
+                     [](const std::string& l) { return l.rfind("DoubleShift:", 0) == 0; });
+        return out;
+    }
+
+    void doubleShift() { desktop.user().doubleShift(0.05, 0.1); }
+    std::string layoutID() {
+        auto& sources = desktop.inputSources();
+        auto value = sources.property(sources.currentKeyboardInputSource(), platform::InputSourceProperty::identifier);
+        return std::get<std::string>(*value);
+    }
+    /// An application that copies and pastes but answers no accessibility request.
+    sim::SimApplication& inaccessibleApp(const std::string& text) {
+        auto& app = desktop.launch("Terminal");
+        app.setAccessible(false);
+        desktop.user().activate(app);
+        app.setText(text);
+        desktop.runtime().runUntilIdle();
+        log.take();
+        return app;
+    }
+
+    test::LogCapture log;
+    sim::SimDesktop desktop;
+    std::shared_ptr<KeyboardMonitor> monitor;
+};
+
+TEST_F(ConversionTest, WordIsConvertedAndConvertedBack) {
+    desktop.user().type("ghbdtn");
+    doubleShift();
+    EXPECT_TRUE(monitor->isSimulating());
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(desktop.editor().text(), "привет");
+    EXPECT_EQ(layoutID(), "ru");
+    EXPECT_EQ(monitor->keyBuffer().currentWord(), "привет");
+    EXPECT_FALSE(monitor->isSimulating());
+    EXPECT_FALSE(monitor->isSwitchingLayout());
+    EXPECT_EQ(desktop.sounds().played(), (std::vector<std::string>{"Tink"}));
+    const Lines lines = log.take();
+    const Lines expectedTail = {
+        "DoubleShift: no selection detected",
+        "DoubleShift: converting buffer \"ghbdtn\"",
+        "Convert: built maps for us|ru|40",
+        "Convert: \"ghbdtn\" -> \"привет\" (direction: toRussian)",
+        "DoubleShift: replacing with \"привет\"",
+        "Buffer: replace -> \"привет\" [Russian]",
+        "Layout: switched to \"Russian\"",
+        "DoubleShift: buffer conversion complete",
+    };
+    ASSERT_GE(lines.size(), expectedTail.size());
+    EXPECT_EQ(Lines(lines.end() - static_cast<std::ptrdiff_t>(expectedTail.size()), lines.end()), expectedTail);
+    EXPECT_EQ(desktop.pasteboard().string(), std::nullopt) << "a word conversion leaves the pasteboard alone";
+
+    doubleShift();
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(desktop.editor().text(), "ghbdtn");
+    EXPECT_EQ(layoutID(), "us");
+    EXPECT_EQ(actionLines(log.take()), (Lines{"DoubleShift: no selection detected",
+                                              "DoubleShift: converting buffer \"привет\"",
+                                              "DoubleShift: replacing with \"ghbdtn\"",
+                                              "DoubleShift: buffer conversion complete"}));
+}
+
+TEST_F(ConversionTest, WordWithTrailingSpaceIsErasedCharacterForCharacter) {
+    desktop.editor().setText("keep ");
+    desktop.user().type("ghbdtn ");
+    doubleShift();
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(desktop.editor().text(), "keep привет ");
+    std::size_t deletes = 0;
+    for (const auto& posted : desktop.events().postedEvents())
+        if (posted.event.type() == platform::keyDown && posted.event.integerValueField(9) == 51) ++deletes;
+    EXPECT_EQ(deletes, 7u);
+}
+
+TEST_F(ConversionTest, WordThatConversionLeavesUnchangedIsSkipped) {
+    desktop.user().type("123");
+    doubleShift();
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(actionLines(log.take()), (Lines{"DoubleShift: no selection detected",
+                                              "DoubleShift: converting buffer \"123\"",
+                                              "DoubleShift: no change after conversion, skipping"}));
+    EXPECT_FALSE(monitor->isSimulating());
+    EXPECT_EQ(layoutID(), "us");
+    EXPECT_TRUE(desktop.sounds().played().empty());
+}
+
+TEST_F(ConversionTest, SelectionIsPastedAndThePasteboardRestoredAfterTheSettleTime) {
+    desktop.editor().setText("say ghbdtn now");
+    desktop.editor().select(4, 6);
+    desktop.pasteboard().setString("saved");
+    desktop.pasteboard().setData(sim::SimPasteboard::imageType, "\x89PNG");
+    doubleShift();
+    auto& rt = desktop.runtime();
+    rt.advance(0.05);  // the start delay: the paste happens now
+    EXPECT_EQ(desktop.editor().text(), "say привет now");
+    EXPECT_EQ(desktop.pasteboard().string(), "привет");
+    EXPECT_TRUE(monitor->isSimulating());
+    EXPECT_TRUE(monitor->isSwitchingLayout());
+    rt.advance(0.14);
+    EXPECT_EQ(desktop.pasteboard().string(), "привет") << "not before the paste settled";
+    rt.advance(0.01);
+    EXPECT_EQ(desktop.pasteboard().string(), "saved");
+    EXPECT_TRUE(desktop.pasteboard().hasType(sim::SimPasteboard::imageType)) << "the image comes back too";
+    EXPECT_FALSE(monitor->isSimulating());
+    EXPECT_FALSE(monitor->isSwitchingLayout());
+    EXPECT_EQ(layoutID(), "ru");
+    EXPECT_EQ(actionLines(log.take()), (Lines{"DoubleShift: selection detected: \"ghbdtn\"",
+                                              "DoubleShift: pasting converted selection: \"привет\"",
+                                              "DoubleShift: selection conversion complete"}));
+}
+
+TEST_F(ConversionTest, SelectionConversionRestoresAnImageOnlyPasteboardWhole) {
+    desktop.editor().setText("ghbdtn");
+    desktop.editor().select(0, 6);
+    desktop.pasteboard().clearContents();
+    desktop.pasteboard().putImage();
+    doubleShift();
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(desktop.editor().text(), "привет");
+    EXPECT_TRUE(desktop.pasteboard().hasType(sim::SimPasteboard::imageType));
+    EXPECT_EQ(desktop.pasteboard().string(), std::nullopt);
+}
+
+TEST_F(ConversionTest, SelectionWithAnEmptyPasteboardLeavesTheConvertedText) {
+    desktop.editor().setText("ghbdtn");
+    desktop.editor().select(0, 6);
+    doubleShift();
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(desktop.pasteboard().string(), "привет");
+}
+
+TEST_F(ConversionTest, SelectionThatConversionLeavesUnchangedEndsAtOnceAndIgnoresTheBuffer) {
+    desktop.user().type("ghbdtn");
+    desktop.editor().setText("2024");
+    desktop.editor().select(0, 4);
+    desktop.pasteboard().setString("saved");
+    doubleShift();
+    desktop.runtime().advance(0.05);
+    EXPECT_FALSE(monitor->isSimulating());
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(actionLines(log.take()), (Lines{"DoubleShift: selection detected: \"2024\"",
+                                              "DoubleShift: selection unchanged after conversion"}));
+    EXPECT_EQ(desktop.editor().text(), "2024");
+    EXPECT_EQ(monitor->keyBuffer().currentWord(), "ghbdtn");
+    EXPECT_EQ(layoutID(), "us");
+    EXPECT_EQ(desktop.pasteboard().string(), "saved");
+    EXPECT_TRUE(desktop.sounds().played().empty());
+}
+
+TEST_F(ConversionTest, AfterASelectionConversionTheNextDoubleShiftGoesToThePasteboard) {
+    desktop.user().type("x");
+    desktop.editor().setText("ghbdtn");
+    desktop.editor().select(0, 6);
+    doubleShift();
+    desktop.runtime().runUntilIdle();
+    EXPECT_TRUE(monitor->keyBuffer().isEmpty()) << "the buffer is cleared after the paste";
+    log.take();
+    doubleShift();
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(actionLines(log.take()), (Lines{"DoubleShift: no selection detected",
+                                              "DoubleShift: buffer empty, trying clipboard-based conversion",
+                                              "DoubleShift: clipboard empty after copy, nothing to convert"}));
+}
+
+TEST_F(ConversionTest, CopiedTextIsConvertedAndPastedWhenTheSelectionCannotBeRead) {
+    auto& app = inaccessibleApp("ghbdtn");
+    app.select(0, 6);
+    desktop.pasteboard().setString("saved");
+    desktop.pasteboard().setData(sim::SimPasteboard::imageType, "\x89PNG");
+    doubleShift();
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(app.text(), "привет");
+    EXPECT_EQ(desktop.pasteboard().string(), "saved");
+    EXPECT_TRUE(desktop.pasteboard().hasType(sim::SimPasteboard::imageType));
+    EXPECT_EQ(layoutID(), "ru");
+    EXPECT_FALSE(monitor->isSimulating());
+    EXPECT_EQ(actionLines(log.take()), (Lines{"DoubleShift: no selection detected",
+                                              "DoubleShift: buffer empty, trying clipboard-based conversion",
+                                              "DoubleShift: copied text from clipboard: \"ghbdtn\"",
+                                              "DoubleShift: pasting converted clipboard text: \"привет\"",
+                                              "DoubleShift: clipboard-based conversion complete"}));
+    // Cmd+C and Cmd+V went out with the Command flag alone.
+    Lines keys;
+    for (const auto& posted : desktop.events().postedEvents()) {
+        EXPECT_EQ(posted.event.flags(), platform::EventFlags::command);
+        keys.push_back(std::to_string(posted.event.integerValueField(9)));
+    }
+    EXPECT_EQ(keys, (Lines{"8", "8", "9", "9"}));
+}
+
+TEST_F(ConversionTest, CopyWaitAndPasteSettleTimesAreKept) {
+    auto& app = inaccessibleApp("ghbdtn");
+    app.select(0, 6);
+    doubleShift();
+    auto& rt = desktop.runtime();
+    rt.advance(0.05 + 0.04);  // start delay and the Cmd+C pauses
+    EXPECT_EQ(desktop.pasteboard().string(), "ghbdtn");
+    EXPECT_EQ(app.text(), "ghbdtn");
+    rt.advance(0.099);
+    EXPECT_EQ(app.text(), "ghbdtn");
+    rt.advance(0.001 + 0.04);
+    EXPECT_EQ(app.text(), "привет");
+    rt.advance(0.149);
+    EXPECT_TRUE(monitor->isSimulating());
+    rt.advance(0.001);
+    EXPECT_FALSE(monitor->isSimulating());
+    EXPECT_EQ(desktop.pasteboard().string(), "привет") << "nothing was saved, so the converted text stays";
+}
+
+TEST_F(ConversionTest, CopiedTextThatConversionLeavesUnchangedRestoresThePasteboard) {
+    auto& app = inaccessibleApp("42");
+    app.select(0, 2);
+    desktop.pasteboard().setString("saved");
+    doubleShift();
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(actionLines(log.take()).back(), "DoubleShift: clipboard text unchanged after conversion");
+    EXPECT_EQ(desktop.pasteboard().string(), "saved");
+    EXPECT_EQ(layoutID(), "us");
+    EXPECT_FALSE(monitor->isSimulating());
+}
+
+TEST_F(ConversionTest, CopiedTextUnchangedWithNothingSavedLeavesTheCopiedText) {
+    auto& app = inaccessibleApp("42");
+    app.select(0, 2);
+    doubleShift();
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(desktop.pasteboard().string(), "42");
+}
+
+TEST_F(ConversionTest, NothingCopiedRestoresTheSavedTextOrLeavesAnEmptyString) {
+    auto& app = inaccessibleApp("ghbdtn");
+    app.setIgnoresCopy(true);
+    app.select(0, 6);
+    doubleShift();
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(actionLines(log.take()), (Lines{"DoubleShift: no selection detected",
+                                              "DoubleShift: buffer empty, trying clipboard-based conversion",
+                                              "DoubleShift: clipboard empty after copy, nothing to convert"}));
+    EXPECT_EQ(desktop.pasteboard().string(), "") << "nothing was saved: the empty string stays";
+    EXPECT_FALSE(monitor->isSimulating());
+
+    desktop.pasteboard().clearContents();
+    desktop.pasteboard().putImage();
+    doubleShift();
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(desktop.pasteboard().string(), std::nullopt);
+    EXPECT_TRUE(desktop.pasteboard().hasType(sim::SimPasteboard::imageType));
+}
+
+TEST_F(ConversionTest, AnApplicationThatIgnoresPasteStillEndsNormally) {
+    auto& app = inaccessibleApp("ghbdtn");
+    app.setIgnoresPaste(true);
+    app.select(0, 6);
+    desktop.pasteboard().setString("saved");
+    doubleShift();
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(app.text(), "ghbdtn");
+    EXPECT_EQ(actionLines(log.take()).back(), "DoubleShift: clipboard-based conversion complete");
+    EXPECT_EQ(desktop.pasteboard().string(), "saved");
+    EXPECT_FALSE(monitor->isSimulating());
+}
+
+TEST_F(ConversionTest, ASecondDoubleShiftWithinTheSettleTimeIsNotDetected) {
+    desktop.editor().setText("ghbdtn");
+    desktop.editor().select(0, 6);
+    doubleShift();
+    desktop.runtime().advance(0.05);  // pasted; the action ends 0.15 s from now
+    ASSERT_TRUE(monitor->isSimulating());
+    doubleShift();
+    desktop.runtime().runUntilIdle();
+    const Lines lines = log.take();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("DOUBLE SHIFT DETECTED") != std::string::npos; }),
+              1);
+    EXPECT_EQ(desktop.editor().text(), "привет");
+}
+
+TEST_F(ConversionTest, TypingDuringAConversionNeitherEntersTheBufferNorCorruptsTheErase) {
+    desktop.editor().setText("");
+    desktop.user().type("ghbdtn");
+    doubleShift();
+    // The user goes on typing at once, while the conversion runs.
+    desktop.user().type("zz", 0.01);
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(monitor->keyBuffer().currentWord(), "привет");
+    std::size_t deletes = 0;
+    for (const auto& posted : desktop.events().postedEvents())
+        if (posted.event.type() == platform::keyDown && posted.event.integerValueField(9) == 51) ++deletes;
+    EXPECT_EQ(deletes, 6u);
+    const std::string text = desktop.editor().text();
+    EXPECT_NE(text.find("привет"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ghbdtn"), std::string::npos) << text;
+}
+
+TEST_F(ConversionTest, NoSoundWhenTheUserTurnedItOff) {
+    AppSettings::shared().setPlaySoundOnSwitch(false);
+    desktop.user().type("ghbdtn");
+    doubleShift();
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(desktop.editor().text(), "привет");
+    EXPECT_TRUE(desktop.sounds().played().empty());
+    AppSettings::shared().setPlaySoundOnSwitch(true);
+}
+
+TEST_F(ConversionTest, AMonitorReleasedDuringAPasteStillRestoresThePasteboard) {
+    desktop.editor().setText("ghbdtn");
+    desktop.editor().select(0, 6);
+    desktop.pasteboard().setString("saved");
+    doubleShift();
+    desktop.runtime().advance(0.05);
+    monitor->stop();
+    monitor.reset();
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(desktop.pasteboard().string(), "saved");
+    EXPECT_EQ(actionLines(log.take()).back(), "DoubleShift: selection conversion complete");
+    monitor = KeyboardMonitor::create();  // for TearDown
+}
+
+}  // namespace
+}  // namespace parlivox

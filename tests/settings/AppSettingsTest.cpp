@@ -1,0 +1,132 @@
+#include "settings/AppSettings.h"
+
+#include "backends/sim/SimDefaultsStore.h"
+#include "platform/Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace parlivox {
+namespace {
+
+TEST(AppSettingsTest, EmptyStoreReadsTrueAndStaysEmpty) {
+    sim::SimDefaultsStore store;
+
+    AppSettings settings(store);
+
+    EXPECT_TRUE(settings.showWelcomeOnLaunch());
+    EXPECT_TRUE(settings.playSoundOnSwitch());
+    EXPECT_TRUE(store.isEmpty());
+    EXPECT_EQ(store.boolWrites(), 0u);
+}
+
+TEST(AppSettingsTest, StoredFalseReadsFalse) {
+    sim::SimDefaultsStore store;
+    store.setBool(false, "showWelcomeOnLaunch");
+
+    AppSettings settings(store);
+
+    EXPECT_FALSE(settings.showWelcomeOnLaunch());
+    EXPECT_TRUE(settings.playSoundOnSwitch());
+}
+
+struct StoredValue {
+    const char* name;
+    platform::DefaultsValue value;
+    bool expected;
+};
+
+class AppSettingsStoredValueTest : public ::testing::TestWithParam<StoredValue> {};
+
+TEST_P(AppSettingsStoredValueTest, OnlyABooleanCounts) {
+    sim::SimDefaultsStore store;
+    store.set(AppSettings::playSoundKey, GetParam().value);
+    store.set(AppSettings::showWelcomeOnLaunchKey, GetParam().value);
+
+    AppSettings settings(store);
+
+    EXPECT_EQ(settings.playSoundOnSwitch(), GetParam().expected);
+    EXPECT_EQ(settings.showWelcomeOnLaunch(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(AppSettings, AppSettingsStoredValueTest,
+                         ::testing::Values(StoredValue{"False", false, false}, StoredValue{"True", true, true},
+                                           StoredValue{"Text", std::string("false"), true},
+                                           StoredValue{"EmptyText", std::string(), true},
+                                           StoredValue{"IntegerZero", 0LL, true}, StoredValue{"RealZero", 0.0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AppSettingsTest, AssignmentWritesThroughAndSurvivesARestart) {
+    sim::SimDefaultsStore store;
+    {
+        AppSettings settings(store);
+        settings.setPlaySoundOnSwitch(false);
+        EXPECT_FALSE(settings.playSoundOnSwitch());
+    }
+    const auto stored = store.object("playSoundOnSwitch");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(*stored, platform::DefaultsValue(false));
+    EXPECT_EQ(store.object("showWelcomeOnLaunch"), std::nullopt);
+
+    AppSettings restarted(store);
+    EXPECT_FALSE(restarted.playSoundOnSwitch());
+    EXPECT_TRUE(restarted.showWelcomeOnLaunch());
+}
+
+TEST(AppSettingsTest, UnchangedValueIsStillWritten) {
+    sim::SimDefaultsStore store;
+    AppSettings settings(store);
+
+    settings.setShowWelcomeOnLaunch(true);
+    settings.setShowWelcomeOnLaunch(true);
+
+    EXPECT_EQ(store.boolWrites(), 2u);
+    EXPECT_EQ(store.object("showWelcomeOnLaunch"), platform::DefaultsValue(true));
+}
+
+TEST(AppSettingsTest, AssignmentReplacesAValueOfAnotherType) {
+    sim::SimDefaultsStore store;
+    store.set("showWelcomeOnLaunch", std::string("no"));
+    AppSettings settings(store);
+
+    settings.setShowWelcomeOnLaunch(false);
+
+    EXPECT_EQ(store.object("showWelcomeOnLaunch"), platform::DefaultsValue(false));
+}
+
+TEST(AppSettingsTest, ObserversHearEveryAssignment) {
+    sim::SimDefaultsStore store;
+    AppSettings settings(store);
+    std::vector<std::pair<bool, bool>> seen;
+    const auto token =
+        settings.addObserver([&] { seen.emplace_back(settings.showWelcomeOnLaunch(), settings.playSoundOnSwitch()); });
+
+    settings.setShowWelcomeOnLaunch(false);
+    settings.setPlaySoundOnSwitch(false);
+    settings.setPlaySoundOnSwitch(false);
+    settings.removeObserver(token);
+    settings.setPlaySoundOnSwitch(true);
+
+    EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{{false, true}, {false, false}, {false, false}}));
+}
+
+TEST(AppSettingsTest, SharedWritesToTheInstalledStore) {
+    sim::SimDefaultsStore store;
+    platform::Services installed;
+    installed.defaults = &store;
+    platform::ScopedServices scoped(installed);
+    auto& shared = AppSettings::shared();
+    const bool before = shared.playSoundOnSwitch();
+
+    shared.setPlaySoundOnSwitch(!before);
+    EXPECT_EQ(store.object("playSoundOnSwitch"), platform::DefaultsValue(!before));
+    shared.setPlaySoundOnSwitch(before);
+
+    EXPECT_EQ(&AppSettings::shared(), &shared);
+    EXPECT_EQ(store.object("playSoundOnSwitch"), platform::DefaultsValue(before));
+}
+
+}  // namespace
+}  // namespace parlivox
