@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+namespace parlivox::platform {
+class NotificationCenter;
+}
+
 namespace parlivox {
 
 /// The engine's one view of the keyboard input sources: the layout class of the current
@@ -56,10 +60,48 @@ public:
 
     // (Further members are the implementer's.)
 
+    /// Both character maps from the key data of an English and a Russian source; none when
+    /// either source has no key data.
+    static std::optional<ConversionMaps> makeConversionMaps(const platform::InputSourceRef& english,
+                                                            const platform::InputSourceRef& russian,
+                                                            std::uint32_t keyboardType);
+
 private:
+    /// What each key of the key list types in one layout, without and with Shift.
+    struct KeyTable {
+        std::vector<std::optional<text::Character>> unshifted;
+        std::vector<std::optional<text::Character>> shifted;
+    };
+    struct CachedMaps {
+        std::string key;
+        ConversionMaps maps;
+    };
+
+    // Layout state.
+    void inputSourceChanged();
+    void adoptCurrentSource();
+    void adopt(const platform::InputSourceRef& source);
+    template <typename T>
+    static std::optional<T> property(const platform::InputSourceRef& source, platform::InputSourceProperty key);
+    static std::vector<platform::InputSourceRef> enabledKeyboardLayouts();
+    platform::InputSourceRef selectableSource(CurrentLayout layout) const;
+    platform::InputSourceRef mappingSource(CurrentLayout layout) const;
+
+    // Key tables and conversion maps.
+    static std::optional<text::Character> translateKey(const platform::LayoutData& layoutData, std::uint16_t keyCode,
+                                                       std::uint32_t modifiers, std::uint32_t keyboardType);
+    static std::optional<KeyTable> keyTable(const platform::InputSourceRef& source, std::uint32_t keyboardType);
+    static CharacterMap map(const KeyTable& from, const KeyTable& to);
+    /// The maps of the sources in use, or null; valid until the next call.
+    const ConversionMaps* currentMaps();
+
     CurrentLayout cachedLayout_ = CurrentLayout::unknown;
     platform::LayoutDataRef cachedLayoutData_;
     std::unordered_map<CurrentLayout, std::string> lastSourceID_;
+    std::optional<CachedMaps> cachedMaps_;
+
+    platform::NotificationCenter* notificationCenter_ = nullptr;
+    std::optional<std::uint64_t> notificationToken_;
 };
 
 }  // namespace parlivox

@@ -264,12 +264,12 @@ void ScenarioRunner::execute(const Command& c) {
 void ScenarioRunner::show() {
     printNewEntries();
     auto* app = desktop_->workspace().frontmost();
-    out_ << "text: " << quoted(app ? app->text() : "") << '\n';
+    out_ << "text: " << quote(app ? app->text() : "") << '\n';
     out_ << "selection: " << (app ? app->selectionLocation() : 0) << ' ' << (app ? app->selectionLength() : 0) << '\n';
     auto& pasteboard = desktop_->pasteboard();
     out_ << "pasteboard: ";
     if (auto text = pasteboard.string()) {
-        out_ << quoted(*text);
+        out_ << quote(*text);
     } else if (pasteboard.hasType(sim::SimPasteboard::imageType)) {
         out_ << "image";
     } else {
@@ -287,7 +287,7 @@ void ScenarioRunner::show() {
     out_ << "layout: " << id << " (" << rawValue(current ? monitor_->layoutMapping().layoutKind(current)
                                                           : CurrentLayout::unknown)
          << ")\n";
-    out_ << "buffer: " << quoted(monitor_->keyBuffer().currentWord()) << '\n';
+    out_ << "buffer: " << quote(monitor_->keyBuffer().currentWord()) << '\n';
     out_ << "sounds: " << desktop_->sounds().played().size() << '\n';
     out_.flush();
 }

@@ -76,7 +76,7 @@ std::vector<Command> parseScript(std::string_view script) {
     return commands;
 }
 
-std::string quoted(std::string_view text) {
+std::string quote(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
         if (c == '"' || c == '\\') {

@@ -36,6 +36,6 @@ struct Command {
 std::vector<Command> parseScript(std::string_view script);
 
 /// A string written back the way a script would quote it, so that it stays on one line.
-std::string quoted(std::string_view text);
+std::string quote(std::string_view text);
 
 }  // namespace parlivox::simtool

@@ -1,0 +1,316 @@
+#include "backends/xkb/XkbLayout.h"
+
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace parlivox::xkb {
+
+namespace {
+
+constexpr const char* rules = "evdev";
+constexpr const char* model = "pc105";
+constexpr const char* options = "lv3:ralt_switch";
+
+/// What a dead key types outside dead-key processing: the spacing form of its accent.
+char32_t spacingCharacter(xkb_keysym_t dead) {
+    switch (dead) {
+        case XKB_KEY_dead_grave:
+            return U'`';
+        case XKB_KEY_dead_acute:
+            return U'\u00B4';
+        case XKB_KEY_dead_circumflex:
+            return U'^';
+        case XKB_KEY_dead_tilde:
+            return U'~';
+        case XKB_KEY_dead_macron:
+            return U'\u00AF';
+        case XKB_KEY_dead_breve:
+            return U'\u02D8';
+        case XKB_KEY_dead_abovedot:
+            return U'\u02D9';
+        case XKB_KEY_dead_diaeresis:
+            return U'\u00A8';
+        case XKB_KEY_dead_abovering:
+            return U'\u02DA';
+        case XKB_KEY_dead_doubleacute:
+            return U'\u02DD';
+        case XKB_KEY_dead_caron:
+            return U'\u02C7';
+        case XKB_KEY_dead_cedilla:
+            return U'\u00B8';
+        case XKB_KEY_dead_ogonek:
+            return U'\u02DB';
+        case XKB_KEY_dead_iota:
+            return U'\u037A';
+        case XKB_KEY_dead_voiced_sound:
+            return U'\u309B';
+        case XKB_KEY_dead_semivoiced_sound:
+            return U'\u309C';
+        case XKB_KEY_dead_belowmacron:
+            return U'\u02CD';
+        case XKB_KEY_dead_belowcomma:
+            return U',';
+        default:
+            return 0;
+    }
+}
+
+bool isDead(xkb_keysym_t sym) {
+    return (sym >= XKB_KEY_dead_grave && sym <= XKB_KEY_dead_currency) ||
+           (sym >= XKB_KEY_dead_a && sym <= XKB_KEY_dead_longsolidusoverlay);
+}
+
+/// Appends one scalar as UTF-16; false when it does not fit.
+bool append(XkbLayoutData::Translation& out, char32_t scalar) {
+    const std::size_t needed = scalar > 0xFFFF ? 2 : 1;
+    if (out.length + needed > out.units.size()) return false;
+    if (needed == 2) {
+        const char32_t v = scalar - 0x10000;
+        out.units[out.length++] = static_cast<char16_t>(0xD800 + (v >> 10));
+        out.units[out.length++] = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+    } else {
+        out.units[out.length++] = static_cast<char16_t>(scalar);
+    }
+    return true;
+}
+
+/// Appends UTF-8 text as UTF-16, whole scalars only, as far as it fits.
+void appendUtf8(XkbLayoutData::Translation& out, std::string_view utf8) {
+    const std::u16string units = text::toUtf16(utf8);
+    for (std::size_t i = 0; i < units.size();) {
+        const std::size_t size = (units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size()) ? 2 : 1;
+        if (out.length + size > out.units.size()) return;
+        for (std::size_t k = 0; k < size; ++k) out.units[out.length++] = units[i + k];
+        i += size;
+    }
+}
+
+/// One compiler for the process: an xkb context is not safe to share between threads unguarded,
+/// and its error messages are collected for the exception.
+class Compiler {
+public:
+    static Compiler& shared() {
+        static Compiler compiler;
+        return compiler;
+    }
+
+    template <typename Compile>
+    xkb_keymap* compile(Compile&& compile, std::string& errors) {
+        std::lock_guard lock(mutex_);
+        messages_.clear();
+        xkb_keymap* keymap = compile(context_);
+        errors = messages_;
+        return keymap;
+    }
+
+private:
+    Compiler() {
+        context_ = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+        if (context_ == nullptr) throw LayoutError("XKB: cannot create a context");
+        xkb_context_set_user_data(context_, this);
+        xkb_context_set_log_level(context_, XKB_LOG_LEVEL_ERROR);
+        xkb_context_set_log_fn(context_, &Compiler::collect);
+    }
+
+    ~Compiler() { xkb_context_unref(context_); }
+
+    static void collect(xkb_context* context, xkb_log_level, const char* format, va_list args) {
+        auto* self = static_cast<Compiler*>(xkb_context_get_user_data(context));
+        char line[512];
+        std::vsnprintf(line, sizeof line, format, args);
+        // The first message names the cause; the rest only tell how the compilation gave up.
+        if (!self->messages_.empty()) return;
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        self->messages_ = text;
+    }
+
+    std::mutex mutex_;
+    xkb_context* context_ = nullptr;
+    std::string messages_;
+};
+
+std::string describe(const std::string& errors) { return errors.empty() ? std::string() : ": " + errors; }
+
+/// "us" -> {"us", ""}, "us(dvorak)" -> {"us", "dvorak"}; none for anything else.
+std::optional<std::pair<std::string, std::string>> splitLayoutName(const std::string& name) {
+    const auto open = name.find('(');
+    if (open == std::string::npos) {
+        if (name.empty() || name.find_first_of("(),+: ") != std::string::npos) return std::nullopt;
+        return std::pair{name, std::string()};
+    }
+    if (open == 0 || name.back() != ')' || open + 2 >= name.size()) return std::nullopt;
+    std::string layout = name.substr(0, open);
+    std::string variant = name.substr(open + 1, name.size() - open - 2);
+    if (layout.find_first_of("(),+: ") != std::string::npos || variant.find_first_of("(),+: ") != std::string::npos)
+        return std::nullopt;
+    return std::pair{layout, variant};
+}
+
+}  // namespace
+
+struct XkbLayoutData::Compiled {
+    xkb_keymap* keymap;
+};
+
+namespace {
+
+/// The real modifiers that the level-3 shift key sets, found by pressing that key.
+xkb_mod_mask_t levelThreeMask(xkb_keymap* keymap) {
+    xkb_mod_mask_t mask = 0;
+    xkb_keymap_key_for_each(
+        keymap,
+        [](xkb_keymap* km, xkb_keycode_t key, void* data) {
+            auto& found = *static_cast<xkb_mod_mask_t*>(data);
+            if (found != 0) return;
+            const xkb_keysym_t* syms = nullptr;
+            const int count = xkb_keymap_key_get_syms_by_level(km, key, 0, 0, &syms);
+            for (int i = 0; i < count; ++i) {
+                if (syms[i] != XKB_KEY_ISO_Level3_Shift) continue;
+                xkb_state* state = xkb_state_new(km);
+                if (state == nullptr) return;
+                xkb_state_update_key(state, key, XKB_KEY_DOWN);
+                found = xkb_state_serialize_mods(state, XKB_STATE_MODS_DEPRESSED);
+                xkb_state_unref(state);
+                return;
+            }
+        },
+        &mask);
+    return mask;
+}
+
+xkb_mod_mask_t modMask(xkb_keymap* keymap, const char* name) {
+    const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap, name);
+    return index == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t{1} << index;
+}
+
+XkbLayoutData::Translation translate(xkb_state* state, xkb_keycode_t key) {
+    XkbLayoutData::Translation out;
+    // The one-keysym query applies the Caps Lock capitalisation the layout asks for.
+    const xkb_keysym_t sym = xkb_state_key_get_one_sym(state, key);
+    if (sym == XKB_KEY_NoSymbol) {
+        const xkb_keysym_t* syms = nullptr;
+        if (xkb_state_key_get_syms(state, key, &syms) > 1) {
+            char utf8[64];
+            const int size = xkb_state_key_get_utf8(state, key, utf8, sizeof utf8);
+            if (size > 0) appendUtf8(out, std::string_view(utf8, static_cast<std::size_t>(size)));
+        }
+        return out;
+    }
+    const char32_t scalar = isDead(sym) ? spacingCharacter(sym) : xkb_keysym_to_utf32(sym);
+    if (scalar != 0) append(out, scalar);
+    return out;
+}
+
+}  // namespace
+
+XkbLayoutData::XkbLayoutData(std::string name, const Compiled& compiled) : name_(std::move(name)) {
+    xkb_keymap* keymap = compiled.keymap;
+    const xkb_mod_mask_t shift = modMask(keymap, XKB_MOD_NAME_SHIFT);
+    const xkb_mod_mask_t lock = modMask(keymap, XKB_MOD_NAME_CAPS);
+    const xkb_mod_mask_t levelThree = levelThreeMask(keymap);
+
+    for (std::uint32_t state = 0; state < modifierStates; ++state) {
+        const std::uint32_t modifiers = state << 1;
+        xkb_state* xstate = xkb_state_new(keymap);
+        if (xstate == nullptr) throw LayoutError("XKB layout \"" + name_ + "\": cannot create a keyboard state");
+        const xkb_mod_mask_t depressed = ((modifiers & 2) ? shift : 0) | ((modifiers & 8) ? levelThree : 0);
+        const xkb_mod_mask_t locked = (modifiers & 4) ? lock : 0;
+        xkb_state_update_mask(xstate, depressed, 0, locked, 0, 0, 0);
+        for (const auto& key : virtualKeys()) {
+            known_[key.keyCode] = true;
+            const std::string keyName(key.xkbName);
+            const xkb_keycode_t code = xkb_keymap_key_by_name(keymap, keyName.c_str());
+            if (code == XKB_KEYCODE_INVALID) continue;
+            table_[index(key.keyCode, modifiers)] = translate(xstate, code);
+        }
+        xkb_state_unref(xstate);
+    }
+}
+
+std::shared_ptr<const XkbLayoutData> XkbLayoutData::fromLayoutName(const std::string& name) {
+    static std::mutex cacheMutex;
+    static std::map<std::string, std::shared_ptr<const XkbLayoutData>> cache;
+    {
+        std::lock_guard lock(cacheMutex);
+        if (auto found = cache.find(name); found != cache.end()) return found->second;
+    }
+    const auto parts = splitLayoutName(name);
+    if (!parts) throw LayoutError("XKB layout \"" + name + "\": not a layout name like \"us\" or \"us(dvorak)\"");
+    std::string errors;
+    xkb_keymap* keymap = Compiler::shared().compile(
+        [&](xkb_context* context) {
+            const xkb_rule_names names{rules, model, parts->first.c_str(),
+                                       parts->second.empty() ? nullptr : parts->second.c_str(), options};
+            return xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        },
+        errors);
+    if (keymap == nullptr)
+        throw LayoutError("XKB layout \"" + name + "\" is not installed or does not compile" + describe(errors));
+    std::shared_ptr<const XkbLayoutData> data;
+    try {
+        data.reset(new XkbLayoutData(name, Compiled{keymap}));
+    } catch (...) {
+        xkb_keymap_unref(keymap);
+        throw;
+    }
+    xkb_keymap_unref(keymap);
+    std::lock_guard lock(cacheMutex);
+    return cache.emplace(name, std::move(data)).first->second;
+}
+
+std::shared_ptr<const XkbLayoutData> XkbLayoutData::fromKeymapText(std::string_view keymapText) {
+    const std::string text(keymapText);
+    std::string errors;
+    xkb_keymap* keymap = Compiler::shared().compile(
+        [&](xkb_context* context) {
+            return xkb_keymap_new_from_string(context, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                              XKB_KEYMAP_COMPILE_NO_FLAGS);
+        },
+        errors);
+    if (keymap == nullptr)
+        throw LayoutError("XKB layout \"custom\": the keymap text does not compile" + describe(errors));
+    std::shared_ptr<const XkbLayoutData> data;
+    try {
+        data.reset(new XkbLayoutData("custom", Compiled{keymap}));
+    } catch (...) {
+        xkb_keymap_unref(keymap);
+        throw;
+    }
+    xkb_keymap_unref(keymap);
+    return data;
+}
+
+void XkbLayoutData::buildStrokes() const {
+    // Preference order of the modifier states: none, Shift, Option, Option+Shift, then with Caps Lock.
+    // The ISO key comes last of all, since ANSI keyboards lack it.
+    static constexpr std::array<std::uint32_t, 8> order{0, 2, 8, 10, 4, 6, 12, 14};
+    constexpr std::uint16_t isoKeyCode = 10;
+    for (const bool isoKey : {false, true}) {
+        for (const std::uint32_t modifiers : order) {
+            for (const auto& key : virtualKeys()) {
+                if ((key.keyCode == isoKeyCode) != isoKey) continue;
+                const Translation& t = table_[index(key.keyCode, modifiers)];
+                if (t.length == 0) continue;
+                auto typed = text::characters(text::fromUtf16(std::u16string_view(t.units.data(), t.length)));
+                if (typed.size() != 1) continue;
+                strokes_.try_emplace(std::move(typed.front()), KeyStroke{key.keyCode, modifiers});
+            }
+        }
+    }
+}
+
+std::optional<KeyStroke> XkbLayoutData::keyStrokeFor(std::string_view character) const {
+    std::call_once(strokesBuilt_, [this] { buildStrokes(); });
+    auto split = text::characters(character);
+    if (split.size() != 1) return std::nullopt;
+    const auto found = strokes_.find(split.front());
+    if (found == strokes_.end()) return std::nullopt;
+    return found->second;
+}
+
+}  // namespace parlivox::xkb

@@ -1,0 +1,113 @@
+#include "backends/sim/SimInputSources.h"
+#include "backends/sim/SimKeyboardType.h"
+#include "backends/sim/SimNotificationCenter.h"
+#include "backends/xkb/XkbKeyTranslationService.h"
+#include "layout/LayoutMapping.h"
+#include "logging/Logger.h"
+#include "platform/Platform.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace parlivox {
+namespace {
+
+/// Real us and ru layouts installed as the engine's services.
+class LayoutBenchDesk {
+public:
+    LayoutBenchDesk()
+        : installed_([this] {
+              platform::Services services;
+              services.inputSources = &sources;
+              services.keyTranslation = &translation;
+              services.keyboardType = &keyboard;
+              services.distributedNotifications = &notifications;
+              return services;
+          }()) {
+        Logger::shared().setEnabled(false);
+        english = sources.addLayout("us");
+        russian = sources.addLayout("ru");
+    }
+
+    sim::SimNotificationCenter notifications;
+    sim::SimInputSourceService sources{notifications};
+    xkb::XkbKeyTranslationService translation;
+    sim::SimKeyboardType keyboard;
+    platform::InputSourceRef english;
+    platform::InputSourceRef russian;
+
+private:
+    platform::ScopedServices installed_;
+};
+
+// The character keys in row order.
+constexpr std::array<std::uint16_t, 47> rowKeys{50, 18, 19, 20, 21, 23, 22, 26, 28, 25, 29, 27, 24, 12, 13, 14,
+                                                15, 17, 16, 32, 34, 31, 35, 33, 30, 42, 0,  1,  2,  3,  5,  4,
+                                                38, 40, 37, 41, 39, 6,  7,  8,  9,  11, 45, 46, 43, 47, 44};
+
+// One key press in the Russian layout (Cyrillic output, the slower case), cycling through the keys.
+void BM_CharacterFromKeyCode(benchmark::State& state) {
+    LayoutBenchDesk desk;
+    desk.sources.setCurrent(desk.russian);
+    LayoutMapping mapping;
+    mapping.startLayoutChangeNotifications();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        auto character = mapping.characterFromKeyCode(rowKeys[i % rowKeys.size()], (i & 64) ? 2 : 0);
+        benchmark::DoNotOptimize(character);
+        ++i;
+    }
+    mapping.stopLayoutChangeNotifications();
+}
+BENCHMARK(BM_CharacterFromKeyCode);
+
+// Both maps from the key data of us and ru: 188 translations and the pairing.
+void BM_MakeConversionMaps(benchmark::State& state) {
+    LayoutBenchDesk desk;
+    for (auto _ : state) {
+        auto maps = LayoutMapping::makeConversionMaps(desk.english, desk.russian, platform::KeyboardTypes::ansi);
+        benchmark::DoNotOptimize(maps);
+    }
+}
+BENCHMARK(BM_MakeConversionMaps)->Unit(benchmark::kMicrosecond);
+
+// English and Russian words mixed, so the text takes the full Unicode path, not the ASCII one.
+std::string tenThousandCharacters() {
+    const std::vector<std::string> words = {"ghbdtn", "руддщ", "rfr", "цщкдв", "nt[ybrf,", "z", "ьфсршту", "gbie!"};
+    std::string text;
+    std::size_t count = 0;
+    for (std::size_t i = 0; count < 10'000; ++i) {
+        for (const auto& c : text::characters(words[i % words.size()])) {
+            if (count == 10'000) break;
+            text += c.utf8();
+            ++count;
+        }
+        if (count < 10'000) {
+            text += ' ';
+            ++count;
+        }
+    }
+    return text;
+}
+
+// A pasted or selected text: segmentation, layout resolution and the lookups, maps already built.
+void BM_ConvertTenThousandCharacterText(benchmark::State& state) {
+    LayoutBenchDesk desk;
+    LayoutMapping mapping;
+    mapping.startLayoutChangeNotifications();
+    const std::string text = tenThousandCharacters();
+    mapping.convert(std::string_view("warm"));  // builds and caches the maps
+    for (auto _ : state) {
+        auto result = mapping.convert(std::string_view(text));
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetItemsProcessed(state.iterations() * 10'000);
+    mapping.stopLayoutChangeNotifications();
+}
+BENCHMARK(BM_ConvertTenThousandCharacterText)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace parlivox

@@ -1,0 +1,155 @@
+#include "layout/LayoutMapping.h"
+
+#include "logging/Logger.h"
+#include "platform/Platform.h"
+
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <array>
+
+namespace parlivox {
+
+using platform::InputSourceProperty;
+using platform::InputSourceRef;
+
+namespace {
+
+/// The four rows of character keys, left to right. The order decides which key wins when two
+/// keys give the same character.
+constexpr std::array<std::uint16_t, 47> mappedKeyCodes{
+    50, 18, 19, 20, 21, 23, 22, 26, 28, 25, 29, 27, 24,  // ` 1-9 0 - =
+    12, 13, 14, 15, 17, 16, 32, 34, 31, 35, 33, 30, 42,  // Q-P [ ] backslash
+    0,  1,  2,  3,  5,  4,  38, 40, 37, 41, 39,          // A-L ; '
+    6,  7,  8,  9,  11, 45, 46, 43, 47, 44,              // Z-M , . /
+};
+
+/// The extra key of ISO keyboards, last so that it never wins over a key every keyboard has.
+constexpr std::uint16_t isoKeyCode = 10;
+
+constexpr std::uint32_t noModifiers = 0;
+constexpr std::uint32_t shiftModifier = platform::ModifierState::shift;
+
+std::uint32_t currentKeyboardType() {
+    auto* service = platform::services().keyboardType;
+    return service != nullptr ? std::uint32_t{service->keyboardType()} : 0;
+}
+
+std::string utf8Of(char32_t scalar) {
+    char bytes[U8_MAX_LENGTH];
+    std::size_t length = 0;
+    U8_APPEND_UNSAFE(bytes, length, scalar);
+    return std::string(bytes, length);
+}
+
+/// The first character of the UTF-16 text. One scalar needs no segmentation, which keeps the
+/// translation of a key press cheap.
+std::optional<text::Character> firstCharacter(const char16_t* units, std::size_t length) {
+    if (length == 1 && !U16_IS_SURROGATE(units[0])) return text::Character(utf8Of(units[0]));
+    if (length == 2 && U16_IS_LEAD(units[0]) && U16_IS_TRAIL(units[1]))
+        return text::Character(utf8Of(U16_GET_SUPPLEMENTARY(units[0], units[1])));
+    auto split = text::characters(text::fromUtf16(std::u16string_view(units, length)));
+    if (split.empty()) return std::nullopt;
+    return std::move(split.front());
+}
+
+}  // namespace
+
+std::optional<text::Character> LayoutMapping::translateKey(const platform::LayoutData& layoutData,
+                                                           std::uint16_t keyCode, std::uint32_t modifiers,
+                                                           std::uint32_t keyboardType) {
+    auto* service = platform::services().keyTranslation;
+    if (service == nullptr) return std::nullopt;
+    // A fresh dead-key state each time: no key is ever combined with the one before it.
+    std::uint32_t deadKeyState = 0;
+    const auto result = service->translate(layoutData, keyCode, platform::keyActionDown, modifiers, keyboardType,
+                                           platform::translateNoDeadKeys, deadKeyState);
+    if (result.status != 0 || result.length < 1) return std::nullopt;
+    const std::size_t length = std::min<std::size_t>(result.length, result.units.size());
+    return firstCharacter(result.units.data(), length);
+}
+
+std::optional<LayoutMapping::KeyTable> LayoutMapping::keyTable(const InputSourceRef& source,
+                                                               std::uint32_t keyboardType) {
+    const auto data = property<platform::LayoutDataRef>(source, InputSourceProperty::layoutData);
+    if (!data || !*data) return std::nullopt;
+
+    std::vector<std::uint16_t> keys(mappedKeyCodes.begin(), mappedKeyCodes.end());
+    auto* keyboards = platform::services().keyboardType;
+    if (keyboards != nullptr && keyboards->isISO(keyboardType)) keys.push_back(isoKeyCode);
+
+    KeyTable table;
+    table.unshifted.reserve(keys.size());
+    table.shifted.reserve(keys.size());
+    for (const auto key : keys) table.unshifted.push_back(translateKey(**data, key, noModifiers, keyboardType));
+    for (const auto key : keys) table.shifted.push_back(translateKey(**data, key, shiftModifier, keyboardType));
+    return table;
+}
+
+CharacterMap LayoutMapping::map(const KeyTable& from, const KeyTable& to) {
+    CharacterMap result;
+    result.reserve(from.unshifted.size() + from.shifted.size());
+    auto pair = [&result](const std::vector<std::optional<text::Character>>& keys,
+                          const std::vector<std::optional<text::Character>>& values) {
+        const std::size_t count = std::min(keys.size(), values.size());
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!keys[i] || !values[i]) continue;
+            // The first pairing of a character wins: unshifted before shifted, earlier keys first.
+            result.try_emplace(*keys[i], *values[i]);
+        }
+    };
+    pair(from.unshifted, to.unshifted);
+    pair(from.shifted, to.shifted);
+    return result;
+}
+
+std::optional<ConversionMaps> LayoutMapping::makeConversionMaps(const InputSourceRef& english,
+                                                                const InputSourceRef& russian,
+                                                                std::uint32_t keyboardType) {
+    const auto englishTable = keyTable(english, keyboardType);
+    if (!englishTable) return std::nullopt;
+    const auto russianTable = keyTable(russian, keyboardType);
+    if (!russianTable) return std::nullopt;
+
+    // Some Russian layouts put the Latin "Ë" where "Ё" belongs; convert to the Cyrillic letter,
+    // yet still accept the Latin one when converting back.
+    static const text::Character latinEDiaeresis("\u00CB");
+    static const text::Character cyrillicIO("\u0401");
+    KeyTable corrected{russianTable->unshifted, russianTable->shifted};
+    for (auto& entry : corrected.shifted)
+        if (entry && *entry == latinEDiaeresis) entry = cyrillicIO;
+
+    ConversionMaps maps;
+    maps.toEnglish = map(corrected, *englishTable);
+    for (auto& [key, value] : map(*russianTable, *englishTable)) maps.toEnglish.try_emplace(key, value);
+    maps.toRussian = map(*englishTable, corrected);
+    return maps;
+}
+
+const ConversionMaps* LayoutMapping::currentMaps() {
+    const auto english = mappingSource(CurrentLayout::english);
+    const auto russian = mappingSource(CurrentLayout::russian);
+    if (!english || !russian) return nullptr;
+    const std::uint32_t keyboardType = currentKeyboardType();
+
+    const std::string key = property<std::string>(english, InputSourceProperty::identifier).value_or("?") + "|" +
+                            property<std::string>(russian, InputSourceProperty::identifier).value_or("?") + "|" +
+                            std::to_string(keyboardType);
+    if (cachedMaps_ && cachedMaps_->key == key) return &cachedMaps_->maps;
+
+    auto maps = makeConversionMaps(english, russian, keyboardType);
+    if (!maps) return nullptr;
+    Logger::shared().log("Convert: built maps for " + key);
+    cachedMaps_ = CachedMaps{key, std::move(*maps)};
+    return &cachedMaps_->maps;
+}
+
+std::optional<text::Character> LayoutMapping::characterFromKeyCode(std::uint16_t keyCode, std::uint32_t modifiers) {
+    if (!cachedLayoutData_) {
+        adoptCurrentSource();
+        if (!cachedLayoutData_) return std::nullopt;
+    }
+    return translateKey(*cachedLayoutData_, keyCode, modifiers, currentKeyboardType());
+}
+
+}  // namespace parlivox

@@ -1,0 +1,46 @@
+#include "layout/LayoutDesk.h"
+
+#include "backends/xkb/XkbLayout.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace parlivox::test {
+
+std::string fixtureKeymap(const std::string& fileName) {
+    const std::string path = std::string(PARLIVOX_SOURCE_DIR) + "/tests/fixtures/" + fileName;
+    std::ifstream file(path);
+    if (!file) throw std::runtime_error("missing fixture " + path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+namespace {
+
+platform::Services servicesOf(LayoutDesk& desk) {
+    platform::Services services;
+    services.inputSources = &desk.sources;
+    services.keyTranslation = &desk.translation;
+    services.keyboardType = &desk.keyboard;
+    services.distributedNotifications = &desk.notifications;
+    return services;
+}
+
+}  // namespace
+
+LayoutDesk::LayoutDesk(std::uint8_t keyboardType) : keyboard(keyboardType), installed_(servicesOf(*this)) {}
+
+platform::InputSourceRef LayoutDesk::addFixture(const std::string& fileName, const std::string& identifier,
+                                                std::vector<std::string> languages) {
+    sim::SimInputSource source;
+    source.setIdentifier(identifier)
+        .setType(platform::keyboardLayoutType)
+        .setLanguages(std::move(languages))
+        .setSelectCapable(true)
+        .setLayoutData(xkb::XkbLayoutData::fromKeymapText(fixtureKeymap(fileName)));
+    return sources.addSource(std::move(source));
+}
+
+}  // namespace parlivox::test

@@ -1,0 +1,189 @@
+#include "tools/sim/ScenarioRunner.h"
+
+#include "tools/sim/Script.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace parlivox::simtool {
+namespace {
+
+TEST(Script, SplitsLinesIntoCommandsWithQuotedStringsAndComments) {
+    const auto commands = parseScript(
+        "# a comment\n"
+        "layouts us ru   # trailing comment\n"
+        "\n"
+        "type \"say \\\"hi\\\" \\\\ # not a comment\\n\"\n"
+        "text \"\"\n");
+    ASSERT_EQ(commands.size(), 3u);
+    EXPECT_EQ(commands[0].line, 2u);
+    EXPECT_EQ(commands[0].name, "layouts");
+    ASSERT_EQ(commands[0].arguments.size(), 2u);
+    EXPECT_EQ(commands[0].arguments[1].text, "ru");
+    EXPECT_FALSE(commands[0].arguments[1].quoted);
+    EXPECT_EQ(commands[1].line, 4u);
+    EXPECT_EQ(commands[1].arguments[0].text, "say \"hi\" \\ # not a comment\n");
+    EXPECT_TRUE(commands[1].arguments[0].quoted);
+    EXPECT_EQ(commands[2].arguments[0].text, "");
+    EXPECT_TRUE(commands[2].arguments[0].quoted);
+}
+
+TEST(Script, QuotedIsTheInverseOfParsing) {
+    const std::string text = "a \"b\" \\ c\nd";
+    const auto commands = parseScript("text " + quote(text));
+    EXPECT_EQ(commands.at(0).arguments.at(0).text, text);
+}
+
+/// Runs a script in this process; returns the output or the error.
+struct Outcome {
+    std::string out;
+    std::string error;
+};
+
+Outcome runScript(const std::string& script) {
+    std::ostringstream out;
+    Outcome outcome;
+    try {
+        ScenarioRunner runner(out);
+        runner.run(parseScript(script));
+    } catch (const ScriptError& e) {
+        outcome.error = e.what();
+    }
+    outcome.out = out.str();
+    return outcome;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(ScenarioRunner, BadScriptsNameTheLineAndRunNothing) {
+    struct Case {
+        std::string script;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"show\nfly away\n", "line 2: unknown command \"fly\""},
+        {"type ghbdtn", "line 1: type takes a quoted string"},
+        {"wait soon", "line 1: seconds must be a number from 0 to 86400, not \"soon\""},
+        {"wait -1", "line 1: seconds must be a number from 0 to 86400, not \"-1\""},
+        {"select 1", "line 1: select takes 2 arguments, not 1"},
+        {"key 12 hyper", "line 1: key: expected shift|option|caps|ctrl|cmd, not \"hyper\""},
+        {"key 300", "line 1: CODE must be a virtual key code from 0 to 127"},
+        {"click middle", "line 1: click: expected left|right|other, not \"middle\""},
+        {"\n\ntext \"open", "line 3: string is not closed"},
+        {"text \"a\\tb\"", "line 1: unknown escape \\t in a string"},
+        {"show\nlayouts us ru", "line 2: layouts must come before every other command"},
+        {"keyboard jis", "line 1: keyboard: expected ansi|iso, not \"jis\""},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = runScript(c.script);
+        EXPECT_EQ(outcome.error, c.error) << c.script;
+        EXPECT_EQ(outcome.out, "") << "nothing runs before the whole script is checked: " << c.script;
+    }
+}
+
+TEST(ScenarioRunner, ACharacterTheLayoutCannotTypeStopsAtItsLine) {
+    const auto outcome = runScript("type \"ok\"\ntype \"\u4E2D\"\nshow\n");
+    EXPECT_NE(outcome.error.find("line 2: "), std::string::npos) << outcome.error;
+    EXPECT_EQ(outcome.out.find("text: "), std::string::npos) << "the show after it never ran";
+}
+
+TEST(ScenarioRunner, AnUnknownLayoutIsTheErrorOfTheLayoutsLine) {
+    const auto outcome = runScript("# layouts\nlayouts us nosuchlayout\nshow\n");
+    EXPECT_EQ(outcome.error.rfind("line 2: ", 0), 0u) << outcome.error;
+}
+
+TEST(ScenarioRunner, ShowPrintsTheDesktopState) {
+    const auto outcome = runScript(
+        "layouts us ru\n"
+        "text \"one \\\"two\\\"\"\n"
+        "select 0 3\n"
+        "pasteboard image\n"
+        "switch-layout ru\n"
+        "type \"\u0434\u0430\"\n"
+        "show\n");
+    ASSERT_EQ(outcome.error, "");
+    const auto lines = linesOf(outcome.out);
+    const std::vector<std::string> state(lines.end() - 6, lines.end());
+    EXPECT_EQ(state, (std::vector<std::string>{
+                         "text: \"\u0434\u0430 \\\"two\\\"\"",
+                         "selection: 2 0",
+                         "pasteboard: image",
+                         "layout: ru (Russian)",
+                         "buffer: \"\u0434\u0430\"",
+                         "sounds: 0",
+                     }));
+}
+
+TEST(ScenarioRunner, PrintsEveryLogEntryAsItIsPublished) {
+    const auto outcome = runScript("type \"ghbdtn\"\ndouble-shift\nshow\n");
+    ASSERT_EQ(outcome.error, "");
+    const auto out = outcome.out;
+    const auto converted = out.find("] DoubleShift: replacing with \"\u043F\u0440\u0438\u0432\u0435\u0442\"");
+    const auto shown = out.find("text: \"\u043F\u0440\u0438\u0432\u0435\u0442\"");
+    ASSERT_NE(converted, std::string::npos) << out;
+    ASSERT_NE(shown, std::string::npos) << out;
+    EXPECT_LT(converted, shown);
+    EXPECT_NE(out.find("] Layout: initial layout is English\n"), std::string::npos);
+}
+
+/// The command itself: its exit status and its two streams.
+struct Process {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Process runCommand(const std::string& script) {
+    const std::string dir = ::testing::TempDir();
+    const std::string in = dir + "/script.sim", err = dir + "/stderr.txt";
+    std::ofstream(in) << script;
+    Process p;
+    FILE* pipe = popen((std::string(PARLIVOX_SIM_PATH) + " " + in + " 2>" + err).c_str(), "r");
+    if (!pipe) return p;
+    std::array<char, 4096> buffer{};
+    for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) p.out.append(buffer.data(), n);
+    const int raw = pclose(pipe);
+    p.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream errors(err);
+    p.err.assign(std::istreambuf_iterator<char>(errors), {});
+    return p;
+}
+
+TEST(ParlivoxSim, ABadScriptExitsWithStatusTwoAndAnErrorLine) {
+    const auto p = runCommand("show\nbogus 1 2\n");
+    EXPECT_EQ(p.status, 2);
+    EXPECT_EQ(p.err, "error: line 2: unknown command \"bogus\"\n");
+    EXPECT_EQ(p.out, "");
+}
+
+TEST(ParlivoxSim, RunsTheShippedExamples) {
+    struct Case {
+        const char* file;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"word.sim", "text: \"\u043F\u0440\u0438\u0432\u0435\u0442\""},
+                          Case{"selection.sim", "text: \"\u0414\u0430, \u043F\u0440\u0438\u0432\u0435\u0442!\""},
+                          Case{"clipboard.sim", "text: \"\u043D\u0435\u0442\""}}) {
+        std::ifstream file(std::string(PARLIVOX_SOURCE_DIR) + "/examples/" + c.file);
+        const std::string script((std::istreambuf_iterator<char>(file)), {});
+        ASSERT_FALSE(script.empty()) << c.file;
+        const auto p = runCommand(script);
+        EXPECT_EQ(p.status, 0) << c.file << "\n" << p.err;
+        EXPECT_NE(p.out.find(c.expected), std::string::npos) << c.file << "\n" << p.out;
+    }
+}
+
+}  // namespace
+}  // namespace parlivox::simtool
