@@ -1,0 +1,88 @@
+#include "backends/sim/SimDesktop.h"
+
+#include <stdexcept>
+
+#include "text/Character.h"
+
+namespace parlivox::sim {
+
+namespace {
+
+platform::Services makeServices(SimEventSystem& events, SimInputSourceService& inputSources,
+                                xkb::XkbKeyTranslationService& keyTranslation, SimKeyboardType& keyboardType,
+                                SimWorkspace& workspace, SimNotificationCenter& notifications,
+                                SimAccessibility& accessibility, SimPasteboard& pasteboard, SimDefaultsStore& defaults,
+                                SimSoundService& sounds) {
+    platform::Services services;
+    services.events = &events;
+    services.inputSources = &inputSources;
+    services.keyTranslation = &keyTranslation;
+    services.keyboardType = &keyboardType;
+    services.workspace = &workspace;
+    services.distributedNotifications = &notifications;
+    services.accessibility = &accessibility;
+    services.pasteboard = &pasteboard;
+    services.defaults = &defaults;
+    services.sounds = &sounds;
+    return services;
+}
+
+bool isControl(char16_t unit) { return unit < 0x20 || unit == 0x7F; }
+
+}  // namespace
+
+runtime::VirtualRuntime& SimDesktop::resolveRuntime(runtime::VirtualRuntime* given) {
+    if (given) return *given;
+    auto* shared = dynamic_cast<runtime::VirtualRuntime*>(&runtime::Runtime::shared());
+    if (!shared) throw std::logic_error("the simulated desktop runs in virtual time: install a VirtualRuntime first");
+    return *shared;
+}
+
+SimDesktop::SimDesktop(Options options)
+    : runtime_(resolveRuntime(options.runtime)),
+      events_(runtime_),
+      notifications_(runtime_),
+      inputSources_(notifications_),
+      keyboardType_(options.keyboardType),
+      workspace_(runtime_),
+      accessibility_([this](std::int32_t pid) { return workspace_.application(pid); },
+                     [this] { return workspace_.frontmost(); }),
+      editor_(workspace_.launch(options.applicationName)),
+      user_(events_, inputSources_, workspace_, runtime_),
+      services_(makeServices(events_, inputSources_, keyTranslation_, keyboardType_, workspace_, notifications_,
+                             accessibility_, pasteboard_, defaults_, sounds_)),
+      installed_(services_) {
+    for (const auto& layout : options.layouts) inputSources_.addLayout(layout);
+    // Without the accessibility permission the system refuses event taps.
+    events_.setTapPermission([this] { return accessibility_.isProcessTrusted(); });
+    events_.setSink([this](const platform::Event& event) { deliver(event); });
+}
+
+SimDesktop::~SimDesktop() = default;
+
+std::optional<std::string> SimDesktop::typedText(std::uint16_t keyCode, std::uint32_t modifiers) {
+    auto source = inputSources_.currentKeyboardInputSource();
+    if (!source) return std::nullopt;
+    auto property = inputSources_.property(source, platform::InputSourceProperty::layoutData);
+    const auto* data = property ? std::get_if<platform::LayoutDataRef>(&*property) : nullptr;
+    if (!data || !*data) return std::nullopt;
+    std::uint32_t deadKeyState = 0;
+    auto result = keyTranslation_.translate(**data, keyCode, platform::keyActionDown, modifiers,
+                                            keyboardType_.keyboardType(), platform::translateNoDeadKeys, deadKeyState);
+    if (result.status != 0 || result.length == 0) return std::nullopt;
+    std::u16string_view units(result.units.data(), result.length);
+    // Return, Tab and Escape move focus or submit; a text field does not insert them.
+    if (units.size() == 1 && isControl(units.front())) return std::nullopt;
+    return text::fromUtf16(units);
+}
+
+void SimDesktop::deliver(const platform::Event& event) {
+    if (event.type() != platform::keyDown) return;
+    SimApplication* front = workspace_.frontmost();
+    if (!front) return;
+    front->handleKeyDown(
+        event, [this](std::uint16_t keyCode, std::uint32_t modifiers) { return typedText(keyCode, modifiers); },
+        pasteboard_);
+}
+
+}  // namespace parlivox::sim

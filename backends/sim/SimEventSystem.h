@@ -1,0 +1,102 @@
+#pragma once
+
+#include "platform/EventTap.h"
+#include "runtime/Runtime.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace parlivox::sim {
+
+/// The simulated desktop's event path. Hardware events from the virtual user and events the
+/// program posts both travel the same way: on the main queue, through every enabled tap whose
+/// source is on the main loop (head-inserted taps first), then to the sink (the frontmost
+/// application), as the taps returned them.
+class SimEventSystem final : public platform::EventSystem {
+public:
+    struct PostedEvent {
+        platform::Event event;
+        platform::EventTapLocation location;
+        runtime::WallTime time;
+    };
+    struct DeliveredEvent {
+        platform::Event event;
+        runtime::WallTime time;
+    };
+    using Sink = std::function<void(const platform::Event&)>;
+
+    explicit SimEventSystem(runtime::Runtime& runtime = runtime::Runtime::shared());
+    ~SimEventSystem() override;
+    SimEventSystem(const SimEventSystem&) = delete;
+    SimEventSystem& operator=(const SimEventSystem&) = delete;
+
+    // platform::EventSystem
+    std::shared_ptr<platform::EventTap> createTap(platform::EventTapLocation location, platform::TapPlacement placement,
+                                                  platform::TapOptions options, std::uint64_t eventMask,
+                                                  platform::TapCallback callback) override;
+    std::shared_ptr<platform::RunLoopSource> createRunLoopSource(
+        const std::shared_ptr<platform::EventTap>& tap) override;
+    void addToMainLoop(const std::shared_ptr<platform::RunLoopSource>& source) override;
+    void removeFromMainLoop(const std::shared_ptr<platform::RunLoopSource>& source) override;
+    std::shared_ptr<platform::EventSource> createSource() override;
+    std::unique_ptr<platform::Event> createKeyboardEvent(const platform::EventSource* source, std::uint16_t keyCode,
+                                                         bool keyDown) override;
+    /// Any thread: recorded at once, delivered on the main queue.
+    void post(platform::EventTapLocation location, const platform::Event& event) override;
+
+    /// A hardware event of the virtual user: delivered like a posted one, not recorded as posted.
+    void inject(const platform::Event& event);
+
+    /// Where events go after the taps.
+    void setSink(Sink sink) { sink_ = std::move(sink); }
+
+    /// Taps are refused while this answers false (the process lacks the permission to watch input).
+    void setTapPermission(std::function<bool()> permission) { tapPermission_ = std::move(permission); }
+    void setFailsSourceCreation(bool fails) { failsSourceCreation_ = fails; }
+    void setFailsEventSourceCreation(bool fails) { failsEventSourceCreation_ = fails; }
+    void setFailsKeyboardEventCreation(bool fails) { failsKeyboardEventCreation_ = fails; }
+
+    /// The system disables every enabled tap, as it does when a tap answers too slowly
+    /// (`tapDisabledByTimeout`) or on user input (`tapDisabledByUserInput`); each one hears the
+    /// notice at the next delivery, before that event.
+    void disableTaps(std::uint32_t notice = platform::tapDisabledByTimeout);
+
+    /// Live taps, in delivery order.
+    std::vector<std::shared_ptr<platform::EventTap>> taps() const;
+    bool isOnMainLoop(const std::shared_ptr<platform::EventTap>& tap) const;
+    /// The callback a tap was created with (for measuring it), or none for a foreign tap.
+    const platform::TapCallback* callbackOf(const std::shared_ptr<platform::EventTap>& tap) const;
+
+    /// Everything posted, with the time it was posted.
+    std::vector<PostedEvent> postedEvents() const;
+    /// Everything that came out of the taps, with the time it did.
+    const std::vector<DeliveredEvent>& deliveredEvents() const { return delivered_; }
+    void clearLogs();
+
+private:
+    class Tap;
+    class Source;
+
+    void schedule(platform::Event event);
+    void deliver(platform::Event event);
+
+    runtime::Runtime& runtime_;
+    // Queued deliveries hold this weakly: once the system is gone they do nothing.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::vector<std::weak_ptr<Tap>> taps_;
+    std::vector<std::shared_ptr<Source>> mainLoop_;
+    Sink sink_;
+    std::function<bool()> tapPermission_;
+    bool failsSourceCreation_ = false;
+    bool failsEventSourceCreation_ = false;
+    bool failsKeyboardEventCreation_ = false;
+
+    mutable std::mutex postedMutex_;
+    std::vector<PostedEvent> posted_;
+    std::vector<DeliveredEvent> delivered_;
+};
+
+}  // namespace parlivox::sim

@@ -1,0 +1,169 @@
+#include "backends/sim/SimUser.h"
+
+#include <vector>
+
+#include "backends/xkb/XkbLayout.h"
+#include "text/Character.h"
+
+namespace parlivox::sim {
+
+namespace {
+
+constexpr std::uint32_t leftMouseUp = 2;
+constexpr std::uint32_t rightMouseUp = 4;
+constexpr std::uint32_t otherMouseUp = 26;
+
+bool typesCharacter(const xkb::XkbLayoutData& layout, std::uint16_t keyCode, std::uint32_t modifiers,
+                    std::string_view character) {
+    const auto* typed = layout.translation(keyCode, modifiers);
+    if (!typed || typed->length == 0) return false;
+    return text::canonicallyEqual(text::fromUtf16(std::u16string_view(typed->units.data(), typed->length)), character);
+}
+
+}  // namespace
+
+SimUser::SimUser(SimEventSystem& events, platform::InputSourceService& inputSources, SimWorkspace& workspace,
+                 runtime::VirtualRuntime& runtime)
+    : events_(events), inputSources_(inputSources), workspace_(workspace), runtime_(runtime) {}
+
+std::uint64_t SimUser::modifierFlags() const {
+    std::uint64_t flags = 0;
+    if (leftShift_ || rightShift_) flags |= platform::EventFlags::shift;
+    if (option_) flags |= platform::EventFlags::option;
+    if (capsLock_) flags |= platform::EventFlags::capsLock;
+    return flags;
+}
+
+void SimUser::send(platform::Event event) {
+    events_.inject(event);
+    runtime_.runReady();
+}
+
+void SimUser::wait(double seconds) { runtime_.advance(seconds); }
+
+void SimUser::type(std::string_view text, double interval) {
+    std::vector<Stroke> strokes;
+    for (const auto& character : text::characters(text)) strokes.push_back(strokeFor(character.utf8()));
+    for (const auto& stroke : strokes) {
+        typeStroke(stroke);
+        wait(interval);
+    }
+}
+
+SimUser::Stroke SimUser::strokeFor(std::string_view character) {
+    auto source = inputSources_.currentKeyboardInputSource();
+    if (!source) throw ScriptError("cannot type \"" + std::string(character) + "\": there is no current input source");
+    auto property = inputSources_.property(source, platform::InputSourceProperty::layoutData);
+    const auto* data = property ? std::get_if<platform::LayoutDataRef>(&*property) : nullptr;
+    const auto* layout = data ? dynamic_cast<const xkb::XkbLayoutData*>(data->get()) : nullptr;
+    if (!layout) {
+        throw ScriptError("cannot type \"" + std::string(character) +
+                          "\": the current input source has no keyboard layout data");
+    }
+    auto found = layout->keyStrokeFor(character);
+    if (!found) {
+        throw ScriptError("the layout \"" + layout->name() + "\" has no key that types \"" + std::string(character) +
+                          "\"");
+    }
+    Stroke stroke{found->keyCode, found->modifiers};
+    if (capsLock_ && !(stroke.modifiers & platform::ModifierState::capsLock)) {
+        // With the light on, a letter needs Shift to come out small; otherwise Caps Lock goes off for it.
+        const std::uint32_t withCaps = stroke.modifiers | platform::ModifierState::capsLock;
+        for (std::uint32_t modifiers : {withCaps, withCaps ^ platform::ModifierState::shift}) {
+            if (typesCharacter(*layout, stroke.keyCode, modifiers, character)) return {stroke.keyCode, modifiers};
+        }
+    }
+    return stroke;
+}
+
+void SimUser::typeStroke(const Stroke& stroke) {
+    const bool needsShift = stroke.modifiers & platform::ModifierState::shift;
+    const bool needsOption = stroke.modifiers & platform::ModifierState::option;
+    const bool needsCaps = stroke.modifiers & platform::ModifierState::capsLock;
+    const bool pressesShift = needsShift && !leftShift_ && !rightShift_;
+    const bool pressesOption = needsOption && !option_;
+    const bool togglesCaps = needsCaps != capsLock_;
+
+    if (togglesCaps) setCapsLock(needsCaps);
+    if (pressesShift) pressShift(ShiftKey::left);
+    if (pressesOption) {
+        option_ = true;
+        flagsChanged(optionKeyCode);
+    }
+    key(stroke.keyCode);
+    if (pressesOption) {
+        option_ = false;
+        flagsChanged(optionKeyCode);
+    }
+    if (pressesShift) releaseShift(ShiftKey::left);
+    if (togglesCaps) setCapsLock(!needsCaps);
+}
+
+void SimUser::key(std::uint16_t keyCode, std::uint64_t flags) {
+    send(platform::Event(platform::keyDown, keyCode, modifierFlags() | flags));
+    send(platform::Event(platform::keyUp, keyCode, modifierFlags() | flags));
+}
+
+void SimUser::flagsChanged(std::uint16_t keyCode) {
+    send(platform::Event(platform::flagsChanged, keyCode, modifierFlags()));
+}
+
+void SimUser::pressShift(ShiftKey side) {
+    (side == ShiftKey::left ? leftShift_ : rightShift_) = true;
+    flagsChanged(side == ShiftKey::left ? leftShiftKeyCode : rightShiftKeyCode);
+}
+
+void SimUser::releaseShift(ShiftKey side) {
+    (side == ShiftKey::left ? leftShift_ : rightShift_) = false;
+    // The flag stays set while the other Shift is still down.
+    flagsChanged(side == ShiftKey::left ? leftShiftKeyCode : rightShiftKeyCode);
+}
+
+void SimUser::tapShift(ShiftKey side, double hold) {
+    pressShift(side);
+    wait(hold);
+    releaseShift(side);
+}
+
+void SimUser::doubleShift(double hold, double gap, ShiftKey first, ShiftKey second) {
+    tapShift(first, hold);
+    wait(gap);
+    tapShift(second, hold);
+}
+
+void SimUser::setCapsLock(bool on) {
+    if (capsLock_ == on) return;
+    capsLock_ = on;
+    flagsChanged(capsLockKeyCode);
+}
+
+void SimUser::click(MouseButton button) {
+    std::uint32_t down = platform::leftMouseDown;
+    std::uint32_t up = leftMouseUp;
+    if (button == MouseButton::right) {
+        down = platform::rightMouseDown;
+        up = rightMouseUp;
+    } else if (button == MouseButton::other) {
+        down = platform::otherMouseDown;
+        up = otherMouseUp;
+    }
+    send(platform::Event(down, 0, modifierFlags()));
+    send(platform::Event(up, 0, modifierFlags()));
+}
+
+void SimUser::activate(SimApplication& application) {
+    workspace_.activate(application);
+    runtime_.runReady();
+}
+
+void SimUser::switchLayout(const std::string& identifier) {
+    auto found = inputSources_.createInputSourceList({{platform::InputSourceProperty::identifier, identifier}}, false);
+    if (!found || found->empty()) throw ScriptError("no enabled input source \"" + identifier + "\"");
+    if (auto status = inputSources_.select(found->front()); status != 0) {
+        throw ScriptError("the input source \"" + identifier + "\" refused to be selected (" + std::to_string(status) +
+                          ")");
+    }
+    runtime_.runReady();
+}
+
+}  // namespace parlivox::sim

@@ -1,0 +1,71 @@
+#include "keyboard/KeySimulator.h"
+
+#include "keyboard/SyntheticEventTag.h"
+#include "platform/Platform.h"
+#include "text/Character.h"
+
+namespace parlivox {
+
+namespace {
+
+void markSynthetic(platform::Event& event) {
+    // Flags cleared so a Shift the user still holds does not turn the typing into shortcuts.
+    event.setFlags(0);
+    event.setIntegerValueField(platform::eventSourceUserData, syntheticEventTag);
+}
+
+}  // namespace
+
+std::shared_ptr<KeySimulator> KeySimulator::create() { return std::shared_ptr<KeySimulator>(new KeySimulator()); }
+
+KeySimulator::KeySimulator()
+    : runtime_(runtime::Runtime::shared()), simulationQueue_(runtime_.serialQueue(simulationQueueLabel)) {}
+
+void KeySimulator::replaceText(std::int64_t deleteCount, std::string newText, std::function<void()> completion) {
+    platform::EventSystem* events = platform::services().events;
+    std::shared_ptr<platform::EventSource> source = events ? events->createSource() : nullptr;
+    std::weak_ptr<KeySimulator> weakSelf = weak_from_this();
+    simulationQueue_->async([weakSelf, events, source, deleteCount, newText = std::move(newText),
+                             completion = std::move(completion)]() mutable {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        if (events && deleteCount > 0) self->postBackspaces(*events, source.get(), deleteCount);
+        self->runtime_.pause(pauseBeforeTyping);
+        if (events) self->typeText(newText, *events, source.get());
+        if (completion) self->runtime_.async(std::move(completion));
+    });
+}
+
+void KeySimulator::postBackspaces(platform::EventSystem& events, const platform::EventSource* source,
+                                  std::int64_t count) {
+    auto down = events.createKeyboardEvent(source, backspaceKeyCode, true);
+    auto up = events.createKeyboardEvent(source, backspaceKeyCode, false);
+    if (!down || !up) return;
+    markSynthetic(*down);
+    markSynthetic(*up);
+    for (std::int64_t posted = 0; posted < count; ++posted) {
+        if (posted > 0 && posted % backspacesPerBatch == 0) runtime_.pause(pauseBetweenBatches);
+        events.post(platform::EventTapLocation::hid, *down);
+        events.post(platform::EventTapLocation::hid, *up);
+    }
+}
+
+void KeySimulator::typeText(const std::string& text, platform::EventSystem& events,
+                            const platform::EventSource* source) {
+    for (const auto& character : text::characters(text)) {
+        // One key press per user-perceived character: a surrogate pair or a letter with its
+        // combining marks must reach the application as one unit.
+        if (auto down = events.createKeyboardEvent(source, typingKeyCode, true)) {
+            down->setUnicodeString(character.utf16());
+            markSynthetic(*down);
+            events.post(platform::EventTapLocation::hid, *down);
+        }
+        if (auto up = events.createKeyboardEvent(source, typingKeyCode, false)) {
+            markSynthetic(*up);
+            events.post(platform::EventTapLocation::hid, *up);
+        }
+        runtime_.pause(pauseAfterCharacter);
+    }
+}
+
+}  // namespace parlivox

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/EventTap.h"
+#include "runtime/Runtime.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace parlivox {
+
+/// Replaces the word before the caret in the focused application with synthetic key events:
+/// Delete presses, then one Unicode key press per character. All posting happens on a private
+/// serial queue because the sequence pauses; the main thread stays free for the event tap.
+class KeySimulator : public std::enable_shared_from_this<KeySimulator> {
+public:
+    static constexpr std::uint16_t backspaceKeyCode = 51;
+    static constexpr std::uint16_t typingKeyCode = 0;
+    static constexpr std::int64_t backspacesPerBatch = 20;
+    static constexpr double pauseBetweenBatches = 0.010;
+    static constexpr double pauseBeforeTyping = 0.020;
+    static constexpr double pauseAfterCharacter = 0.002;
+    static constexpr const char* simulationQueueLabel = "com.parlivox.keysimulator";
+
+    /// Work items hold the simulator weakly, so it must live in a shared_ptr.
+    static std::shared_ptr<KeySimulator> create();
+
+    KeySimulator(const KeySimulator&) = delete;
+    KeySimulator& operator=(const KeySimulator&) = delete;
+
+    /// Main thread. Erases `deleteCount` characters, types `newText`, then runs `completion` on the
+    /// main thread. Returns at once. Nothing is posted, and `completion` never runs, if the
+    /// simulator is released before its turn on the queue.
+    void replaceText(std::int64_t deleteCount, std::string newText, std::function<void()> completion);
+
+private:
+    KeySimulator();
+
+    void postBackspaces(platform::EventSystem& events, const platform::EventSource* source, std::int64_t count);
+    void typeText(const std::string& text, platform::EventSystem& events, const platform::EventSource* source);
+
+    runtime::Runtime& runtime_;
+    std::shared_ptr<runtime::SerialQueue> simulationQueue_;
+};
+
+}  // namespace parlivox

@@ -1,0 +1,188 @@
+#include "keyboard/KeyboardMonitor.h"
+
+#include <cstdio>
+#include <string>
+
+#include "keyboard/SyntheticEventTag.h"
+#include "logging/Logger.h"
+#include "platform/KeyTranslation.h"
+#include "platform/Platform.h"
+
+namespace parlivox {
+
+namespace {
+
+std::uint32_t modifierStateFor(std::uint64_t flags) {
+    std::uint32_t state = 0;
+    if (flags & platform::EventFlags::shift) state |= platform::ModifierState::shift;
+    if (flags & platform::EventFlags::capsLock) state |= platform::ModifierState::capsLock;
+    if (flags & platform::EventFlags::option) state |= platform::ModifierState::option;
+    return state;
+}
+
+}  // namespace
+
+std::shared_ptr<KeyboardMonitor> KeyboardMonitor::create() {
+    std::shared_ptr<KeyboardMonitor> monitor(new KeyboardMonitor());
+    monitor->wireCallbacks();
+    return monitor;
+}
+
+KeyboardMonitor::KeyboardMonitor() : keySimulator_(KeySimulator::create()), runtime_(runtime::Runtime::shared()) {}
+
+void KeyboardMonitor::wireCallbacks() {
+    std::weak_ptr<KeyboardMonitor> weakSelf = weak_from_this();
+    doubleShiftDetector_.onDoubleShift = [weakSelf] {
+        if (auto self = weakSelf.lock()) self->handleDoubleShift();
+    };
+    layoutMapping_.onLayoutChange = [weakSelf](CurrentLayout layout) {
+        if (auto self = weakSelf.lock()) self->layoutDidChange(layout);
+    };
+    workspace_ = platform::services().workspace;
+    if (workspace_) {
+        activationObserver_ = workspace_->addActivationObserver([weakSelf] {
+            if (auto self = weakSelf.lock()) self->applicationDidActivate();
+        });
+    }
+}
+
+void KeyboardMonitor::start() {
+    eventSystem_ = platform::services().events;
+    std::weak_ptr<KeyboardMonitor> weakSelf = weak_from_this();
+    // The callback holds the monitor weakly: a tap that outlives it passes everything through.
+    auto callback = [weakSelf](std::uint32_t type, platform::Event& event) -> platform::Event& {
+        auto self = weakSelf.lock();
+        if (!self) return event;
+        return self->tapCallback(type, event);
+    };
+    eventTap_ = eventSystem_
+                    ? eventSystem_->createTap(platform::EventTapLocation::session, platform::TapPlacement::headInsert,
+                                              platform::TapOptions::defaultTap, eventMask, callback)
+                    : nullptr;
+    if (!eventTap_) {
+        std::fputs("Failed to create event tap. Check Accessibility permissions.\n", stdout);
+        std::fflush(stdout);
+        return;
+    }
+    runLoopSource_ = eventSystem_->createRunLoopSource(eventTap_);
+    if (runLoopSource_) {
+        eventSystem_->addToMainLoop(runLoopSource_);
+        eventTap_->enable(true);
+    }
+    layoutMapping_.startLayoutChangeNotifications();
+}
+
+void KeyboardMonitor::stop() {
+    if (eventTap_) eventTap_->enable(false);
+    if (runLoopSource_ && eventSystem_) eventSystem_->removeFromMainLoop(runLoopSource_);
+    eventTap_.reset();
+    runLoopSource_.reset();
+    layoutMapping_.stopLayoutChangeNotifications();
+    if (workspace_ && activationObserver_) workspace_->removeActivationObserver(*activationObserver_);
+    activationObserver_.reset();
+}
+
+platform::Event& KeyboardMonitor::tapCallback(std::uint32_t type, platform::Event& event) {
+    if (type == platform::tapDisabledByTimeout || type == platform::tapDisabledByUserInput) {
+        if (eventTap_) eventTap_->enable(true);
+        return event;
+    }
+    return handleEvent(type, event);
+}
+
+platform::Event& KeyboardMonitor::handleEvent(std::uint32_t type, platform::Event& event) {
+    if (event.integerValueField(platform::eventSourceUserData) == syntheticEventTag) return event;
+    // While a conversion runs, neither the program's own events nor the user's keys may count.
+    if (isSimulating_) return event;
+    switch (type) {
+        case platform::leftMouseDown:
+        case platform::rightMouseDown:
+        case platform::otherMouseDown:
+            handleMouseDown();
+            break;
+        case platform::keyDown:
+            handleKeyDown(event);
+            break;
+        case platform::flagsChanged: {
+            const auto keyCode = event.integerValueField(platform::keyboardEventKeycode);
+            if (keyCode == leftShiftKeyCode || keyCode == rightShiftKeyCode) {
+                // The combined flag decides: letting go of one Shift while the other is held is a press.
+                if (event.flags() & platform::EventFlags::shift) {
+                    doubleShiftDetector_.shiftPressed();
+                } else {
+                    doubleShiftDetector_.shiftReleased();
+                }
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return event;
+}
+
+void KeyboardMonitor::handleKeyDown(const platform::Event& event) {
+    const auto keyCode = event.integerValueField(platform::keyboardEventKeycode);
+    const auto flags = event.flags();
+    if (flags & platform::EventFlags::command) {
+        if (!keyBuffer_.isEmpty()) {
+            Logger::shared().log("Buffer: clearing due to CMD+key (keyCode: " + std::to_string(keyCode) + ")");
+            keyBuffer_.clear();
+        }
+        return;
+    }
+    if (flags & platform::EventFlags::control) {
+        if (!keyBuffer_.isEmpty()) {
+            Logger::shared().log("Buffer: clearing due to CTRL+key (keyCode: " + std::to_string(keyCode) + ")");
+            keyBuffer_.clear();
+        }
+        return;
+    }
+    doubleShiftDetector_.otherKeyPressed();
+    if (keyCode == deleteKeyCode) {
+        keyBuffer_.removeLast();
+        return;
+    }
+    if (KeyBuffer::isWordBoundary(keyCode)) {
+        keyBuffer_.clear();
+        return;
+    }
+    auto character = layoutMapping_.characterFromKeyCode(static_cast<std::uint16_t>(keyCode), modifierStateFor(flags));
+    if (!character) return;
+    // A new word starts after whitespace.
+    if (!KeyBuffer::isWhitespaceOrNewline(*character) && keyBuffer_.endsWithWhitespace()) keyBuffer_.clear();
+    keyBuffer_.append(*character, layoutMapping_.cachedLayout());
+}
+
+void KeyboardMonitor::handleMouseDown() {
+    if (!keyBuffer_.isEmpty()) {
+        Logger::shared().log("Buffer: clearing due to mouse click");
+        keyBuffer_.clear();
+    }
+    // The click may have focused a field whose application uses another layout.
+    refreshLayoutStateAfter(refreshDelayAfterClick);
+}
+
+void KeyboardMonitor::applicationDidActivate() {
+    if (!keyBuffer_.isEmpty()) {
+        Logger::shared().log("Buffer: clearing due to app switch");
+        keyBuffer_.clear();
+    }
+    refreshLayoutStateAfter(refreshDelayAfterActivation);
+}
+
+void KeyboardMonitor::refreshLayoutStateAfter(double seconds) {
+    std::weak_ptr<KeyboardMonitor> weakSelf = weak_from_this();
+    runtime_.asyncAfter(seconds, [weakSelf] {
+        if (auto self = weakSelf.lock()) self->layoutMapping_.refreshLayoutState();
+    });
+}
+
+void KeyboardMonitor::layoutDidChange(CurrentLayout layout) {
+    if (isSwitchingLayout_) return;
+    if (keyBuffer_.isEmpty()) return;
+    Logger::shared().log(std::string("Layout changed externally to ") + rawValue(layout) + ", clearing buffer");
+    keyBuffer_.clear();
+}
+
+}  // namespace parlivox

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "keyboard/DoubleShiftDetector.h"
+#include "keyboard/KeyBuffer.h"
+#include "keyboard/KeySimulator.h"
+#include "layout/LayoutMapping.h"
+#include "platform/EventTap.h"
+#include "platform/Pasteboard.h"
+#include "platform/Workspace.h"
+#include "runtime/Runtime.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace parlivox {
+
+/// The hub of the keyboard engine: owns the event tap and the engine components, feeds key-downs
+/// to the buffer and Shift changes to the detector, clears the buffer when the text context
+/// changes, and runs the conversion actions after a double Shift. Every event passes on
+/// unchanged. Main thread only.
+class KeyboardMonitor : public std::enable_shared_from_this<KeyboardMonitor> {
+public:
+    static constexpr std::int64_t leftShiftKeyCode = 56;
+    static constexpr std::int64_t rightShiftKeyCode = 60;
+    static constexpr std::int64_t deleteKeyCode = 51;
+    static constexpr std::uint64_t eventMask =
+        platform::eventMaskBit(platform::leftMouseDown) | platform::eventMaskBit(platform::rightMouseDown) |
+        platform::eventMaskBit(platform::keyDown) | platform::eventMaskBit(platform::flagsChanged) |
+        platform::eventMaskBit(platform::otherMouseDown);
+    static constexpr double refreshDelayAfterClick = 0.15;
+    static constexpr double refreshDelayAfterActivation = 0.1;
+    static constexpr double conversionStartDelay = 0.05;
+    static constexpr double copyWait = 0.1;
+    static constexpr double pasteSettleTime = 0.15;
+
+    /// Builds the components and starts observing application activation; no tap yet. Callbacks
+    /// and deferred tasks hold the monitor weakly, so it lives in a shared_ptr.
+    static std::shared_ptr<KeyboardMonitor> create();
+
+    KeyboardMonitor(const KeyboardMonitor&) = delete;
+    KeyboardMonitor& operator=(const KeyboardMonitor&) = delete;
+
+    /// Installs and enables the event tap and starts following layout changes.
+    void start();
+    /// Removes the tap and every observer. The monitor is not restarted afterwards.
+    void stop();
+
+    bool isSimulating() const { return isSimulating_; }
+    bool isSwitchingLayout() const { return isSwitchingLayout_; }
+    KeyBuffer& keyBuffer() { return keyBuffer_; }
+    LayoutMapping& layoutMapping() { return layoutMapping_; }
+    DoubleShiftDetector& detector() { return doubleShiftDetector_; }
+    const std::shared_ptr<platform::EventTap>& eventTap() const { return eventTap_; }
+
+private:
+    KeyboardMonitor();
+    void wireCallbacks();
+
+    platform::Event& tapCallback(std::uint32_t type, platform::Event& event);
+
+    platform::Event& handleEvent(std::uint32_t type, platform::Event& event);
+    void handleKeyDown(const platform::Event& event);
+    void handleMouseDown();
+    void applicationDidActivate();
+    void layoutDidChange(CurrentLayout layout);
+    void refreshLayoutStateAfter(double seconds);
+
+    // Conversion actions (ConversionActions.cpp).
+    void handleDoubleShift();
+    bool tryConvertSelection();
+    void convertBuffer();
+    void convertViaClipboard();
+    void convertCopiedText(const std::optional<platform::Pasteboard::Contents>& saved);
+    /// Pastes the converted text over the selection, switches the layout and, once the paste has
+    /// settled, puts the saved pasteboard back.
+    void pasteConverted(const LayoutMapping::Conversion& converted, const char* completionLine,
+                        std::optional<platform::Pasteboard::Contents> saved);
+
+    std::shared_ptr<platform::EventTap> eventTap_;
+    std::shared_ptr<platform::RunLoopSource> runLoopSource_;
+    KeyBuffer keyBuffer_;
+    DoubleShiftDetector doubleShiftDetector_;
+    std::shared_ptr<KeySimulator> keySimulator_;
+    LayoutMapping layoutMapping_;
+    bool isSimulating_ = false;
+    bool isSwitchingLayout_ = false;
+
+    runtime::Runtime& runtime_;
+    platform::EventSystem* eventSystem_ = nullptr;
+    platform::Workspace* workspace_ = nullptr;
+    std::optional<std::uint64_t> activationObserver_;
+};
+
+}  // namespace parlivox

@@ -1,0 +1,252 @@
+#include "backends/sim/SimEventSystem.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace parlivox::sim {
+namespace {
+
+using platform::Event;
+using platform::EventTapLocation;
+using platform::TapOptions;
+using platform::TapPlacement;
+
+constexpr std::uint64_t everything = ~0ull;
+
+class SimEventSystemTest : public ::testing::Test {
+protected:
+    SimEventSystemTest() {
+        runtime.runUntilIdle();
+        events.setSink([this](const Event& event) { received.push_back(event); });
+    }
+    ~SimEventSystemTest() override { runtime.runUntilIdle(); }
+
+    /// A tap that records what it hears under `name` and, if asked, rewrites the key code.
+    std::shared_ptr<platform::EventTap> tap(const std::string& name, TapPlacement placement = TapPlacement::headInsert,
+                                            std::uint64_t mask = everything, std::int64_t rewriteKeyCode = -1,
+                                            TapOptions options = TapOptions::defaultTap) {
+        auto created =
+            events.createTap(EventTapLocation::session, placement, options, mask,
+                             [this, name, rewriteKeyCode](std::uint32_t type, Event& event) -> Event& {
+                                 heard.push_back(name + ":" + std::to_string(type));
+                                 if (rewriteKeyCode >= 0)
+                                     event.setIntegerValueField(platform::keyboardEventKeycode, rewriteKeyCode);
+                                 return event;
+                             });
+        attach(created);
+        return created;
+    }
+
+    void attach(const std::shared_ptr<platform::EventTap>& created) {
+        auto source = events.createRunLoopSource(created);
+        events.addToMainLoop(source);
+        sources.push_back(source);
+        created->enable(true);
+    }
+
+    runtime::VirtualRuntime& runtime = test::virtualRuntime();
+    SimEventSystem events{runtime};
+    std::vector<std::shared_ptr<platform::RunLoopSource>> sources;
+    std::vector<std::string> heard;
+    std::vector<Event> received;
+};
+
+TEST_F(SimEventSystemTest, PostedEventsAreRecordedAtOnceAndDeliveredOnTheMainQueue) {
+    auto watcher = tap("t");
+    runtime.advance(1.5);
+    const auto postedAt = runtime.now();
+
+    events.post(EventTapLocation::hid, Event(platform::keyDown, 51));
+
+    ASSERT_EQ(events.postedEvents().size(), 1u);
+    EXPECT_EQ(events.postedEvents()[0].time, postedAt);
+    EXPECT_EQ(events.postedEvents()[0].location, EventTapLocation::hid);
+    EXPECT_TRUE(received.empty());
+    EXPECT_TRUE(heard.empty());
+
+    runtime.runReady();
+
+    EXPECT_EQ(heard, (std::vector<std::string>{"t:10"}));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], Event(platform::keyDown, 51));
+}
+
+TEST_F(SimEventSystemTest, InjectedEventsTravelTheSameWayButAreNotPosted) {
+    auto watcher = tap("t");
+    events.inject(Event(platform::flagsChanged, 56, platform::EventFlags::shift));
+    runtime.runReady();
+
+    EXPECT_TRUE(events.postedEvents().empty());
+    EXPECT_EQ(heard, (std::vector<std::string>{"t:12"}));
+    EXPECT_EQ(received.size(), 1u);
+    EXPECT_EQ(events.deliveredEvents().size(), 1u);
+}
+
+TEST_F(SimEventSystemTest, HeadInsertedTapsHearFirstAndTheirResultGoesOn) {
+    auto last = tap("tail", TapPlacement::tailAppend, everything, 3);
+    auto second = tap("head1", TapPlacement::headInsert, everything, 2);
+    auto first = tap("head2", TapPlacement::headInsert, everything, 1);
+
+    events.inject(Event(platform::keyDown, 0));
+    runtime.runReady();
+
+    EXPECT_EQ(heard, (std::vector<std::string>{"head2:10", "head1:10", "tail:10"}));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].integerValueField(platform::keyboardEventKeycode), 3);
+    EXPECT_EQ(events.taps().front(), first);
+}
+
+TEST_F(SimEventSystemTest, AListenOnlyTapCannotChangeTheEvent) {
+    auto listener = tap("l", TapPlacement::headInsert, everything, 7, TapOptions::listenOnly);
+    events.inject(Event(platform::keyDown, 0));
+    runtime.runReady();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].integerValueField(platform::keyboardEventKeycode), 0);
+}
+
+TEST_F(SimEventSystemTest, ATapHearsOnlyTheTypesInItsMask) {
+    auto keys = tap("k", TapPlacement::headInsert, platform::eventMaskBit(platform::keyDown));
+    for (auto type : {platform::keyDown, platform::keyUp, platform::leftMouseDown, platform::flagsChanged}) {
+        events.inject(Event(type, 0));
+    }
+    runtime.runReady();
+
+    EXPECT_EQ(heard, (std::vector<std::string>{"k:10"}));
+    EXPECT_EQ(received.size(), 4u);
+}
+
+TEST_F(SimEventSystemTest, ATapHearsNothingUntilEnabledAndAttached) {
+    auto created = events.createTap(EventTapLocation::session, TapPlacement::headInsert, TapOptions::defaultTap,
+                                    everything, [this](std::uint32_t, Event& event) -> Event& {
+                                        heard.push_back("t");
+                                        return event;
+                                    });
+    ASSERT_NE(created, nullptr);
+    EXPECT_FALSE(created->isEnabled());
+    auto source = events.createRunLoopSource(created);
+
+    events.inject(Event(platform::keyDown, 0));
+    runtime.runReady();
+    created->enable(true);
+    events.inject(Event(platform::keyDown, 0));
+    runtime.runReady();
+    EXPECT_TRUE(heard.empty());
+
+    events.addToMainLoop(source);
+    events.inject(Event(platform::keyDown, 0));
+    runtime.runReady();
+    EXPECT_EQ(heard.size(), 1u);
+
+    events.removeFromMainLoop(source);
+    events.inject(Event(platform::keyDown, 0));
+    runtime.runReady();
+    EXPECT_EQ(heard.size(), 1u);
+    EXPECT_EQ(received.size(), 4u);
+}
+
+TEST_F(SimEventSystemTest, ADisabledTapHearsTheNoticeBeforeTheNextEvent) {
+    std::shared_ptr<platform::EventTap> watcher;
+    watcher = events.createTap(EventTapLocation::session, TapPlacement::headInsert, TapOptions::defaultTap, everything,
+                               [this, &watcher](std::uint32_t type, Event& event) -> Event& {
+                                   heard.push_back(std::to_string(type));
+                                   if (type == platform::tapDisabledByTimeout) watcher->enable(true);
+                                   return event;
+                               });
+    attach(watcher);
+
+    events.disableTaps();
+    EXPECT_FALSE(watcher->isEnabled());
+    events.inject(Event(platform::keyDown, 0));
+    events.inject(Event(platform::keyDown, 1));
+    runtime.runReady();
+
+    EXPECT_EQ(heard, (std::vector<std::string>{"4294967294", "10", "10"}));
+    EXPECT_EQ(received.size(), 2u);
+}
+
+TEST_F(SimEventSystemTest, ATapLeftDisabledHearsOnlyTheNotice) {
+    auto watcher = tap("t");
+    events.disableTaps(platform::tapDisabledByUserInput);
+    events.inject(Event(platform::keyDown, 0));
+    events.inject(Event(platform::keyDown, 0));
+    runtime.runReady();
+
+    EXPECT_EQ(heard, (std::vector<std::string>{"t:4294967295"}));
+    EXPECT_EQ(received.size(), 2u);
+}
+
+TEST_F(SimEventSystemTest, RefusesTapsWithoutPermission) {
+    bool permitted = false;
+    events.setTapPermission([&] { return permitted; });
+    auto refused = events.createTap(EventTapLocation::session, TapPlacement::headInsert, TapOptions::defaultTap,
+                                    everything, [](std::uint32_t, Event& event) -> Event& { return event; });
+    EXPECT_EQ(refused, nullptr);
+    permitted = true;
+    EXPECT_NE(events.createTap(EventTapLocation::session, TapPlacement::headInsert, TapOptions::defaultTap, everything,
+                               [](std::uint32_t, Event& event) -> Event& { return event; }),
+              nullptr);
+}
+
+TEST_F(SimEventSystemTest, AReleasedTapIsGoneOnceItsSourceIsDetached) {
+    auto watcher = tap("t");
+    watcher.reset();
+    events.inject(Event(platform::keyDown, 0));
+    runtime.runReady();
+    EXPECT_EQ(heard.size(), 1u);  // the attached source still holds it
+
+    events.removeFromMainLoop(sources.back());
+    sources.clear();
+    EXPECT_TRUE(events.taps().empty());
+    events.inject(Event(platform::keyDown, 0));
+    runtime.runReady();
+    EXPECT_EQ(heard.size(), 1u);
+    EXPECT_EQ(received.size(), 2u);
+}
+
+TEST_F(SimEventSystemTest, KeyboardEventsCarryTheirKeyCodeAndDirection) {
+    auto source = events.createSource();
+    ASSERT_NE(source, nullptr);
+    auto down = events.createKeyboardEvent(source.get(), 51, true);
+    auto up = events.createKeyboardEvent(nullptr, 0, false);
+    ASSERT_NE(down, nullptr);
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(down->type(), platform::keyDown);
+    EXPECT_EQ(down->integerValueField(platform::keyboardEventKeycode), 51);
+    EXPECT_EQ(down->flags(), 0u);
+    EXPECT_EQ(up->type(), platform::keyUp);
+
+    events.setFailsEventSourceCreation(true);
+    events.setFailsKeyboardEventCreation(true);
+    EXPECT_EQ(events.createSource(), nullptr);
+    EXPECT_EQ(events.createKeyboardEvent(nullptr, 51, true), nullptr);
+}
+
+TEST_F(SimEventSystemTest, PostingFromAnotherThreadIsRecorded) {
+    std::thread poster([this] {
+        for (int i = 0; i < 100; ++i) events.post(EventTapLocation::hid, Event(platform::keyDown, i));
+    });
+    poster.join();
+    EXPECT_EQ(events.postedEvents().size(), 100u);
+    runtime.runReady();
+    EXPECT_EQ(received.size(), 100u);
+}
+
+TEST_F(SimEventSystemTest, DeliveriesQueuedForASystemThatIsGoneDoNothing) {
+    bool sunk = false;
+    {
+        SimEventSystem doomed(runtime);
+        doomed.setSink([&](const Event&) { sunk = true; });
+        doomed.post(EventTapLocation::hid, Event(platform::keyDown, 0));
+    }
+    runtime.runReady();
+    EXPECT_FALSE(sunk);
+}
+
+}  // namespace
+}  // namespace parlivox::sim

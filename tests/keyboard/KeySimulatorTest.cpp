@@ -1,0 +1,251 @@
+#include "keyboard/KeySimulator.h"
+
+#include "backends/sim/SimDesktop.h"
+#include "keyboard/SyntheticEventTag.h"
+#include "runtime/Runtime.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace parlivox {
+namespace {
+
+using sim::SimEventSystem;
+
+constexpr double tolerance = 1e-9;
+
+class KeySimulatorTest : public ::testing::Test {
+protected:
+    KeySimulatorTest() { test::virtualRuntime().runUntilIdle(); }
+    ~KeySimulatorTest() override { test::virtualRuntime().runUntilIdle(); }
+
+    /// Seconds from the call of `replaceText` to each posted event.
+    std::vector<double> postOffsets(std::uint32_t type) {
+        std::vector<double> offsets;
+        for (const auto& posted : desktop.events().postedEvents()) {
+            if (posted.event.type() == type) offsets.push_back(runtime::secondsBetween(start, posted.time));
+        }
+        return offsets;
+    }
+
+    std::vector<SimEventSystem::PostedEvent> postedOfType(std::uint32_t type) {
+        std::vector<SimEventSystem::PostedEvent> found;
+        for (const auto& posted : desktop.events().postedEvents()) {
+            if (posted.event.type() == type) found.push_back(posted);
+        }
+        return found;
+    }
+
+    /// Runs a replacement and returns the seconds from the call to the completion (negative if it never ran).
+    double replace(std::int64_t deleteCount, const std::string& newText) {
+        start = desktop.runtime().now();
+        double completedAfter = -1;
+        int completions = 0;
+        simulator->replaceText(deleteCount, newText, [&] {
+            ++completions;
+            completedAfter = runtime::secondsBetween(start, desktop.runtime().now());
+        });
+        desktop.runtime().runUntilIdle();
+        EXPECT_LE(completions, 1);
+        return completedAfter;
+    }
+
+    sim::SimDesktop desktop;
+    std::shared_ptr<KeySimulator> simulator = KeySimulator::create();
+    runtime::WallTime start;
+};
+
+TEST_F(KeySimulatorTest, ReplacesTheTypedWordInTheFocusedField) {
+    desktop.user().type("ghbdtn");
+    ASSERT_EQ(desktop.editor().text(), "ghbdtn");
+
+    replace(6, "привет");
+
+    EXPECT_EQ(desktop.editor().text(), "привет");
+}
+
+TEST_F(KeySimulatorTest, ErasesOnlyBeforeTheCaret) {
+    desktop.editor().setText("say ghbdtn now");
+    desktop.editor().setCaret(10);
+
+    replace(6, "привет");
+
+    EXPECT_EQ(desktop.editor().text(), "say привет now");
+}
+
+TEST_F(KeySimulatorTest, ErasesFortyFiveCharactersInBatchesOfTwenty) {
+    const double completedAfter = replace(45, "");
+
+    const auto downs = postOffsets(platform::keyDown);
+    const auto ups = postOffsets(platform::keyUp);
+    ASSERT_EQ(downs.size(), 45u);
+    ASSERT_EQ(ups.size(), 45u);
+    for (std::size_t i = 0; i < downs.size(); ++i) {
+        const double batchStart = static_cast<double>(i / 20) * 0.010;
+        EXPECT_NEAR(downs[i], batchStart, tolerance) << "press " << i;
+        EXPECT_NEAR(ups[i], batchStart, tolerance) << "release " << i;
+    }
+    // Two pauses between three batches, then the pause before typing.
+    EXPECT_NEAR(completedAfter, 0.020 + 0.020, tolerance);
+}
+
+TEST_F(KeySimulatorTest, PostsEachDeletePressAsDownThenUp) {
+    replace(3, "");
+
+    const auto posted = desktop.events().postedEvents();
+    ASSERT_EQ(posted.size(), 6u);
+    for (std::size_t i = 0; i < posted.size(); ++i) {
+        EXPECT_EQ(posted[i].event.type(), i % 2 == 0 ? platform::keyDown : platform::keyUp);
+        EXPECT_EQ(posted[i].event.integerValueField(platform::keyboardEventKeycode), 51);
+        EXPECT_EQ(posted[i].location, platform::EventTapLocation::hid);
+    }
+}
+
+struct DeleteCountCase {
+    std::int64_t deleteCount;
+    std::size_t presses;
+    double lastPressAfter;
+    double completedAfter;
+};
+
+class KeySimulatorDeleteCountTest : public KeySimulatorTest, public ::testing::WithParamInterface<DeleteCountCase> {};
+
+TEST_P(KeySimulatorDeleteCountTest, BatchesAndPausesByCount) {
+    const auto& param = GetParam();
+    desktop.editor().setText(std::string(30, 'x'));
+
+    const double completedAfter = replace(param.deleteCount, "");
+
+    const auto downs = postOffsets(platform::keyDown);
+    ASSERT_EQ(downs.size(), param.presses);
+    if (!downs.empty()) {
+        EXPECT_NEAR(downs.back(), param.lastPressAfter, tolerance);
+    }
+    EXPECT_NEAR(completedAfter, param.completedAfter, tolerance);
+    EXPECT_EQ(desktop.editor().text().size(), 30u - std::min<std::size_t>(param.presses, 30));
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, KeySimulatorDeleteCountTest,
+                         ::testing::Values(DeleteCountCase{0, 0, 0.0, 0.020}, DeleteCountCase{-4, 0, 0.0, 0.020},
+                                           DeleteCountCase{1, 1, 0.0, 0.020}, DeleteCountCase{20, 20, 0.0, 0.020},
+                                           DeleteCountCase{21, 21, 0.010, 0.030}, DeleteCountCase{40, 40, 0.010, 0.030},
+                                           DeleteCountCase{41, 41, 0.020, 0.040}));
+
+TEST_F(KeySimulatorTest, TypesOneKeyPressPerCharacterAfterTheErasePause) {
+    // A letter, a character outside the Basic Multilingual Plane, a letter with a combining mark.
+    const double completedAfter = replace(2, "a\U0001F600e\u0301");
+
+    const auto downs = postedOfType(platform::keyDown);
+    const auto ups = postedOfType(platform::keyUp);
+    ASSERT_EQ(downs.size(), 2u + 3u);
+    ASSERT_EQ(ups.size(), 2u + 3u);
+    const std::vector<std::u16string> expectedUnits{u"a", u"\U0001F600", u"e\u0301"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto& down = downs[2 + i];
+        const auto& up = ups[2 + i];
+        EXPECT_EQ(down.event.unicodeString(), expectedUnits[i]) << "character " << i;
+        EXPECT_EQ(down.event.integerValueField(platform::keyboardEventKeycode), 0);
+        EXPECT_EQ(up.event.integerValueField(platform::keyboardEventKeycode), 0);
+        EXPECT_TRUE(up.event.unicodeString().empty());
+        const double due = 0.020 + 0.002 * static_cast<double>(i);
+        EXPECT_NEAR(runtime::secondsBetween(start, down.time), due, tolerance);
+        EXPECT_NEAR(runtime::secondsBetween(start, up.time), due, tolerance);
+    }
+    EXPECT_EQ(downs[2].event.unicodeString().size(), 1u);
+    EXPECT_EQ(downs[3].event.unicodeString().size(), 2u);
+    EXPECT_NEAR(completedAfter, 0.020 + 3 * 0.002, tolerance);
+    EXPECT_EQ(desktop.editor().text(), "a\U0001F600e\u0301");
+}
+
+TEST_F(KeySimulatorTest, EveryEventIsTaggedAndCarriesNoFlagsEvenWhileShiftIsHeld) {
+    desktop.editor().setText("ab");
+    desktop.user().pressShift(sim::ShiftKey::left);
+    desktop.events().clearLogs();
+
+    replace(2, "Привет");
+
+    const auto posted = desktop.events().postedEvents();
+    ASSERT_EQ(posted.size(), 2u * 2 + 6u * 2);
+    for (const auto& event : posted) {
+        EXPECT_EQ(event.event.flags(), 0u);
+        EXPECT_EQ(event.event.integerValueField(platform::eventSourceUserData), syntheticEventTag);
+    }
+    EXPECT_EQ(desktop.editor().text(), "Привет");
+}
+
+TEST_F(KeySimulatorTest, EmptyTextStillCompletesAfterTheErasePause) {
+    desktop.editor().setText("abc");
+
+    const double completedAfter = replace(1, "");
+
+    EXPECT_EQ(postOffsets(platform::keyDown).size(), 1u);
+    EXPECT_NEAR(completedAfter, 0.020, tolerance);
+    EXPECT_EQ(desktop.editor().text(), "ab");
+}
+
+TEST_F(KeySimulatorTest, CompletionRunsOnTheMainQueueAfterTheCall) {
+    bool completed = false;
+    simulator->replaceText(0, "", [&] { completed = true; });
+    EXPECT_FALSE(completed);
+    desktop.runtime().runUntilIdle();
+    EXPECT_TRUE(completed);
+}
+
+TEST_F(KeySimulatorTest, TwoCallsPostOneAfterTheOther) {
+    desktop.editor().setText("xy");
+    std::vector<int> completions;
+    simulator->replaceText(1, "a", [&] { completions.push_back(1); });
+    simulator->replaceText(1, "b", [&] { completions.push_back(2); });
+    desktop.runtime().runUntilIdle();
+
+    std::vector<std::u16string> sequence;
+    for (const auto& posted : desktop.events().postedEvents()) {
+        if (posted.event.type() != platform::keyDown) continue;
+        const auto keyCode = posted.event.integerValueField(platform::keyboardEventKeycode);
+        sequence.push_back(keyCode == 51 ? u"<del>" : posted.event.unicodeString());
+    }
+    EXPECT_EQ(sequence, (std::vector<std::u16string>{u"<del>", u"a", u"<del>", u"b"}));
+    EXPECT_EQ(completions, (std::vector<int>{1, 2}));
+    EXPECT_EQ(desktop.editor().text(), "xb");
+}
+
+TEST_F(KeySimulatorTest, SimulatorReleasedBeforeItsTurnPostsNothing) {
+    desktop.editor().setText("abc");
+    bool completed = false;
+    simulator->replaceText(3, "xyz", [&] { completed = true; });
+    simulator.reset();
+
+    desktop.runtime().runUntilIdle();
+
+    EXPECT_TRUE(desktop.events().postedEvents().empty());
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(desktop.editor().text(), "abc");
+}
+
+TEST_F(KeySimulatorTest, WorksWithoutAnEventSource) {
+    desktop.events().setFailsEventSourceCreation(true);
+    desktop.editor().setText("ab");
+
+    replace(2, "ok");
+
+    EXPECT_EQ(desktop.editor().text(), "ok");
+}
+
+TEST_F(KeySimulatorTest, SkipsEventsThatCannotBeCreatedAndStillCompletes) {
+    desktop.events().setFailsKeyboardEventCreation(true);
+    desktop.editor().setText("ab");
+
+    const double completedAfter = replace(2, "xyz");
+
+    EXPECT_TRUE(desktop.events().postedEvents().empty());
+    EXPECT_EQ(desktop.editor().text(), "ab");
+    // The pauses still pass: one before typing, one per character.
+    EXPECT_NEAR(completedAfter, 0.020 + 3 * 0.002, tolerance);
+}
+
+}  // namespace
+}  // namespace parlivox

@@ -1,0 +1,569 @@
+#include "keyboard/KeyboardMonitor.h"
+
+#include "backends/sim/SimDesktop.h"
+#include "keyboard/SyntheticEventTag.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace parlivox {
+namespace {
+
+using platform::Event;
+using sim::MouseButton;
+using sim::ShiftKey;
+using State = DoubleShiftDetector::State;
+
+constexpr std::uint64_t command = platform::EventFlags::command;
+constexpr std::uint64_t control = platform::EventFlags::control;
+constexpr std::uint64_t shift = platform::EventFlags::shift;
+
+/// A desktop with a running monitor; the log is captured from the moment the monitor started.
+class KeyboardMonitorTest : public ::testing::Test {
+protected:
+    explicit KeyboardMonitorTest(sim::SimDesktopOptions options = {}) : desktop(options) {
+        monitor->start();
+        log.take();
+    }
+
+    sim::SimUser& user() { return desktop.user(); }
+    std::string word() const { return monitor->keyBuffer().currentWord(); }
+    std::vector<std::string> lines() { return log.take(); }
+    void typeWord(const std::string& text) {
+        user().type(text);
+        lines();
+    }
+
+    /// Sends events straight into the desktop, as hardware would, and returns what came out of the taps.
+    std::vector<Event> sendThrough(const std::vector<Event>& events) {
+        const auto before = desktop.events().deliveredEvents().size();
+        for (const auto& event : events) desktop.events().inject(event);
+        desktop.runtime().runReady();
+        std::vector<Event> delivered;
+        const auto& all = desktop.events().deliveredEvents();
+        for (auto i = before; i < all.size(); ++i) delivered.push_back(all[i].event);
+        return delivered;
+    }
+
+    test::LogCapture log;
+    sim::SimDesktop desktop;
+    std::shared_ptr<KeyboardMonitor> monitor = KeyboardMonitor::create();
+};
+
+Event tagged(Event event) {
+    event.setIntegerValueField(platform::eventSourceUserData, syntheticEventTag);
+    return event;
+}
+
+TEST_F(KeyboardMonitorTest, BuffersTypedCharactersWithTheLayoutTheyWereTypedIn) {
+    user().type("gh");
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Buffer: append 'g' [English] -> \"g\"",
+                                                 "Buffer: append 'h' [English] -> \"gh\""}));
+    user().switchLayout("ru");
+    lines();
+    monitor->keyBuffer().append(text::Character("g"), CurrentLayout::english);
+    user().type("ир");
+
+    const auto& buffer = monitor->keyBuffer().buffer();
+    ASSERT_EQ(buffer.size(), 3u);
+    EXPECT_EQ(buffer[0].layout, CurrentLayout::english);
+    EXPECT_EQ(buffer[1].character, text::Character("и"));
+    EXPECT_EQ(buffer[1].layout, CurrentLayout::russian);
+    EXPECT_EQ(buffer[2].layout, CurrentLayout::russian);
+    EXPECT_EQ(desktop.editor().text(), "ghир");
+}
+
+TEST_F(KeyboardMonitorTest, ReplacingTheTypedWordLeavesTheBufferAndDetectorAlone) {
+    typeWord("ghbdtn");
+    auto simulator = KeySimulator::create();
+
+    simulator->replaceText(6, "привет", nullptr);
+    desktop.runtime().runUntilIdle();
+
+    EXPECT_EQ(desktop.editor().text(), "привет");
+    EXPECT_EQ(word(), "ghbdtn");
+    EXPECT_EQ(monitor->detector().state(), State::idle);
+    EXPECT_TRUE(lines().empty());
+}
+
+TEST_F(KeyboardMonitorTest, TaggedEventsPassUnseenAndUnchanged) {
+    typeWord("ab");
+    user().tapShift();
+    ASSERT_EQ(monitor->detector().state(), State::firstShiftReleased);
+    lines();
+    const std::vector<Event> events{
+        tagged(Event(platform::keyDown, 2)),               // d
+        tagged(Event(platform::keyDown, 51)),              // Delete
+        tagged(Event(platform::keyDown, 36)),              // Return
+        tagged(Event(platform::keyDown, 8, command)),      // Cmd+C
+        tagged(Event(platform::flagsChanged, 56, shift)),  // Shift down
+        tagged(Event(platform::leftMouseDown, 0)),
+    };
+
+    EXPECT_EQ(sendThrough(events), events);
+
+    EXPECT_EQ(word(), "ab");
+    EXPECT_EQ(monitor->detector().state(), State::firstShiftReleased);
+    EXPECT_TRUE(lines().empty());
+    EXPECT_EQ(desktop.editor().receivedKeyDowns().back(), events[3]);
+}
+
+TEST_F(KeyboardMonitorTest, WhileSimulatingNothingReachesTheBufferOrTheDetector) {
+    typeWord("ab");
+    user().doubleShift();
+    ASSERT_TRUE(monitor->isSimulating());
+    const auto keyDownsBefore = desktop.editor().receivedKeyDowns().size();
+    // The user goes on typing before the conversion has even started.
+    const std::vector<Event> events{
+        Event(platform::keyDown, 2),
+        Event(platform::keyDown, 51),
+        Event(platform::keyDown, 36),
+        Event(platform::keyDown, 8, command),
+        Event(platform::flagsChanged, 56, shift),
+        Event(platform::flagsChanged, 56),
+        Event(platform::flagsChanged, 60, shift),
+        Event(platform::flagsChanged, 60),
+        Event(platform::rightMouseDown, 0),
+    };
+
+    EXPECT_EQ(sendThrough(events), events);
+
+    EXPECT_EQ(word(), "ab");
+    EXPECT_EQ(monitor->detector().state(), State::idle);
+    EXPECT_EQ(desktop.editor().receivedKeyDowns().size(), keyDownsBefore + 4);
+    EXPECT_EQ(desktop.editor().text(), "ab");
+
+    // The conversion then finds the word as it was, and its own typing is not seen either.
+    const auto logged = lines();
+    auto detected = std::find(logged.begin(), logged.end(), "Shift: DOUBLE SHIFT DETECTED! (second hold: 50ms)");
+    ASSERT_NE(detected, logged.end());
+    EXPECT_NE(std::find(detected, logged.end(), "DoubleShift: converting buffer \"ab\""), logged.end());
+    for (const auto& line : std::vector<std::string>(detected + 1, logged.end())) {
+        EXPECT_NE(line.rfind("Shift: ", 0), 0u) << line;
+        EXPECT_NE(line.rfind("Buffer: append", 0), 0u) << line;
+        EXPECT_NE(line.rfind("Buffer: removeLast", 0), 0u) << line;
+    }
+}
+
+TEST_F(KeyboardMonitorTest, EventsGoOnUnchanged) {
+    const std::vector<Event> events{
+        Event(platform::flagsChanged, 56, shift),
+        Event(platform::keyDown, 4, shift),
+        Event(platform::keyUp, 4, shift),
+        Event(platform::flagsChanged, 56),
+        Event(platform::keyDown, 8, command),
+        Event(platform::otherMouseDown, 0),
+        Event(platform::keyDown, 51),
+    };
+
+    EXPECT_EQ(sendThrough(events), events);
+    EXPECT_EQ(desktop.editor().text(), "");  // typed H, erased
+}
+
+struct ShortcutCase {
+    const char* name;
+    std::uint64_t flags;
+    const char* line;
+};
+
+class KeyboardMonitorShortcutTest : public KeyboardMonitorTest, public ::testing::WithParamInterface<ShortcutCase> {};
+
+TEST_P(KeyboardMonitorShortcutTest, ClearsANonEmptyBufferWithItsLine) {
+    typeWord("ab");
+
+    user().key(8, GetParam().flags);
+
+    EXPECT_EQ(lines(), (std::vector<std::string>{GetParam().line, "Buffer: clear (was \"ab\")"}));
+    EXPECT_EQ(word(), "");
+}
+
+TEST_P(KeyboardMonitorShortcutTest, SaysNothingWithAnEmptyBuffer) {
+    user().key(8, GetParam().flags);
+    EXPECT_TRUE(lines().empty());
+}
+
+TEST_P(KeyboardMonitorShortcutTest, DoesNotResetTheDetector) {
+    user().tapShift();
+    user().key(8, GetParam().flags);
+    EXPECT_EQ(monitor->detector().state(), State::firstShiftReleased);
+
+    user().wait(0.1);
+    user().tapShift();
+    EXPECT_TRUE(monitor->isSimulating());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shortcuts, KeyboardMonitorShortcutTest,
+    ::testing::Values(ShortcutCase{"Command", command, "Buffer: clearing due to CMD+key (keyCode: 8)"},
+                      ShortcutCase{"Control", control, "Buffer: clearing due to CTRL+key (keyCode: 8)"},
+                      ShortcutCase{"CommandControl", command | control,
+                                   "Buffer: clearing due to CMD+key (keyCode: 8)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KeyboardMonitorTest, DeleteRemovesOneCharacterAlsoWithShiftAndResetsTheDetector) {
+    typeWord("abc");
+
+    user().key(51);
+    EXPECT_EQ(word(), "ab");
+    user().pressShift(ShiftKey::left);
+    lines();
+    user().key(51);
+
+    EXPECT_EQ(word(), "a");
+    EXPECT_EQ(monitor->detector().state(), State::idle);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Shift: other key pressed, reset (firstShiftPressed -> idle)",
+                                                 "Buffer: removeLast 'b' -> \"a\""}));
+}
+
+class KeyboardMonitorBoundaryTest : public KeyboardMonitorTest, public ::testing::WithParamInterface<std::uint16_t> {};
+
+TEST_P(KeyboardMonitorBoundaryTest, BoundaryKeyClearsTheBuffer) {
+    typeWord("ab");
+    user().key(GetParam());
+    EXPECT_EQ(word(), "");
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Buffer: clear (was \"ab\")"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyboardMonitorBoundaryTest, ::testing::Values(36, 76, 48, 53, 123, 124, 125, 126));
+
+TEST_F(KeyboardMonitorTest, ALetterAfterWhitespaceStartsANewWord) {
+    user().type("ab c");
+    EXPECT_EQ(word(), "c");
+    EXPECT_EQ(desktop.editor().text(), "ab c");
+}
+
+TEST_F(KeyboardMonitorTest, WhitespaceAfterWhitespaceIsAppended) {
+    user().type("ab  ");
+    EXPECT_EQ(word(), "ab  ");
+    EXPECT_TRUE(monitor->keyBuffer().endsWithWhitespace());
+}
+
+TEST_F(KeyboardMonitorTest, AKeyThatTypesNothingStillResetsTheDetector) {
+    typeWord("ab");
+    user().tapShift();
+    lines();
+
+    user().key(96);  // F5: no character in any layout
+
+    EXPECT_EQ(word(), "ab");
+    EXPECT_EQ(monitor->detector().state(), State::idle);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Shift: other key pressed, reset (firstShiftReleased -> idle)"}));
+}
+
+TEST_F(KeyboardMonitorTest, ReleasingOneShiftWhileTheOtherIsHeldCountsAsAPress) {
+    user().pressShift(ShiftKey::right);
+    user().pressShift(ShiftKey::left);
+    user().releaseShift(ShiftKey::left);
+    user().wait(0.05);
+    user().releaseShift(ShiftKey::right);
+
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "Shift: first press (idle -> firstShiftPressed)",
+                           "Shift: unexpected state, reset (firstShiftPressed -> firstShiftPressed)",
+                           "Shift: unexpected state, reset (firstShiftPressed -> firstShiftPressed)",
+                           "Shift: first release after 50ms (firstShiftPressed -> firstShiftReleased)",
+                       }));
+}
+
+class KeyboardMonitorDoubleShiftTest : public KeyboardMonitorTest,
+                                       public ::testing::WithParamInterface<std::pair<ShiftKey, ShiftKey>> {};
+
+TEST_P(KeyboardMonitorDoubleShiftTest, EitherShiftKeyCounts) {
+    typeWord("ab");
+    user().doubleShift(0.05, 0.15, GetParam().first, GetParam().second);
+
+    EXPECT_TRUE(monitor->isSimulating());
+    EXPECT_FALSE(monitor->isSwitchingLayout());
+    const auto logged = lines();
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "Shift: DOUBLE SHIFT DETECTED! (second hold: 50ms)"),
+              logged.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyboardMonitorDoubleShiftTest,
+                         ::testing::Values(std::pair{ShiftKey::left, ShiftKey::left},
+                                           std::pair{ShiftKey::right, ShiftKey::right},
+                                           std::pair{ShiftKey::left, ShiftKey::right}),
+                         [](const auto& info) {
+                             auto side = [](ShiftKey key) { return key == ShiftKey::left ? "Left" : "Right"; };
+                             return std::string(side(info.param.first)) + "Then" + side(info.param.second);
+                         });
+
+struct ModifierKeyCase {
+    std::uint16_t keyCode;
+    std::uint64_t flags;
+};
+
+class KeyboardMonitorModifierTest : public KeyboardMonitorTest,
+                                    public ::testing::WithParamInterface<ModifierKeyCase> {};
+
+TEST_P(KeyboardMonitorModifierTest, OtherModifierKeysAreIgnored) {
+    user().tapShift();
+    lines();
+
+    sendThrough({Event(platform::flagsChanged, GetParam().keyCode, GetParam().flags | shift),
+                 Event(platform::flagsChanged, GetParam().keyCode, 0)});
+
+    EXPECT_EQ(monitor->detector().state(), State::firstShiftReleased);
+    EXPECT_TRUE(lines().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyboardMonitorModifierTest,
+                         ::testing::Values(ModifierKeyCase{55, command},
+                                           ModifierKeyCase{58, platform::EventFlags::option},
+                                           ModifierKeyCase{59, control},
+                                           ModifierKeyCase{57, platform::EventFlags::capsLock},
+                                           ModifierKeyCase{63, 0x800000}));
+
+class KeyboardMonitorClickTest : public KeyboardMonitorTest, public ::testing::WithParamInterface<MouseButton> {};
+
+TEST_P(KeyboardMonitorClickTest, ClickClearsTheBufferAndRereadsTheLayoutLater) {
+    typeWord("ab");
+    // Another field got focus and, with it, another layout; the system said nothing.
+    desktop.inputSources().setCurrent(desktop.inputSources().find("ru"));
+
+    user().click(GetParam());
+    user().wait(0.14);
+    EXPECT_EQ(monitor->layoutMapping().cachedLayout(), CurrentLayout::english);
+    user().wait(0.02);
+    EXPECT_EQ(monitor->layoutMapping().cachedLayout(), CurrentLayout::russian);
+
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Buffer: clearing due to mouse click", "Buffer: clear (was \"ab\")",
+                                                 "Layout: changed from English to Russian"}));
+}
+
+TEST_P(KeyboardMonitorClickTest, ClickWithAnEmptyBufferOnlyRereadsTheLayout) {
+    desktop.inputSources().setCurrent(desktop.inputSources().find("ru"));
+
+    user().click(GetParam());
+    user().wait(0.16);
+
+    EXPECT_EQ(monitor->layoutMapping().cachedLayout(), CurrentLayout::russian);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Layout: changed from English to Russian"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, KeyboardMonitorClickTest,
+                         ::testing::Values(MouseButton::left, MouseButton::right, MouseButton::other));
+
+TEST_F(KeyboardMonitorTest, AppSwitchClearsTheBufferAndRereadsTheLayoutLater) {
+    auto& terminal = desktop.launch("Terminal");
+    typeWord("ab");
+    desktop.inputSources().setCurrent(desktop.inputSources().find("ru"));
+
+    user().activate(terminal);
+    EXPECT_EQ(word(), "");
+    user().wait(0.09);
+    EXPECT_EQ(monitor->layoutMapping().cachedLayout(), CurrentLayout::english);
+    user().wait(0.02);
+    EXPECT_EQ(monitor->layoutMapping().cachedLayout(), CurrentLayout::russian);
+
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Buffer: clearing due to app switch", "Buffer: clear (was \"ab\")",
+                                                 "Layout: changed from English to Russian"}));
+}
+
+TEST_F(KeyboardMonitorTest, AppSwitchWithAnEmptyBufferSaysNothingOfTheBuffer) {
+    auto& terminal = desktop.launch("Terminal");
+    user().activate(terminal);
+    user().activate(desktop.editor());
+    EXPECT_TRUE(lines().empty());
+}
+
+TEST_F(KeyboardMonitorTest, OutsideLayoutChangeClearsTheBuffer) {
+    typeWord("ab");
+
+    user().switchLayout("ru");
+
+    EXPECT_EQ(word(), "");
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Layout: changed from English to Russian",
+                                                 "Layout changed externally to Russian, clearing buffer",
+                                                 "Buffer: clear (was \"ab\")"}));
+}
+
+TEST_F(KeyboardMonitorTest, OutsideLayoutChangeWithAnEmptyBufferSaysNothingOfTheBuffer) {
+    user().switchLayout("ru");
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Layout: changed from English to Russian"}));
+}
+
+TEST_F(KeyboardMonitorTest, TheProgramsOwnSwitchDoesNotClearTheConvertedWord) {
+    typeWord("ghbdtn");
+    user().doubleShift();
+
+    const auto logged = lines();
+
+    EXPECT_EQ(desktop.editor().text(), "привет");
+    EXPECT_EQ(word(), "привет");
+    EXPECT_EQ(monitor->layoutMapping().cachedLayout(), CurrentLayout::russian);
+    EXPECT_FALSE(monitor->isSimulating());
+    EXPECT_FALSE(monitor->isSwitchingLayout());
+    for (const auto& line : logged) EXPECT_EQ(line.find("Layout changed externally"), std::string::npos) << line;
+}
+
+TEST_F(KeyboardMonitorTest, ALayoutChangeReportedWhileSwitchingLeavesTheBuffer) {
+    typeWord("ghbdtn");
+    user().doubleShift();
+    // Right after the conversion has switched to Russian and before its typing is done, the
+    // layout goes back to English: the report arrives while the program is still switching.
+    desktop.runtime().asyncAfter(KeyboardMonitor::conversionStartDelay, [this] {
+        ASSERT_TRUE(monitor->isSwitchingLayout());
+        desktop.inputSources().select(desktop.inputSources().find("us"));
+    });
+
+    const auto logged = lines();
+
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "Layout: changed from Russian to English"), logged.end());
+    for (const auto& line : logged) EXPECT_EQ(line.find("Layout changed externally"), std::string::npos) << line;
+    EXPECT_EQ(word(), "привет");
+    EXPECT_EQ(monitor->layoutMapping().cachedLayout(), CurrentLayout::english);
+}
+
+TEST_F(KeyboardMonitorTest, ATapTheSystemDisabledIsEnabledAgainAndLosesNothing) {
+    for (auto notice : {platform::tapDisabledByTimeout, platform::tapDisabledByUserInput}) {
+        desktop.events().disableTaps(notice);
+        ASSERT_FALSE(monitor->eventTap()->isEnabled());
+
+        user().type("a");
+
+        EXPECT_TRUE(monitor->eventTap()->isEnabled());
+    }
+    EXPECT_EQ(word(), "aa");
+    EXPECT_EQ(desktop.editor().text(), "aa");
+}
+
+TEST_F(KeyboardMonitorTest, StopRemovesTheTapAndEveryObserver) {
+    monitor->stop();
+
+    EXPECT_EQ(monitor->eventTap(), nullptr);
+    EXPECT_TRUE(desktop.events().taps().empty());
+    EXPECT_EQ(desktop.workspace().activationObserverCount(), 0u);
+    EXPECT_EQ(desktop.notifications().observerCount(), 0u);
+
+    user().type("ab");
+    user().activate(desktop.launch("Terminal"));
+    EXPECT_EQ(word(), "");
+    EXPECT_EQ(desktop.editor().text(), "ab");
+}
+
+TEST_F(KeyboardMonitorTest, AReleasedMonitorLeavesNothingBehindThatActs) {
+    typeWord("ab");
+    user().click();
+    user().doubleShift();
+    monitor.reset();
+
+    user().wait(0.5);
+    user().type("cd");
+    user().switchLayout("ru");
+    user().activate(desktop.launch("Terminal"));
+    user().wait(0.5);
+
+    EXPECT_EQ(desktop.editor().text(), "abcd");
+}
+
+/// A desktop whose first layout has a level-3 shift, and a Russian one.
+class KeyboardMonitorLevelsTest : public KeyboardMonitorTest {
+protected:
+    KeyboardMonitorLevelsTest() : KeyboardMonitorTest(options()) {}
+    static sim::SimDesktopOptions options() {
+        sim::SimDesktopOptions options;
+        options.layouts = {"de", "ru"};
+        return options;
+    }
+};
+
+TEST_F(KeyboardMonitorLevelsTest, OptionCharactersAreBufferedAsTheLayoutGivesThem) {
+    user().key(12, platform::EventFlags::option);  // Q
+    user().key(12, platform::EventFlags::option | shift);
+
+    ASSERT_EQ(monitor->keyBuffer().count(), 2u);
+    EXPECT_EQ(monitor->keyBuffer().buffer()[0].character, text::Character("@"));
+    EXPECT_EQ(monitor->keyBuffer().buffer()[0].layout, CurrentLayout::unknown);
+    EXPECT_EQ(word(), "@" + desktop.typedText(12, 8 | 2).value_or("?"));
+}
+
+TEST_F(KeyboardMonitorLevelsTest, CapsLockCharactersAreBufferedAsTheLayoutGivesThem) {
+    user().switchLayout("ru");
+    user().setCapsLock(true);
+
+    user().key(12);         // Й
+    user().key(12, shift);  // Shift undoes Caps Lock on letters: й
+    user().key(18);         // digits stay digits
+    user().key(18, shift);  // and Shift still gives the symbol: !
+
+    EXPECT_EQ(word(), "Йй1!");
+    for (const auto& entry : monitor->keyBuffer().buffer()) EXPECT_EQ(entry.layout, CurrentLayout::russian);
+}
+
+/// A monitor that has not been started yet.
+class KeyboardMonitorStartTest : public ::testing::Test {
+protected:
+    test::LogCapture log;
+    sim::SimDesktop desktop;
+    std::shared_ptr<KeyboardMonitor> monitor = KeyboardMonitor::create();
+};
+
+TEST_F(KeyboardMonitorStartTest, ConstructionWatchesActivationButInstallsNoTap) {
+    EXPECT_EQ(desktop.workspace().activationObserverCount(), 1u);
+    EXPECT_TRUE(desktop.events().taps().empty());
+    desktop.user().type("ab");
+    EXPECT_EQ(monitor->keyBuffer().count(), 0u);
+}
+
+TEST_F(KeyboardMonitorStartTest, StartInstallsAnEnabledHeadTapForTheWatchedTypes) {
+    auto other = desktop.events().createTap(platform::EventTapLocation::session, platform::TapPlacement::headInsert,
+                                            platform::TapOptions::listenOnly, ~0ull,
+                                            [](std::uint32_t, Event& event) -> Event& { return event; });
+
+    testing::internal::CaptureStdout();
+    monitor->start();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    ASSERT_NE(monitor->eventTap(), nullptr);
+    EXPECT_TRUE(monitor->eventTap()->isEnabled());
+    EXPECT_TRUE(desktop.events().isOnMainLoop(monitor->eventTap()));
+    EXPECT_EQ(desktop.events().taps().front(), monitor->eventTap());
+    EXPECT_EQ(KeyboardMonitor::eventMask, 0x200140Au);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"Layout: initial layout is English"}));
+}
+
+TEST_F(KeyboardMonitorStartTest, NoTapWithoutThePermission) {
+    desktop.accessibility().setTrusted(false);
+
+    testing::internal::CaptureStdout();
+    monitor->start();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to create event tap. Check Accessibility permissions.\n");
+
+    EXPECT_EQ(monitor->eventTap(), nullptr);
+    desktop.user().type("ab");
+    desktop.user().switchLayout("ru");
+    EXPECT_EQ(monitor->keyBuffer().count(), 0u);
+    // Layout changes are not followed, and nothing was logged.
+    EXPECT_EQ(monitor->layoutMapping().cachedLayout(), CurrentLayout::unknown);
+    EXPECT_TRUE(log.take().empty());
+
+    // Activation is still observed.
+    monitor->keyBuffer().append(text::Character("x"), CurrentLayout::english);
+    log.take();
+    desktop.user().activate(desktop.launch("Terminal"));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"Buffer: clearing due to app switch", "Buffer: clear (was \"x\")",
+                                                    "Layout: changed from Unknown to Russian"}));
+}
+
+TEST_F(KeyboardMonitorStartTest, WithoutARunLoopSourceTheTapStaysOffButLayoutsAreFollowed) {
+    desktop.events().setFailsSourceCreation(true);
+
+    testing::internal::CaptureStdout();
+    monitor->start();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    ASSERT_NE(monitor->eventTap(), nullptr);
+    EXPECT_FALSE(monitor->eventTap()->isEnabled());
+    desktop.user().type("ab");
+    EXPECT_EQ(monitor->keyBuffer().count(), 0u);
+    desktop.user().switchLayout("ru");
+    EXPECT_EQ(monitor->layoutMapping().cachedLayout(), CurrentLayout::russian);
+}
+
+}  // namespace
+}  // namespace parlivox
