@@ -1,9 +1,9 @@
 #include "keyboard/DoubleShiftDetector.h"
 
-#include "logging/Logger.h"
-
 #include <cstdio>
 #include <string>
+
+#include "logging/Logger.h"
 
 namespace parlivox {
 
@@ -21,16 +21,25 @@ std::optional<double> since(const std::optional<runtime::WallTime>& since, runti
     return runtime::secondsBetween(*since, now);
 }
 
-void log(const std::string& message) { Logger::shared().log(message); }
+/// Builds the line only when logging is on: a transition runs on every Shift change.
+template <typename Build>
+void log(Build&& build) {
+    auto& logger = Logger::shared();
+    if (logger.isEnabled()) logger.log(build());
+}
 
 }  // namespace
 
 const char* name(DoubleShiftDetector::State state) {
     switch (state) {
-        case DoubleShiftDetector::State::idle: return "idle";
-        case DoubleShiftDetector::State::firstShiftPressed: return "firstShiftPressed";
-        case DoubleShiftDetector::State::firstShiftReleased: return "firstShiftReleased";
-        case DoubleShiftDetector::State::secondShiftPressed: return "secondShiftPressed";
+        case DoubleShiftDetector::State::idle:
+            return "idle";
+        case DoubleShiftDetector::State::firstShiftPressed:
+            return "firstShiftPressed";
+        case DoubleShiftDetector::State::firstShiftReleased:
+            return "firstShiftReleased";
+        case DoubleShiftDetector::State::secondShiftPressed:
+            return "secondShiftPressed";
     }
     return "idle";
 }
@@ -48,20 +57,22 @@ void DoubleShiftDetector::shiftPressed() {
         case State::idle:
             firstPressTime_ = now;
             state_ = State::firstShiftPressed;
-            log("Shift: first press (idle -> firstShiftPressed)");
+            log([&] { return "Shift: first press (idle -> firstShiftPressed)"; });
             return;
         case State::firstShiftReleased: {
             const auto gap = since(firstReleaseTime_, now);
             if (gap && *gap <= maxGapDuration) {
                 secondPressTime_ = now;
                 state_ = State::secondShiftPressed;
-                log("Shift: second press after " + milliseconds(*gap) +
-                    "ms (firstShiftReleased -> secondShiftPressed)");
+                log([&] {
+                    return "Shift: second press after " + milliseconds(*gap) +
+                           "ms (firstShiftReleased -> secondShiftPressed)";
+                });
             } else {
                 // A late press starts the next gesture instead of being thrown away.
                 firstPressTime_ = now;
                 state_ = State::firstShiftPressed;
-                log("Shift: gap too long, reset (firstShiftReleased -> firstShiftPressed)");
+                log([&] { return "Shift: gap too long, reset (firstShiftReleased -> firstShiftPressed)"; });
             }
             return;
         }
@@ -70,7 +81,9 @@ void DoubleShiftDetector::shiftPressed() {
             const State before = state_;
             firstPressTime_ = now;
             state_ = State::firstShiftPressed;
-            log(std::string("Shift: unexpected state, reset (") + name(before) + " -> firstShiftPressed)");
+            log([&] {
+                return std::string("Shift: unexpected state, reset (") + name(before) + " -> firstShiftPressed)";
+            });
             return;
         }
     }
@@ -84,23 +97,29 @@ void DoubleShiftDetector::shiftReleased() {
             if (hold && *hold <= maxHoldDuration) {
                 firstReleaseTime_ = now;
                 state_ = State::firstShiftReleased;
-                log("Shift: first release after " + milliseconds(*hold) +
-                    "ms (firstShiftPressed -> firstShiftReleased)");
+                log([&] {
+                    return "Shift: first release after " + milliseconds(*hold) +
+                           "ms (firstShiftPressed -> firstShiftReleased)";
+                });
             } else {
                 reset();
-                log("Shift: held too long (" + (hold ? milliseconds(*hold) : "?") + "ms), reset to idle");
+                log([&] {
+                    return "Shift: held too long (" + (hold ? milliseconds(*hold) : "?") + "ms), reset to idle";
+                });
             }
             return;
         }
         case State::secondShiftPressed: {
             const auto hold = since(secondPressTime_, now);
             if (hold && *hold <= maxHoldDuration) {
-                log("Shift: DOUBLE SHIFT DETECTED! (second hold: " + milliseconds(*hold) + "ms)");
+                log([&] { return "Shift: DOUBLE SHIFT DETECTED! (second hold: " + milliseconds(*hold) + "ms)"; });
                 if (onDoubleShift) onDoubleShift();
                 reset();
             } else {
                 reset();
-                log("Shift: second held too long (" + (hold ? milliseconds(*hold) : "?") + "ms), reset to idle");
+                log([&] {
+                    return "Shift: second held too long (" + (hold ? milliseconds(*hold) : "?") + "ms), reset to idle";
+                });
             }
             return;
         }
@@ -108,7 +127,9 @@ void DoubleShiftDetector::shiftReleased() {
         case State::firstShiftReleased: {
             const State before = state_;
             reset();
-            log(std::string("Shift: release in unexpected state (") + name(before) + "), reset to idle");
+            log([&] {
+                return std::string("Shift: release in unexpected state (") + name(before) + "), reset to idle";
+            });
             return;
         }
     }
@@ -116,7 +137,7 @@ void DoubleShiftDetector::shiftReleased() {
 
 void DoubleShiftDetector::otherKeyPressed() {
     if (state_ != State::idle) {
-        log(std::string("Shift: other key pressed, reset (") + name(state_) + " -> idle)");
+        log([&] { return std::string("Shift: other key pressed, reset (") + name(state_) + " -> idle)"; });
     }
     reset();
 }

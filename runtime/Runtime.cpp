@@ -2,13 +2,16 @@
 
 #include "runtime/RealRuntime.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace parlivox::runtime {
 
 namespace {
 std::mutex sharedMutex;
-std::shared_ptr<Runtime> sharedRuntime;
+std::shared_ptr<Runtime> sharedRuntime;  // owns what `sharedPointer` points to
+// Read on every clock query from the keystroke path: no lock there.
+std::atomic<Runtime*> sharedPointer{nullptr};
 }  // namespace
 
 double secondsBetween(WallTime from, WallTime to) {
@@ -16,14 +19,19 @@ double secondsBetween(WallTime from, WallTime to) {
 }
 
 Runtime& Runtime::shared() {
+    if (Runtime* installed = sharedPointer.load(std::memory_order_acquire)) return *installed;
     std::lock_guard lock(sharedMutex);
-    if (!sharedRuntime) sharedRuntime = std::make_shared<RealRuntime>();
+    if (!sharedRuntime) {
+        sharedRuntime = std::make_shared<RealRuntime>();
+        sharedPointer.store(sharedRuntime.get(), std::memory_order_release);
+    }
     return *sharedRuntime;
 }
 
 void Runtime::installShared(std::shared_ptr<Runtime> runtime) {
     std::lock_guard lock(sharedMutex);
     sharedRuntime = std::move(runtime);
+    sharedPointer.store(sharedRuntime.get(), std::memory_order_release);
 }
 
 }  // namespace parlivox::runtime
