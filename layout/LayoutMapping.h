@@ -58,8 +58,6 @@ public:
     // Switching.
     void switchKeyboardLayout(ConversionDirection direction);
 
-    // (Further members are the implementer's.)
-
     /// Both character maps from the key data of an English and a Russian source; none when
     /// either source has no key data.
     static std::optional<ConversionMaps> makeConversionMaps(const platform::InputSourceRef& english,

@@ -32,8 +32,7 @@ std::shared_ptr<Logger> Logger::create(runtime::Runtime& runtime) {
     return std::shared_ptr<Logger>(new Logger(runtime));
 }
 
-Logger::Logger(runtime::Runtime& runtime)
-    : runtime_(runtime), pendingQueue_(runtime.serialQueue(pendingQueueLabel)) {}
+Logger::Logger(runtime::Runtime& runtime) : runtime_(runtime), pendingQueue_(runtime.serialQueue(pendingQueueLabel)) {}
 
 const std::string& Logger::separatorLine() {
     static const std::string line = [] {

@@ -35,9 +35,8 @@ public:
     virtual ~EventSystem() = default;
 
     /// Returns no tap when the process may not watch input.
-    virtual std::shared_ptr<EventTap> createTap(EventTapLocation location, TapPlacement placement,
-                                                TapOptions options, std::uint64_t eventMask,
-                                                TapCallback callback) = 0;
+    virtual std::shared_ptr<EventTap> createTap(EventTapLocation location, TapPlacement placement, TapOptions options,
+                                                std::uint64_t eventMask, TapCallback callback) = 0;
     virtual std::shared_ptr<RunLoopSource> createRunLoopSource(const std::shared_ptr<EventTap>& tap) = 0;
     virtual void addToMainLoop(const std::shared_ptr<RunLoopSource>& source) = 0;
     virtual void removeFromMainLoop(const std::shared_ptr<RunLoopSource>& source) = 0;

@@ -20,12 +20,12 @@ using LayoutDataRef = std::shared_ptr<const LayoutData>;
 
 /// Property keys of an input source.
 enum class InputSourceProperty {
-    type,            // text: "TISTypeKeyboardLayout" for keyboard layouts
-    languages,       // list of language codes, most important first
-    identifier,      // text, reverse-DNS style or a backend's own
-    isSelectCapable, // boolean
-    layoutData,      // LayoutDataRef
-    localizedName,   // text
+    type,             // text: "TISTypeKeyboardLayout" for keyboard layouts
+    languages,        // list of language codes, most important first
+    identifier,       // text, reverse-DNS style or a backend's own
+    isSelectCapable,  // boolean
+    layoutData,       // LayoutDataRef
+    localizedName,    // text
 };
 
 inline constexpr const char* keyboardLayoutType = "TISTypeKeyboardLayout";
@@ -60,7 +60,6 @@ public:
 };
 
 /// The notification posted after each change of the selected input source.
-inline constexpr const char* selectedInputSourcesChangedNotification =
-    "AppleSelectedInputSourcesChangedNotification";
+inline constexpr const char* selectedInputSourcesChangedNotification = "AppleSelectedInputSourcesChangedNotification";
 
 }  // namespace parlivox::platform

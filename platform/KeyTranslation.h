@@ -18,8 +18,8 @@ inline constexpr std::uint16_t keyActionDown = 0;
 inline constexpr std::uint32_t translateNoDeadKeys = 1;
 
 struct TranslationResult {
-    std::int32_t status = 0;  // 0 on success
-    std::uint32_t length = 0; // code units written, at most 4
+    std::int32_t status = 0;   // 0 on success
+    std::uint32_t length = 0;  // code units written, at most 4
     std::array<char16_t, 4> units{};
 };
 
@@ -28,8 +28,8 @@ class KeyTranslationService {
 public:
     virtual ~KeyTranslationService() = default;
     virtual TranslationResult translate(const LayoutData& layout, std::uint16_t keyCode, std::uint16_t keyAction,
-                                        std::uint32_t modifierState, std::uint32_t keyboardType,
-                                        std::uint32_t options, std::uint32_t& deadKeyState) = 0;
+                                        std::uint32_t modifierState, std::uint32_t keyboardType, std::uint32_t options,
+                                        std::uint32_t& deadKeyState) = 0;
 };
 
 /// The physical keyboard.

@@ -14,9 +14,7 @@ std::shared_ptr<Runtime> sharedRuntime;  // owns what `sharedPointer` points to
 std::atomic<Runtime*> sharedPointer{nullptr};
 }  // namespace
 
-double secondsBetween(WallTime from, WallTime to) {
-    return std::chrono::duration<double>(to - from).count();
-}
+double secondsBetween(WallTime from, WallTime to) { return std::chrono::duration<double>(to - from).count(); }
 
 Runtime& Runtime::shared() {
     if (Runtime* installed = sharedPointer.load(std::memory_order_acquire)) return *installed;

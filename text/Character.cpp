@@ -47,7 +47,8 @@ std::string nfcIfDifferent(const std::string& utf8) {
 icu::BreakIterator& characterBreaks() {
     thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> created(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        std::unique_ptr<icu::BreakIterator> created(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
         if (U_FAILURE(status) || !created) throw std::runtime_error("ICU: no character break iterator");
         return created;
     }();
@@ -168,14 +169,21 @@ std::string fromUtf16(std::u16string_view units) {
 }
 
 std::u16string toUtf16(std::string_view utf8) {
-    icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    icu::UnicodeString s =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
     return std::u16string(reinterpret_cast<const char16_t*>(s.getBuffer()), static_cast<std::size_t>(s.length()));
 }
 
 bool isWhitespaceOrNewline(const Character& character) {
     const char32_t c = character.firstScalar();
     switch (c) {
-        case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x85: case 0x2028: case 0x2029:
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+        case 0x85:
+        case 0x2028:
+        case 0x2029:
             return true;
         default:
             return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);

@@ -33,8 +33,9 @@ void SimApplication::select(std::size_t location, std::size_t length) {
 }
 
 std::string SimApplication::selectedText() const {
-    std::vector<text::Character> selected(text_.begin() + static_cast<std::ptrdiff_t>(selectionStart_),
-                                          text_.begin() + static_cast<std::ptrdiff_t>(selectionStart_ + selectionLength_));
+    std::vector<text::Character> selected(
+        text_.begin() + static_cast<std::ptrdiff_t>(selectionStart_),
+        text_.begin() + static_cast<std::ptrdiff_t>(selectionStart_ + selectionLength_));
     return text::join(selected);
 }
 

@@ -68,14 +68,10 @@ TEST_F(ConversionTest, WordIsConvertedAndConvertedBack) {
     EXPECT_EQ(desktop.sounds().played(), (std::vector<std::string>{"Tink"}));
     const Lines lines = log.take();
     const Lines expectedTail = {
-        "DoubleShift: no selection detected",
-        "DoubleShift: converting buffer \"ghbdtn\"",
-        "Convert: built maps for us|ru|40",
-        "Convert: \"ghbdtn\" -> \"привет\" (direction: toRussian)",
-        "DoubleShift: replacing with \"привет\"",
-        "Buffer: replace -> \"привет\" [Russian]",
-        "Layout: switched to \"Russian\"",
-        "DoubleShift: buffer conversion complete",
+        "DoubleShift: no selection detected",     "DoubleShift: converting buffer \"ghbdtn\"",
+        "Convert: built maps for us|ru|40",       "Convert: \"ghbdtn\" -> \"привет\" (direction: toRussian)",
+        "DoubleShift: replacing with \"привет\"", "Buffer: replace -> \"привет\" [Russian]",
+        "Layout: switched to \"Russian\"",        "DoubleShift: buffer conversion complete",
     };
     ASSERT_GE(lines.size(), expectedTail.size());
     EXPECT_EQ(Lines(lines.end() - static_cast<std::ptrdiff_t>(expectedTail.size()), lines.end()), expectedTail);
@@ -85,10 +81,9 @@ TEST_F(ConversionTest, WordIsConvertedAndConvertedBack) {
     desktop.runtime().runUntilIdle();
     EXPECT_EQ(desktop.editor().text(), "ghbdtn");
     EXPECT_EQ(layoutID(), "us");
-    EXPECT_EQ(actionLines(log.take()), (Lines{"DoubleShift: no selection detected",
-                                              "DoubleShift: converting buffer \"привет\"",
-                                              "DoubleShift: replacing with \"ghbdtn\"",
-                                              "DoubleShift: buffer conversion complete"}));
+    EXPECT_EQ(actionLines(log.take()),
+              (Lines{"DoubleShift: no selection detected", "DoubleShift: converting buffer \"привет\"",
+                     "DoubleShift: replacing with \"ghbdtn\"", "DoubleShift: buffer conversion complete"}));
 }
 
 TEST_F(ConversionTest, WordWithTrailingSpaceIsErasedCharacterForCharacter) {
@@ -107,9 +102,9 @@ TEST_F(ConversionTest, WordThatConversionLeavesUnchangedIsSkipped) {
     desktop.user().type("123");
     doubleShift();
     desktop.runtime().runUntilIdle();
-    EXPECT_EQ(actionLines(log.take()), (Lines{"DoubleShift: no selection detected",
-                                              "DoubleShift: converting buffer \"123\"",
-                                              "DoubleShift: no change after conversion, skipping"}));
+    EXPECT_EQ(actionLines(log.take()),
+              (Lines{"DoubleShift: no selection detected", "DoubleShift: converting buffer \"123\"",
+                     "DoubleShift: no change after conversion, skipping"}));
     EXPECT_FALSE(monitor->isSimulating());
     EXPECT_EQ(layoutID(), "us");
     EXPECT_TRUE(desktop.sounds().played().empty());

@@ -68,8 +68,8 @@ TEST_F(DoubleShiftTest, HoldOfExactlyTheLimitIsAcceptedOneMillisecondMoreIsNot) 
     press(1.0);
     release(1.201);
     EXPECT_EQ(detector.state(), State::idle);
-    EXPECT_EQ(log.take(), (Lines{"Shift: first press (idle -> firstShiftPressed)",
-                                 "Shift: held too long (201ms), reset to idle"}));
+    EXPECT_EQ(log.take(),
+              (Lines{"Shift: first press (idle -> firstShiftPressed)", "Shift: held too long (201ms), reset to idle"}));
 }
 
 TEST_F(DoubleShiftTest, GapOfExactlyTheLimitIsAccepted) {

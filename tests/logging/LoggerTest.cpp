@@ -45,9 +45,8 @@ TEST_F(LoggerTest, EntryIsTheLocalTimeStampAndTheMessageUnchanged) {
     logger->log("two\nlines");
     logger->log("");
     rt.runUntilIdle();
-    EXPECT_EQ(logger->entries(),
-              (std::vector<std::string>{"[09:00:00.123] Buffer: append 'a'", "[09:00:00.123] two\nlines",
-                                        "[09:00:00.123] "}));
+    EXPECT_EQ(logger->entries(), (std::vector<std::string>{"[09:00:00.123] Buffer: append 'a'",
+                                                           "[09:00:00.123] two\nlines", "[09:00:00.123] "}));
 }
 
 TEST_F(LoggerTest, SeparatorIsFortyBoxDrawingLines) {
@@ -106,7 +105,10 @@ TEST_F(LoggerTest, SeparatorBetweenLinesTwoSecondsOrMoreApart) {
         auto log = Logger::create(rt);
         log->setEnabled(true);
         log->log("before");
-        if (c.gap >= 0) rt.pause(c.gap); else rt.shiftWallClock(c.gap);
+        if (c.gap >= 0)
+            rt.pause(c.gap);
+        else
+            rt.shiftWallClock(c.gap);
         log->log("after");
         rt.runUntilIdle();
         std::vector<std::string> expected{"before"};

@@ -24,10 +24,10 @@ TEST(Characters, SplitsIntoExtendedGraphemeClusters) {
         {"", {}},
         {"abc", {"a", "b", "c"}},
         {"привет", {"п", "р", "и", "в", "е", "т"}},
-        {"e\u0301x", {"e\u0301", "x"}},                          // letter + combining mark
-        {"a\r\nb", {"a", "\r\n", "b"}},                          // CR LF is one character
-        {"\U0001F600!", {"\U0001F600", "!"}},                    // outside the BMP
-        {"\U0001F1F7\U0001F1FA", {"\U0001F1F7\U0001F1FA"}},      // a flag: two regional indicators
+        {"e\u0301x", {"e\u0301", "x"}},                                  // letter + combining mark
+        {"a\r\nb", {"a", "\r\n", "b"}},                                  // CR LF is one character
+        {"\U0001F600!", {"\U0001F600", "!"}},                            // outside the BMP
+        {"\U0001F1F7\U0001F1FA", {"\U0001F1F7\U0001F1FA"}},              // a flag: two regional indicators
         {"\U0001F469\u200D\U0001F4BB", {"\U0001F469\u200D\U0001F4BB"}},  // ZWJ sequence
     };
     for (const auto& c : cases) EXPECT_EQ(utf8Of(characters(c.text)), c.expected) << c.text;
@@ -71,23 +71,31 @@ TEST(Characters, InvalidUtf8IsRepairedWithoutLosingTheRest) {
     };
     const std::vector<Case> cases = {
         {"ok", "ok"},
-        {"a\xFF" "b", "a\uFFFD" "b"},                       // a byte that never starts UTF-8
-        {"\xD0", "\uFFFD"},                                  // truncated at the end
-        {"\xD0" "x\xD0\xBF", "\uFFFD" "x\u043F"},            // truncated in the middle
-        {"\xC0\xAF", "\uFFFD\uFFFD"},                        // overlong
-        {"\xED\xA0\x80z", "\uFFFD\uFFFD\uFFFDz"},            // an encoded surrogate
-        {std::string("a\0b", 3), std::string("a\0b", 3)},    // NUL is valid
+        {"a\xFF"
+         "b",
+         "a\uFFFD"
+         "b"},               // a byte that never starts UTF-8
+        {"\xD0", "\uFFFD"},  // truncated at the end
+        {"\xD0"
+         "x\xD0\xBF",
+         "\uFFFD"
+         "x\u043F"},                                       // truncated in the middle
+        {"\xC0\xAF", "\uFFFD\uFFFD"},                      // overlong
+        {"\xED\xA0\x80z", "\uFFFD\uFFFD\uFFFDz"},          // an encoded surrogate
+        {std::string("a\0b", 3), std::string("a\0b", 3)},  // NUL is valid
     };
     for (const auto& c : cases) {
         EXPECT_EQ(repairUtf8(c.bytes), c.repaired);
         EXPECT_EQ(join(characters(c.bytes)), c.repaired);
     }
-    EXPECT_EQ(characterCount("a\xFF" "b\xD0\xBF"), 4u);  // a, U+FFFD, b, п
+    EXPECT_EQ(characterCount("a\xFF"
+                             "b\xD0\xBF"),
+              4u);  // a, U+FFFD, b, п
 }
 
 TEST(Characters, WhitespaceOrNewline) {
-    for (const char* s : {" ", "\t", "\n", "\r", "\r\n", "\v", "\f", "\u0085", "\u00A0", "\u2028", "\u2029",
-                          "\u3000", "\u2003"}) {
+    for (const char* s :
+         {" ", "\t", "\n", "\r", "\r\n", "\v", "\f", "\u0085", "\u00A0", "\u2028", "\u2029", "\u3000", "\u2003"}) {
         EXPECT_TRUE(isWhitespaceOrNewline(Character(s))) << s;
     }
     for (const char* s : {"a", "\u200B", "_", "\u043F", ".", "\u0301"}) {

@@ -233,7 +233,7 @@ void ScenarioRunner::execute(const Command& c) {
         runtime.runUntilIdle();
     } else if (n == "click") {
         const std::string button = c.arguments.empty() ? "left" : c.arguments[0].text;
-        user.click(button == "left" ? sim::MouseButton::left
+        user.click(button == "left"    ? sim::MouseButton::left
                    : button == "right" ? sim::MouseButton::right
                                        : sim::MouseButton::other);
     } else if (n == "switch-layout") {
@@ -284,9 +284,8 @@ void ScenarioRunner::show() {
             if (auto* s = std::get_if<std::string>(&*value)) id = *s;
         }
     }
-    out_ << "layout: " << id << " (" << rawValue(current ? monitor_->layoutMapping().layoutKind(current)
-                                                          : CurrentLayout::unknown)
-         << ")\n";
+    out_ << "layout: " << id << " ("
+         << rawValue(current ? monitor_->layoutMapping().layoutKind(current) : CurrentLayout::unknown) << ")\n";
     out_ << "buffer: " << quote(monitor_->keyBuffer().currentWord()) << '\n';
     out_ << "sounds: " << desktop_->sounds().played().size() << '\n';
     out_.flush();

@@ -67,7 +67,8 @@ std::vector<Command> parseScript(std::string_view script) {
         if (!tokens.empty()) {
             if (tokens.front().quoted) throw ScriptError(number, "a command must start with its name");
             Command command{number, std::move(tokens.front().text), {}};
-            command.arguments.assign(std::make_move_iterator(tokens.begin() + 1), std::make_move_iterator(tokens.end()));
+            command.arguments.assign(std::make_move_iterator(tokens.begin() + 1),
+                                     std::make_move_iterator(tokens.end()));
             commands.push_back(std::move(command));
         }
         if (end == script.size()) break;
