@@ -66,7 +66,7 @@ void KeyboardMonitor::convertBuffer() {
         return;
     }
     log("DoubleShift: replacing with \"" + converted.text + "\"");
-    const auto deleteCount = static_cast<std::int64_t>(keyBuffer_.count());
+    const auto deleteCount = static_cast<std::int64_t>(text::characterCount(word));
     keyBuffer_.replace(converted.text, layoutOf(converted.direction));
     isSwitchingLayout_ = true;
     layoutMapping_.switchKeyboardLayout(converted.direction);
