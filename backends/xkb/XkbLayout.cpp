@@ -54,6 +54,37 @@ char32_t spacingCharacter(xkb_keysym_t dead) {
             return U'\u02CD';
         case XKB_KEY_dead_belowcomma:
             return U',';
+        case XKB_KEY_dead_currency:
+            return U'\u00A4';
+        case XKB_KEY_dead_stroke:
+            return U'/';
+        // Accents without a spacing form type their combining mark on its own.
+        case XKB_KEY_dead_belowdot:
+            return U'\u0323';
+        case XKB_KEY_dead_hook:
+            return U'\u0309';
+        case XKB_KEY_dead_horn:
+            return U'\u031B';
+        case XKB_KEY_dead_abovecomma:
+            return U'\u0313';
+        case XKB_KEY_dead_abovereversedcomma:
+            return U'\u0314';
+        case XKB_KEY_dead_doublegrave:
+            return U'\u030F';
+        case XKB_KEY_dead_belowring:
+            return U'\u0325';
+        case XKB_KEY_dead_belowcircumflex:
+            return U'\u032D';
+        case XKB_KEY_dead_belowtilde:
+            return U'\u0330';
+        case XKB_KEY_dead_belowbreve:
+            return U'\u032E';
+        case XKB_KEY_dead_belowdiaeresis:
+            return U'\u0324';
+        case XKB_KEY_dead_invertedbreve:
+            return U'\u0311';
+        case XKB_KEY_dead_lowline:
+            return U'_';
         default:
             return 0;
     }
@@ -98,13 +129,14 @@ public:
         return compiler;
     }
 
-    template <typename Compile>
-    xkb_keymap* compile(Compile&& compile, std::string& errors) {
+    /// Compiles a keymap and hands it to `use`, all under the lock: the keymap shares the
+    /// context, whose reference count is not thread-safe, and is released before the lock is.
+    template <typename Compile, typename Use>
+    auto withKeymap(Compile&& compile, Use&& use) {
         std::lock_guard lock(mutex_);
         messages_.clear();
-        xkb_keymap* keymap = compile(context_);
-        errors = messages_;
-        return keymap;
+        std::unique_ptr<xkb_keymap, decltype(&xkb_keymap_unref)> keymap(compile(context_), &xkb_keymap_unref);
+        return use(keymap.get(), messages_);
     }
 
 private:
@@ -241,48 +273,33 @@ std::shared_ptr<const XkbLayoutData> XkbLayoutData::fromLayoutName(const std::st
     }
     const auto parts = splitLayoutName(name);
     if (!parts) throw LayoutError("XKB layout \"" + name + "\": not a layout name like \"us\" or \"us(dvorak)\"");
-    std::string errors;
-    xkb_keymap* keymap = Compiler::shared().compile(
+    auto data = Compiler::shared().withKeymap(
         [&](xkb_context* context) {
             const xkb_rule_names names{rules, model, parts->first.c_str(),
                                        parts->second.empty() ? nullptr : parts->second.c_str(), options};
             return xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
         },
-        errors);
-    if (keymap == nullptr)
-        throw LayoutError("XKB layout \"" + name + "\" is not installed or does not compile" + describe(errors));
-    std::shared_ptr<const XkbLayoutData> data;
-    try {
-        data.reset(new XkbLayoutData(name, Compiled{keymap}));
-    } catch (...) {
-        xkb_keymap_unref(keymap);
-        throw;
-    }
-    xkb_keymap_unref(keymap);
+        [&](xkb_keymap* keymap, const std::string& errors) {
+            if (keymap == nullptr)
+                throw LayoutError("XKB layout \"" + name + "\" is not installed or does not compile" + describe(errors));
+            return std::shared_ptr<const XkbLayoutData>(new XkbLayoutData(name, Compiled{keymap}));
+        });
     std::lock_guard lock(cacheMutex);
     return cache.emplace(name, std::move(data)).first->second;
 }
 
 std::shared_ptr<const XkbLayoutData> XkbLayoutData::fromKeymapText(std::string_view keymapText) {
     const std::string text(keymapText);
-    std::string errors;
-    xkb_keymap* keymap = Compiler::shared().compile(
+    return Compiler::shared().withKeymap(
         [&](xkb_context* context) {
             return xkb_keymap_new_from_string(context, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
                                               XKB_KEYMAP_COMPILE_NO_FLAGS);
         },
-        errors);
-    if (keymap == nullptr)
-        throw LayoutError("XKB layout \"custom\": the keymap text does not compile" + describe(errors));
-    std::shared_ptr<const XkbLayoutData> data;
-    try {
-        data.reset(new XkbLayoutData("custom", Compiled{keymap}));
-    } catch (...) {
-        xkb_keymap_unref(keymap);
-        throw;
-    }
-    xkb_keymap_unref(keymap);
-    return data;
+        [&](xkb_keymap* keymap, const std::string& errors) {
+            if (keymap == nullptr)
+                throw LayoutError("XKB layout \"custom\": the keymap text does not compile" + describe(errors));
+            return std::shared_ptr<const XkbLayoutData>(new XkbLayoutData("custom", Compiled{keymap}));
+        });
 }
 
 void XkbLayoutData::buildStrokes() const {

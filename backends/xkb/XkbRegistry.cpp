@@ -17,7 +17,8 @@ XkbRegistry::XkbRegistry() {
                                                                          &rxkb_context_unref);
     if (!context) return;
     rxkb_context_set_log_level(context.get(), RXKB_LOG_LEVEL_CRITICAL);
-    if (!rxkb_context_include_path_append_default(context.get()) || !rxkb_context_parse(context.get(), "evdev")) return;
+    // The context already searches the default paths; adding them again parses every file twice.
+    if (!rxkb_context_parse(context.get(), "evdev")) return;
 
     std::unordered_map<std::string, std::vector<std::string>> baseLanguages;
     for (rxkb_layout* layout = rxkb_layout_first(context.get()); layout != nullptr; layout = rxkb_layout_next(layout)) {

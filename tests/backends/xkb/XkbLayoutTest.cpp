@@ -102,6 +102,8 @@ TEST(XkbLayout, DeadKeysGiveTheirSpacingCharacters) {
         {"de", 33, 10, "\u02DA"},         // dead_abovering
         {"us(dvorak)", 12, 8, "\u00B4"},  // dead_acute
         {"us(dvorak)", 24, 8, "~"},       // dead_tilde
+        {"vn", 25, 8, "\u0323"},          // dead_belowdot: no spacing form, so its combining mark
+        {"vn", 22, 8, "\u0309"},          // dead_hook
     };
     for (const auto& c : cases) {
         const auto layout = XkbLayoutData::fromLayoutName(c.layout);
