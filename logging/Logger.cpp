@@ -24,8 +24,9 @@ std::string timeStamp(runtime::WallTime now) {
 }  // namespace
 
 Logger& Logger::shared() {
-    static std::shared_ptr<Logger> instance = create(runtime::Runtime::shared());
-    return *instance;
+    // Never destroyed: queue threads and other statics may still log while the process exits.
+    static auto* instance = new std::shared_ptr<Logger>(create(runtime::Runtime::shared()));
+    return **instance;
 }
 
 std::shared_ptr<Logger> Logger::create(runtime::Runtime& runtime) {

@@ -65,9 +65,14 @@ private:
 RealRuntime::RealRuntime() : mainThread_(std::this_thread::get_id()) {}
 
 RealRuntime::~RealRuntime() {
-    // Serial queues finish their work before their threads end.
-    std::lock_guard lock(queuesMutex_);
-    queues_.clear();
+    // Serial queues finish their work before their threads end; that work may still ask for a
+    // queue, so the threads are joined outside the lock.
+    decltype(queues_) queues;
+    {
+        std::lock_guard lock(queuesMutex_);
+        queues.swap(queues_);
+    }
+    queues.clear();
 }
 
 void RealRuntime::schedule(Clock::time_point due, Task task) {
@@ -122,7 +127,6 @@ bool RealRuntime::isMainThread() const {
 void RealRuntime::run() {
     std::unique_lock lock(mutex_);
     mainThread_ = std::this_thread::get_id();
-    quitting_ = false;
     while (!quitting_) {
         if (tasks_.empty()) {
             wake_.wait(lock);
@@ -139,6 +143,8 @@ void RealRuntime::run() {
         task();
         lock.lock();
     }
+    // A quit asked for before the loop started still ends it; the next run starts afresh.
+    quitting_ = false;
 }
 
 void RealRuntime::quit() {

@@ -33,7 +33,8 @@ public:
 
     /// Runs every task that is due now, including those they schedule for now.
     void runReady();
-    /// Runs everything due within `seconds`; afterwards the clock stands exactly `seconds` later.
+    /// Runs everything due within `seconds`; afterwards the clock stands `seconds` later (or later
+    /// still, when a pause in one of those tasks carried it past).
     void advance(double seconds);
     /// Runs until nothing is scheduled, jumping the clock from one due time to the next.
     /// Gives up after `maxTasks` (a repeating timer never lets the loop go idle).

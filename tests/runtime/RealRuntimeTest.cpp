@@ -67,6 +67,21 @@ TEST(RealRuntime, DelayedTaskRunsAfterImmediateOnes) {
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
+TEST(RealRuntime, AQuitBeforeTheLoopStartsStillEndsIt) {
+    RealRuntime rt;
+    bool ran = false;
+    rt.async([&] { ran = true; });
+    rt.quit();
+    rt.run();  // returns at once instead of waiting forever
+    EXPECT_FALSE(ran);
+    rt.async([&] {
+        ran = true;
+        rt.quit();
+    });
+    rt.run();
+    EXPECT_TRUE(ran) << "the next run starts afresh";
+}
+
 TEST(RealRuntime, TasksFromManyThreadsAllRun) {
     RealRuntime rt;
     std::atomic<int> submitted{0};
