@@ -8,7 +8,7 @@ namespace parlivox {
 namespace {
 
 // From the second Shift release to the last synthetic event of a 10-character word. Virtual
-// time skips the specified delays and pauses, so what is measured is the engine's own work (and
+// time skips the fixed delays and pauses, so what is measured is the engine's own work (and
 // the simulated desktop's delivery of the events, which only makes the figure larger).
 void BM_DoubleShiftConvertsATenCharacterWord(benchmark::State& state) {
     Logger::shared().setEnabled(false);
