@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,8 @@ struct DeleteCountCase {
     double lastPressAfter;
     double completedAfter;
 };
+
+void PrintTo(const DeleteCountCase& c, std::ostream* out) { *out << "deleteCount " << c.deleteCount; }
 
 class KeySimulatorDeleteCountTest : public KeySimulatorTest, public ::testing::WithParamInterface<DeleteCountCase> {};
 

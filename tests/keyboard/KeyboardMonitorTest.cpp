@@ -7,10 +7,33 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace parlivox {
+
+namespace sim {
+// Internal linkage: another test file may print these too.
+static void PrintTo(ShiftKey key, std::ostream* out) { *out << (key == ShiftKey::left ? "left" : "right"); }
+
+static const char* buttonName(MouseButton button) {
+    switch (button) {
+        case MouseButton::left:
+            return "Left";
+        case MouseButton::right:
+            return "Right";
+        case MouseButton::other:
+            return "Other";
+    }
+    return "Unknown";
+}
+
+static void PrintTo(MouseButton button, std::ostream* out) { *out << buttonName(button) << " button"; }
+}  // namespace sim
+
 namespace {
 
 using platform::Event;
@@ -21,6 +44,29 @@ using State = DoubleShiftDetector::State;
 constexpr std::uint64_t command = platform::EventFlags::command;
 constexpr std::uint64_t control = platform::EventFlags::control;
 constexpr std::uint64_t shift = platform::EventFlags::shift;
+
+/// "cmd+ctrl"; bits without a name are shown in hex.
+std::string describeFlags(std::uint64_t flags) {
+    static constexpr std::pair<std::uint64_t, const char*> names[] = {
+        {command, "cmd"},
+        {control, "ctrl"},
+        {platform::EventFlags::option, "option"},
+        {shift, "shift"},
+        {platform::EventFlags::capsLock, "capsLock"},
+    };
+    std::string text;
+    for (const auto& [bit, name] : names) {
+        if ((flags & bit) == 0) continue;
+        text += (text.empty() ? "" : "+") + std::string(name);
+        flags &= ~bit;
+    }
+    if (flags != 0 || text.empty()) {
+        std::ostringstream hex;
+        hex << "0x" << std::hex << flags;
+        text += (text.empty() ? "" : "+") + hex.str();
+    }
+    return text;
+}
 
 /// A desktop with a running monitor; the log is captured from the moment the monitor started.
 class KeyboardMonitorTest : public ::testing::Test {
@@ -170,6 +216,8 @@ struct ShortcutCase {
     const char* line;
 };
 
+void PrintTo(const ShortcutCase& c, std::ostream* out) { *out << describeFlags(c.flags); }
+
 class KeyboardMonitorShortcutTest : public KeyboardMonitorTest, public ::testing::WithParamInterface<ShortcutCase> {};
 
 TEST_P(KeyboardMonitorShortcutTest, ClearsANonEmptyBufferWithItsLine) {
@@ -297,6 +345,10 @@ struct ModifierKeyCase {
     std::uint64_t flags;
 };
 
+void PrintTo(const ModifierKeyCase& c, std::ostream* out) {
+    *out << "keyCode " << c.keyCode << ", " << describeFlags(c.flags);
+}
+
 class KeyboardMonitorModifierTest : public KeyboardMonitorTest,
                                     public ::testing::WithParamInterface<ModifierKeyCase> {};
 
@@ -316,7 +368,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyboardMonitorModifierTest,
                                            ModifierKeyCase{58, platform::EventFlags::option},
                                            ModifierKeyCase{59, control},
                                            ModifierKeyCase{57, platform::EventFlags::capsLock},
-                                           ModifierKeyCase{63, 0x800000}));
+                                           ModifierKeyCase{63, 0x800000}),
+                         [](const auto& info) { return "KeyCode" + std::to_string(info.param.keyCode); });
 
 class KeyboardMonitorClickTest : public KeyboardMonitorTest, public ::testing::WithParamInterface<MouseButton> {};
 
@@ -346,7 +399,8 @@ TEST_P(KeyboardMonitorClickTest, ClickWithAnEmptyBufferOnlyRereadsTheLayout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, KeyboardMonitorClickTest,
-                         ::testing::Values(MouseButton::left, MouseButton::right, MouseButton::other));
+                         ::testing::Values(MouseButton::left, MouseButton::right, MouseButton::other),
+                         [](const auto& info) { return std::string(sim::buttonName(info.param)); });
 
 TEST_F(KeyboardMonitorTest, AppSwitchClearsTheBufferAndRereadsTheLayoutLater) {
     auto& terminal = desktop.launch("Terminal");

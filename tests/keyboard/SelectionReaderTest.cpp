@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace parlivox {
@@ -21,6 +23,23 @@ namespace attr = platform::AXAttribute;
 
 platform::AttributeResult answer(std::int32_t error, std::optional<platform::AccessibilityValue> value) {
     return {error, std::move(value)};
+}
+
+/// "error -25212, no value", "error 0, text \"0..5\"", "error 0, range 4/0".
+std::string describe(const platform::AttributeResult& result) {
+    std::string text = "error " + std::to_string(result.error) + ", ";
+    if (!result.value) return text + "no value";
+    struct Describe {
+        std::string operator()(const std::string& value) const { return "text \"" + value + "\""; }
+        std::string operator()(const platform::AccessibilityElementRef&) const { return "element"; }
+        std::string operator()(const platform::TextRange& range) const {
+            return "range " + std::to_string(range.location) + "/" + std::to_string(range.length);
+        }
+        std::string operator()(const platform::OtherValue& other) const {
+            return "other " + std::to_string(other.number);
+        }
+    };
+    return text + std::visit(Describe{}, *result.value);
 }
 
 class SelectionReaderTest : public ::testing::Test {
@@ -89,6 +108,8 @@ struct FocusedFailure {
     const char* line;
 };
 
+void PrintTo(const FocusedFailure& failure, std::ostream* out) { *out << describe(failure.result); }
+
 class FocusedElementFailureTest : public SelectionReaderTest, public ::testing::WithParamInterface<FocusedFailure> {};
 
 TEST_P(FocusedElementFailureTest, LogsTheCodeAndGivesUp) {
@@ -151,6 +172,11 @@ struct RangeCut {
     std::optional<std::string> expected;  // none: the cut is empty and the reader moves on
 };
 
+void PrintTo(const RangeCut& cut, std::ostream* out) {
+    *out << "range " << cut.location << "/" << cut.length << " -> "
+         << (cut.expected ? "\"" + *cut.expected + "\"" : "nothing");
+}
+
 class RangeCutTest : public SelectionReaderTest, public ::testing::WithParamInterface<RangeCut> {};
 
 TEST_P(RangeCutTest, CutsCharactersOfTheValue) {
@@ -207,6 +233,10 @@ struct RangeFailure {
     platform::AttributeResult result;
     Lines lines;  // between the role line and the system-wide failure
 };
+
+void PrintTo(const RangeFailure& failure, std::ostream* out) {
+    *out << failure.attribute << ": " << describe(failure.result);
+}
 
 class RangeFailureTest : public SelectionReaderTest, public ::testing::WithParamInterface<RangeFailure> {};
 

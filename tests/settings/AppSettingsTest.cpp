@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ struct StoredValue {
     platform::DefaultsValue value;
     bool expected;
 };
+
+void PrintTo(const StoredValue& stored, std::ostream* out) { *out << stored.name; }
 
 class AppSettingsStoredValueTest : public ::testing::TestWithParam<StoredValue> {};
 
