@@ -37,15 +37,25 @@ TEST(XkbLayout, KeyCodesSitWhereAMacKeyboardHasThem) {
     EXPECT_EQ(row(*ru, 2), "Ё!\"№;%:?*()_+ЙЦУКЕНГШЩЗХЪ/ФЫВАПРОЛДЖЭЯЧСМИТЬБЮ,");
 }
 
+/// What a key types in a layout with the given modifier state.
+struct TypedKey {
+    const char* layout;
+    std::uint16_t keyCode;
+    std::uint32_t modifiers;
+    const char* expected;
+};
+
+void expectTyped(std::initializer_list<TypedKey> cases) {
+    for (const auto& c : cases) {
+        const auto layout = XkbLayoutData::fromLayoutName(c.layout);
+        EXPECT_EQ(typed(*layout, c.keyCode, c.modifiers), c.expected)
+            << c.layout << " key " << c.keyCode << " modifiers " << c.modifiers;
+    }
+}
+
 TEST(XkbLayout, TranslatesEveryModifierState) {
-    struct Case {
-        const char* layout;
-        std::uint16_t keyCode;
-        std::uint32_t modifiers;
-        const char* expected;
-    };
     // clang-format off
-    const Case cases[] = {
+    expectTyped({
         {"us", 0, 0, "a"},
         {"us", 0, 2, "A"},
         {"us", 0, 4, "A"},           // Caps Lock capitalises letters
@@ -77,23 +87,12 @@ TEST(XkbLayout, TranslatesEveryModifierState) {
         {"us", 123, 0, ""},
         {"us", 56, 2, ""},
         {"us", 57, 4, ""},
-    };
+    });
     // clang-format on
-    for (const auto& c : cases) {
-        const auto layout = XkbLayoutData::fromLayoutName(c.layout);
-        EXPECT_EQ(typed(*layout, c.keyCode, c.modifiers), c.expected)
-            << c.layout << " key " << c.keyCode << " modifiers " << c.modifiers;
-    }
 }
 
 TEST(XkbLayout, DeadKeysGiveTheirSpacingCharacters) {
-    struct Case {
-        const char* layout;
-        std::uint16_t keyCode;
-        std::uint32_t modifiers;
-        const char* expected;
-    };
-    const Case cases[] = {
+    expectTyped({
         {"de", 50, 0, "^"},               // dead_circumflex
         {"de", 24, 0, "\u00B4"},          // dead_acute
         {"de", 24, 2, "`"},               // dead_grave
@@ -104,12 +103,7 @@ TEST(XkbLayout, DeadKeysGiveTheirSpacingCharacters) {
         {"us(dvorak)", 24, 8, "~"},       // dead_tilde
         {"vn", 25, 8, "\u0323"},          // dead_belowdot: no spacing form, so its combining mark
         {"vn", 22, 8, "\u0309"},          // dead_hook
-    };
-    for (const auto& c : cases) {
-        const auto layout = XkbLayoutData::fromLayoutName(c.layout);
-        EXPECT_EQ(typed(*layout, c.keyCode, c.modifiers), c.expected)
-            << c.layout << " key " << c.keyCode << " modifiers " << c.modifiers;
-    }
+    });
 }
 
 TEST(XkbLayout, KnowsOnlyTheVirtualKeysOfTheTable) {
