@@ -13,10 +13,6 @@ namespace {
 
 void log(const std::string& message) { Logger::shared().log(message); }
 
-CurrentLayout layoutOf(ConversionDirection direction) {
-    return direction == ConversionDirection::toRussian ? CurrentLayout::russian : CurrentLayout::english;
-}
-
 void restore(const std::optional<platform::Pasteboard::Contents>& saved) {
     if (saved) ClipboardManager::shared().restoreContents(*saved);
 }

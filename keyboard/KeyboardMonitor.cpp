@@ -10,18 +10,6 @@
 
 namespace parlivox {
 
-namespace {
-
-std::uint32_t modifierStateFor(std::uint64_t flags) {
-    std::uint32_t state = 0;
-    if (flags & platform::EventFlags::shift) state |= platform::ModifierState::shift;
-    if (flags & platform::EventFlags::capsLock) state |= platform::ModifierState::capsLock;
-    if (flags & platform::EventFlags::option) state |= platform::ModifierState::option;
-    return state;
-}
-
-}  // namespace
-
 std::shared_ptr<KeyboardMonitor> KeyboardMonitor::create() {
     std::shared_ptr<KeyboardMonitor> monitor(new KeyboardMonitor());
     monitor->wireCallbacks();
@@ -147,7 +135,8 @@ void KeyboardMonitor::handleKeyDown(const platform::Event& event) {
         keyBuffer_.clear();
         return;
     }
-    auto character = layoutMapping_.characterFromKeyCode(static_cast<std::uint16_t>(keyCode), modifierStateFor(flags));
+    auto character = layoutMapping_.characterFromKeyCode(static_cast<std::uint16_t>(keyCode),
+                                                         platform::modifierStateFromFlags(flags));
     if (!character) return;
     // A new word starts after whitespace.
     if (!KeyBuffer::isWhitespaceOrNewline(*character) && keyBuffer_.endsWithWhitespace()) keyBuffer_.clear();

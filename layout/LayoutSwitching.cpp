@@ -8,8 +8,7 @@ namespace parlivox {
 using platform::InputSourceProperty;
 
 void LayoutMapping::switchKeyboardLayout(ConversionDirection direction) {
-    const CurrentLayout target =
-        direction == ConversionDirection::toRussian ? CurrentLayout::russian : CurrentLayout::english;
+    const CurrentLayout target = layoutOf(direction);
     // Only a source the user enabled is ever selected; the built-in fallbacks serve the maps alone.
     const auto source = selectableSource(target);
     auto* service = platform::services().inputSources;

@@ -24,4 +24,8 @@ const char* name(ConversionDirection direction) {
     return direction == ConversionDirection::toEnglish ? "toEnglish" : "toRussian";
 }
 
+CurrentLayout layoutOf(ConversionDirection direction) {
+    return direction == ConversionDirection::toRussian ? CurrentLayout::russian : CurrentLayout::english;
+}
+
 }  // namespace parlivox

@@ -24,6 +24,8 @@ enum class ConversionDirection : std::uint8_t { toRussian, toEnglish };
 
 /// "toRussian" or "toEnglish".
 const char* name(ConversionDirection direction);
+/// The layout class a converted text belongs to.
+CurrentLayout layoutOf(ConversionDirection direction);
 
 using CharacterMap = std::unordered_map<text::Character, text::Character>;
 

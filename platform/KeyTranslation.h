@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Event.h"
 #include "platform/InputSources.h"
 
 #include <array>
@@ -13,6 +14,15 @@ inline constexpr std::uint32_t shift = 2;
 inline constexpr std::uint32_t capsLock = 4;
 inline constexpr std::uint32_t option = 8;
 }  // namespace ModifierState
+
+/// The modifier-key state a key event's flags ask for.
+constexpr std::uint32_t modifierStateFromFlags(std::uint64_t flags) {
+    std::uint32_t state = 0;
+    if (flags & EventFlags::shift) state |= ModifierState::shift;
+    if (flags & EventFlags::capsLock) state |= ModifierState::capsLock;
+    if (flags & EventFlags::option) state |= ModifierState::option;
+    return state;
+}
 
 inline constexpr std::uint16_t keyActionDown = 0;
 inline constexpr std::uint32_t translateNoDeadKeys = 1;

@@ -1,5 +1,7 @@
 #include "backends/sim/SimApplication.h"
 
+#include "platform/KeyTranslation.h"
+
 #include <algorithm>
 
 namespace parlivox::sim {
@@ -82,11 +84,8 @@ void SimApplication::handleKeyDown(const platform::Event& event, const KeyTransl
         deleteBackward();
         return;
     }
-    std::uint32_t modifiers = 0;
-    if (flags & platform::EventFlags::shift) modifiers |= 2;
-    if (flags & platform::EventFlags::capsLock) modifiers |= 4;
-    if (flags & platform::EventFlags::option) modifiers |= 8;
-    if (auto typed = translate(static_cast<std::uint16_t>(keyCode), modifiers)) insert(*typed);
+    if (auto typed = translate(static_cast<std::uint16_t>(keyCode), platform::modifierStateFromFlags(flags)))
+        insert(*typed);
 }
 
 }  // namespace parlivox::sim
