@@ -61,13 +61,10 @@ SimDesktop::SimDesktop(Options options)
 SimDesktop::~SimDesktop() = default;
 
 std::optional<std::string> SimDesktop::typedText(std::uint16_t keyCode, std::uint32_t modifiers) {
-    auto source = inputSources_.currentKeyboardInputSource();
-    if (!source) return std::nullopt;
-    auto property = inputSources_.property(source, platform::InputSourceProperty::layoutData);
-    const auto* data = property ? std::get_if<platform::LayoutDataRef>(&*property) : nullptr;
-    if (!data || !*data) return std::nullopt;
+    const auto data = inputSources_.currentLayoutData();
+    if (!data) return std::nullopt;
     std::uint32_t deadKeyState = 0;
-    auto result = keyTranslation_.translate(**data, keyCode, platform::keyActionDown, modifiers,
+    auto result = keyTranslation_.translate(*data, keyCode, platform::keyActionDown, modifiers,
                                             keyboardType_.keyboardType(), platform::translateNoDeadKeys, deadKeyState);
     if (result.status != 0 || result.length == 0) return std::nullopt;
     std::u16string_view units(result.units.data(), result.length);

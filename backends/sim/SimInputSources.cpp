@@ -159,6 +159,12 @@ platform::InputSourceRef SimInputSourceService::currentKeyboardInputSource() {
     return currentUnavailable_ ? nullptr : current_;
 }
 
+platform::LayoutDataRef SimInputSourceService::currentLayoutData() {
+    auto value = property(currentKeyboardInputSource(), InputSourceProperty::layoutData);
+    const auto* data = value ? std::get_if<platform::LayoutDataRef>(&*value) : nullptr;
+    return data ? *data : nullptr;
+}
+
 std::optional<platform::PropertyValue> SimInputSourceService::property(const platform::InputSourceRef& source,
                                                                        InputSourceProperty key) {
     auto handle = handleOf(source);

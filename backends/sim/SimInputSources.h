@@ -109,6 +109,8 @@ public:
 
     // platform::InputSourceService
     platform::InputSourceRef currentKeyboardInputSource() override;
+    /// The key data of the current source, or none.
+    platform::LayoutDataRef currentLayoutData();
     std::optional<platform::PropertyValue> property(const platform::InputSourceRef& source,
                                                     platform::InputSourceProperty key) override;
     std::optional<std::vector<platform::InputSourceRef>> createInputSourceList(

@@ -22,7 +22,7 @@ bool typesCharacter(const xkb::XkbLayoutData& layout, std::uint16_t keyCode, std
 
 }  // namespace
 
-SimUser::SimUser(SimEventSystem& events, platform::InputSourceService& inputSources, SimWorkspace& workspace,
+SimUser::SimUser(SimEventSystem& events, SimInputSourceService& inputSources, SimWorkspace& workspace,
                  runtime::VirtualRuntime& runtime)
     : events_(events), inputSources_(inputSources), workspace_(workspace), runtime_(runtime) {}
 
@@ -51,11 +51,10 @@ void SimUser::type(std::string_view text, double interval) {
 }
 
 SimUser::Stroke SimUser::strokeFor(std::string_view character) {
-    auto source = inputSources_.currentKeyboardInputSource();
-    if (!source) throw ScriptError("cannot type \"" + std::string(character) + "\": there is no current input source");
-    auto property = inputSources_.property(source, platform::InputSourceProperty::layoutData);
-    const auto* data = property ? std::get_if<platform::LayoutDataRef>(&*property) : nullptr;
-    const auto* layout = data ? dynamic_cast<const xkb::XkbLayoutData*>(data->get()) : nullptr;
+    if (!inputSources_.currentKeyboardInputSource())
+        throw ScriptError("cannot type \"" + std::string(character) + "\": there is no current input source");
+    const auto data = inputSources_.currentLayoutData();
+    const auto* layout = dynamic_cast<const xkb::XkbLayoutData*>(data.get());
     if (!layout) {
         throw ScriptError("cannot type \"" + std::string(character) +
                           "\": the current input source has no keyboard layout data");

@@ -2,6 +2,7 @@
 
 #include "backends/sim/SimApplication.h"
 #include "backends/sim/SimEventSystem.h"
+#include "backends/sim/SimInputSources.h"
 #include "backends/sim/SimWorkspace.h"
 #include "platform/InputSources.h"
 #include "platform/KeyTranslation.h"
@@ -34,7 +35,7 @@ public:
     static constexpr std::uint16_t capsLockKeyCode = 57;
     static constexpr std::uint16_t optionKeyCode = 58;
 
-    SimUser(SimEventSystem& events, platform::InputSourceService& inputSources, SimWorkspace& workspace,
+    SimUser(SimEventSystem& events, SimInputSourceService& inputSources, SimWorkspace& workspace,
             runtime::VirtualRuntime& runtime);
 
     /// Types `text` in the current layout, one character every `interval` seconds, holding
@@ -80,7 +81,7 @@ private:
     void send(platform::Event event);
 
     SimEventSystem& events_;
-    platform::InputSourceService& inputSources_;
+    SimInputSourceService& inputSources_;
     SimWorkspace& workspace_;
     runtime::VirtualRuntime& runtime_;
     bool leftShift_ = false;
