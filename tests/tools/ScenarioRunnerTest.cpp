@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -146,7 +147,9 @@ struct Process {
 };
 
 Process runCommand(const std::string& script) {
-    const std::string dir = ::testing::TempDir();
+    // ctest runs tests side by side: each one writes files of its own.
+    const std::string dir = ::testing::TempDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::create_directories(dir);
     const std::string in = dir + "/script.sim", err = dir + "/stderr.txt";
     std::ofstream(in) << script;
     Process p;
