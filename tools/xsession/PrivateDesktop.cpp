@@ -1,0 +1,150 @@
+#include "tools/xsession/PrivateDesktop.h"
+
+#include "tools/xsession/XConnection.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace parlivox::xsession {
+
+namespace {
+
+std::string lastLines(const std::vector<std::string>& lines, std::size_t count = 5) {
+    std::string text;
+    for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) {
+        text += "\n  " + lines[i];
+    }
+    return text;
+}
+
+std::runtime_error failure(const std::string& what, const Process& process) {
+    return std::runtime_error(what + lastLines(process.stderrLines()));
+}
+
+/// The display number Xvfb writes once it accepts connections; empty when it never does.
+std::string readDisplayNumber(int fd, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string number;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return {};
+        pollfd readable{fd, POLLIN, 0};
+        const int ready = poll(&readable, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return {};
+        char buffer[16];
+        const ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return {};
+        number.append(buffer, static_cast<std::size_t>(count));
+        if (const auto end = number.find('\n'); end != std::string::npos) return number.substr(0, end);
+    }
+}
+
+}  // namespace
+
+PrivateDesktop::PrivateDesktop(PrivateDesktopOptions options) {
+    try {
+        startServer(options);
+        setLayouts(options);
+        if (options.windowManager) startWindowManager(options);
+    } catch (...) {
+        stop();
+        throw;
+    }
+}
+
+PrivateDesktop::~PrivateDesktop() { stop(); }
+
+void PrivateDesktop::startServer(const PrivateDesktopOptions& options) {
+    int number[2];
+    if (pipe2(number, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("cannot create a pipe: ") + std::strerror(errno));
+    // Xvfb picks a free display itself and says which: no race with servers started in parallel.
+    // Without -noreset the server drops the keymap set below when its last client leaves.
+    try {
+        processes_.push_back(std::make_unique<Process>(
+            ProcessOptions{{"Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", options.screen},
+                           {},
+                           {},
+                           {number[1]}}));
+    } catch (...) {
+        close(number[0]);
+        close(number[1]);
+        throw;
+    }
+    close(number[1]);
+    const std::string display = readDisplayNumber(number[0], options.startTimeout);
+    close(number[0]);
+    if (display.empty()) throw failure("Xvfb did not start", *processes_.front());
+    display_ = ":" + display;
+
+    environment_ = {
+        {"DISPLAY", display_},
+        // A program under test must not reach the developer's own desktop: its session bus, its
+        // accessibility bus, its Wayland compositor or its desktop's Qt theme.
+        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"},
+        {"AT_SPI_BUS_ADDRESS", std::nullopt},
+        {"WAYLAND_DISPLAY", std::nullopt},
+        {"XDG_CURRENT_DESKTOP", std::nullopt},
+        {"XDG_SESSION_DESKTOP", std::nullopt},
+        {"DESKTOP_SESSION", std::nullopt},
+        {"QT_QPA_PLATFORMTHEME", std::nullopt},
+        {"QT_QPA_PLATFORM", "xcb"},
+    };
+}
+
+void PrivateDesktop::setLayouts(const PrivateDesktopOptions& options) {
+    std::vector<std::string> argv{"setxkbmap",   "-display", display_,       "-model",
+                                  options.model, "-layout",  options.layouts};
+    if (!options.variants.empty()) {
+        argv.push_back("-variant");
+        argv.push_back(options.variants);
+    }
+    Process setxkbmap(ProcessOptions{argv, environment_, {}, {}});
+    const auto status = setxkbmap.waitForExit(options.startTimeout);
+    if (status != ExitStatus::exitedWith(0)) {
+        throw failure(
+            "setxkbmap -layout " + options.layouts + " failed: " + (status ? status->toString() : "timed out"),
+            setxkbmap);
+    }
+}
+
+void PrivateDesktop::startWindowManager(const PrivateDesktopOptions& options) {
+    Process& manager = spawn({"openbox", "--sm-disable"});
+    XConnection connection(display_);
+    const bool running = waitUntil(
+        [&] {
+            return !manager.isRunning() ||
+                   !connection.numberProperty(connection.root(), "_NET_SUPPORTING_WM_CHECK").empty();
+        },
+        options.startTimeout);
+    if (!running || !manager.isRunning()) throw failure("openbox did not start", manager);
+}
+
+void PrivateDesktop::setEnvironment(const std::string& name, std::optional<std::string> value) {
+    environment_[name] = std::move(value);
+}
+
+Process& PrivateDesktop::spawn(std::vector<std::string> argv, const Environment& extra) {
+    Environment environment = environment_;
+    for (const auto& [name, value] : extra) environment[name] = value;
+    processes_.push_back(std::make_unique<Process>(ProcessOptions{std::move(argv), std::move(environment), {}, {}}));
+    return *processes_.back();
+}
+
+void PrivateDesktop::stop() {
+    // Clients before the server: a client whose server vanishes may spend its exit complaining.
+    while (!processes_.empty()) {
+        processes_.back()->stop();
+        processes_.pop_back();
+    }
+}
+
+}  // namespace parlivox::xsession

@@ -1,0 +1,238 @@
+#include "tools/xsession/XUser.h"
+
+#include <xcb/xtest.h>
+// xcb's XKB header names a struct member `explicit`, which C++ reserves.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace parlivox::xsession {
+
+namespace {
+
+template <typename Reply>
+std::unique_ptr<Reply, decltype(&std::free)> owned(Reply* reply) {
+    return {reply, &std::free};
+}
+
+std::vector<char32_t> codePoints(std::string_view text) {
+    std::vector<char32_t> points;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xE  ? 3
+                                   : (lead >> 3) == 0x1E ? 4
+                                                         : 0;
+        if (length == 0 || i + length > text.size()) throw std::invalid_argument("text is not valid UTF-8");
+        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) throw std::invalid_argument("text is not valid UTF-8");
+            point = (point << 6) | (next & 0x3F);
+        }
+        points.push_back(point);
+        i += length;
+    }
+    return points;
+}
+
+std::string utf8(char32_t point) {
+    std::string text;
+    if (point < 0x80) {
+        text += static_cast<char>(point);
+    } else if (point < 0x800) {
+        text += static_cast<char>(0xC0 | (point >> 6));
+        text += static_cast<char>(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+        text += static_cast<char>(0xE0 | (point >> 12));
+        text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (point >> 18));
+        text += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (point & 0x3F));
+    }
+    return text;
+}
+
+}  // namespace
+
+XUser::XUser(const std::string& display) : connection_(display) {
+    const auto* xtest = xcb_get_extension_data(connection_.get(), &xcb_test_id);
+    if (!xtest || !xtest->present) throw std::runtime_error("display " + display + " has no XTest extension");
+}
+
+void XUser::fakeInput(std::uint8_t type, std::uint8_t detail, int x, int y) {
+    xcb_test_fake_input(connection_.get(), type, detail, XCB_CURRENT_TIME, connection_.root(),
+                        static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), XCB_NONE);
+}
+
+void XUser::press(std::uint8_t key) {
+    fakeInput(XCB_KEY_PRESS, key);
+    connection_.sync();
+}
+
+void XUser::release(std::uint8_t key) {
+    fakeInput(XCB_KEY_RELEASE, key);
+    connection_.sync();
+}
+
+void XUser::tap(std::uint8_t key) {
+    fakeInput(XCB_KEY_PRESS, key);
+    fakeInput(XCB_KEY_RELEASE, key);
+    connection_.sync();
+}
+
+std::uint8_t XUser::keyNamed(std::string_view name) { return ServerKeymap(connection_).keyNamed(name); }
+
+void XUser::tapKeyNamed(std::string_view name) { tap(keyNamed(name)); }
+
+void XUser::type(std::string_view text, std::chrono::milliseconds interval) {
+    const ServerKeymap keymap(connection_);
+    const unsigned group = lockedGroup();
+    std::vector<ServerKeymap::Stroke> strokes;
+    for (const char32_t point : codePoints(text)) {
+        // The Return key types a carriage return; a line feed is what a text wants from it.
+        auto stroke = keymap.strokeFor(point == U'\n' ? U'\r' : point, group);
+        if (!stroke) {
+            throw std::runtime_error("no key types \"" + utf8(point) + "\" in the group \"" + keymap.groupName(group) +
+                                     "\"");
+        }
+        strokes.push_back(*stroke);
+    }
+    std::uint8_t shift = 0;
+    for (const auto& stroke : strokes) {
+        if (stroke.shift && !shift) {
+            const auto key = keymap.keyWithSymbol(XKB_KEY_Shift_L);
+            shift = key ? *key : keymap.keyNamed("LFSH");
+        }
+    }
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
+        if (i > 0 && interval > 0ms) {
+            connection_.sync();
+            std::this_thread::sleep_for(interval);
+        }
+        if (strokes[i].shift) fakeInput(XCB_KEY_PRESS, shift);
+        fakeInput(XCB_KEY_PRESS, strokes[i].key);
+        fakeInput(XCB_KEY_RELEASE, strokes[i].key);
+        if (strokes[i].shift) fakeInput(XCB_KEY_RELEASE, shift);
+    }
+    connection_.sync();
+}
+
+std::uint8_t XUser::shiftKey(ShiftSide side) { return keyNamed(side == ShiftSide::left ? "LFSH" : "RTSH"); }
+
+void XUser::holdShift(ShiftSide side) { press(shiftKey(side)); }
+
+void XUser::releaseShift(ShiftSide side) { release(shiftKey(side)); }
+
+void XUser::tapShift(ShiftSide side, std::chrono::milliseconds hold) {
+    const std::uint8_t key = shiftKey(side);
+    press(key);
+    // The person's own pace: the program under test tells a tap from a hold by this time.
+    std::this_thread::sleep_for(hold);
+    release(key);
+}
+
+void XUser::doubleShift(ShiftTaps timing) {
+    tapShift(ShiftSide::left, timing.hold);
+    std::this_thread::sleep_for(timing.gap);
+    tapShift(ShiftSide::left, timing.hold);
+}
+
+void XUser::lockGroup(unsigned group) {
+    auto cookie = xcb_xkb_latch_lock_state_checked(connection_.get(), XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1,
+                                                   static_cast<std::uint8_t>(group), 0, 0, 0);
+    if (auto error = owned(xcb_request_check(connection_.get(), cookie))) {
+        throw std::runtime_error("the server refused to lock group " + std::to_string(group));
+    }
+}
+
+unsigned XUser::lockedGroup() {
+    auto reply = owned(xcb_xkb_get_state_reply(connection_.get(),
+                                               xcb_xkb_get_state(connection_.get(), XCB_XKB_ID_USE_CORE_KBD), nullptr));
+    if (!reply) throw std::runtime_error("cannot read the keyboard state");
+    return reply->lockedGroup;
+}
+
+void XUser::moveTo(int x, int y) {
+    // Detail 0: absolute coordinates on the root window.
+    fakeInput(XCB_MOTION_NOTIFY, 0, x, y);
+    connection_.sync();
+}
+
+void XUser::click(int x, int y, std::uint8_t button) {
+    fakeInput(XCB_MOTION_NOTIFY, 0, x, y);
+    fakeInput(XCB_BUTTON_PRESS, button);
+    fakeInput(XCB_BUTTON_RELEASE, button);
+    connection_.sync();
+}
+
+std::optional<std::string> XUser::windowProperty(xcb_window_t window, std::string_view name) {
+    return connection_.textProperty(window, name);
+}
+
+std::optional<std::string> XUser::rootProperty(std::string_view name) {
+    return connection_.textProperty(connection_.root(), name);
+}
+
+xcb_window_t XUser::activeWindow() {
+    const auto windows = connection_.numberProperty(connection_.root(), "_NET_ACTIVE_WINDOW");
+    return windows.empty() ? XCB_NONE : windows.front();
+}
+
+xcb_window_t XUser::inputFocus() {
+    auto reply = owned(xcb_get_input_focus_reply(connection_.get(), xcb_get_input_focus(connection_.get()), nullptr));
+    if (!reply) throw std::runtime_error("cannot read the input focus");
+    return reply->focus;
+}
+
+bool XUser::hasFocus(xcb_window_t window) {
+    for (const xcb_window_t ancestor : connection_.ancestry(inputFocus())) {
+        if (ancestor == window) return true;
+    }
+    return false;
+}
+
+bool XUser::hasWindowManager() {
+    const auto check = connection_.numberProperty(connection_.root(), "_NET_SUPPORTING_WM_CHECK");
+    return !check.empty() && connection_.geometry(check.front()).has_value();
+}
+
+bool XUser::activate(xcb_window_t window, std::chrono::milliseconds timeout) {
+    const bool managed = hasWindowManager();
+    if (managed) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = connection_.atom("_NET_ACTIVE_WINDOW");
+        message.data.data32[0] = 2;  // the request comes from a pager, which window managers obey
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection_.get(), 0, connection_.root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+    } else {
+        xcb_set_input_focus(connection_.get(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    }
+    connection_.sync();
+    // The window manager moves the focus first and says so on the root window a moment later;
+    // programs that follow the active window read the latter.
+    return waitUntil([&] { return hasFocus(window) && (!managed || activeWindow() == window); }, timeout);
+}
+
+Rectangle XUser::windowGeometry(xcb_window_t window) {
+    auto geometry = connection_.geometry(window);
+    if (!geometry) throw std::runtime_error("window " + std::to_string(window) + " does not exist");
+    return *geometry;
+}
+
+}  // namespace parlivox::xsession
