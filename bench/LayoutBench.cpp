@@ -1,6 +1,6 @@
 #include "backends/sim/SimInputSources.h"
 #include "backends/sim/SimKeyboardType.h"
-#include "backends/sim/SimNotificationCenter.h"
+#include "platform/MainQueueNotificationCenter.h"
 #include "backends/xkb/XkbKeyTranslationService.h"
 #include "layout/LayoutMapping.h"
 #include "logging/Logger.h"
@@ -32,7 +32,7 @@ public:
         russian = sources.addLayout("ru");
     }
 
-    sim::SimNotificationCenter notifications;
+    platform::MainQueueNotificationCenter notifications;
     sim::SimInputSourceService sources{notifications};
     xkb::XkbKeyTranslationService translation;
     sim::SimKeyboardType keyboard;

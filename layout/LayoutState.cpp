@@ -15,8 +15,8 @@ namespace {
 
 const std::unordered_map<CurrentLayout, std::string>& fallbackSourceID() {
     static const std::unordered_map<CurrentLayout, std::string> table{
-        {CurrentLayout::english, "com.apple.keylayout.US"},
-        {CurrentLayout::russian, "com.apple.keylayout.Russian"},
+        {CurrentLayout::english, platform::builtInEnglishLayoutID},
+        {CurrentLayout::russian, platform::builtInRussianLayoutID},
     };
     return table;
 }

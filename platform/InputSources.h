@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,6 +30,11 @@ enum class InputSourceProperty {
 };
 
 inline constexpr const char* keyboardLayoutType = "TISTypeKeyboardLayout";
+
+/// The built-in layouts every system has installed, enabled or not: the engine builds its maps
+/// from them when no enabled layout of a class exists.
+inline constexpr const char* builtInEnglishLayoutID = "com.apple.keylayout.US";
+inline constexpr const char* builtInRussianLayoutID = "com.apple.keylayout.Russian";
 inline constexpr const char* inputModeType = "TISTypeKeyboardInputMode";
 
 using PropertyValue = std::variant<std::string, std::vector<std::string>, bool, LayoutDataRef>;
@@ -42,6 +48,11 @@ using InputSourceRef = std::shared_ptr<const InputSource>;
 
 /// A filter of the source list: every given property must equal its value.
 using InputSourceFilter = std::map<InputSourceProperty, std::string>;
+
+/// Whether a source whose properties `property` reads passes the filter: a text must equal the
+/// wanted value, a boolean read as "true" or "false", a list must contain it.
+bool matchesFilter(const InputSourceFilter& filter,
+                   const std::function<std::optional<PropertyValue>(InputSourceProperty)>& property);
 
 /// The input-source service.
 class InputSourceService {

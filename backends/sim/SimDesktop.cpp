@@ -10,7 +10,7 @@ namespace {
 
 platform::Services makeServices(SimEventSystem& events, SimInputSourceService& inputSources,
                                 xkb::XkbKeyTranslationService& keyTranslation, SimKeyboardType& keyboardType,
-                                SimWorkspace& workspace, SimNotificationCenter& notifications,
+                                SimWorkspace& workspace, platform::MainQueueNotificationCenter& notifications,
                                 SimAccessibility& accessibility, SimPasteboard& pasteboard, SimDefaultsStore& defaults,
                                 SimSoundService& sounds) {
     platform::Services services;

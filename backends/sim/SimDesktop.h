@@ -6,7 +6,7 @@
 #include "backends/sim/SimEventSystem.h"
 #include "backends/sim/SimInputSources.h"
 #include "backends/sim/SimKeyboardType.h"
-#include "backends/sim/SimNotificationCenter.h"
+#include "platform/MainQueueNotificationCenter.h"
 #include "backends/sim/SimPasteboard.h"
 #include "backends/sim/SimSoundService.h"
 #include "backends/sim/SimUser.h"
@@ -52,7 +52,7 @@ public:
 
     SimEventSystem& events() { return events_; }
     SimWorkspace& workspace() { return workspace_; }
-    SimNotificationCenter& notifications() { return notifications_; }
+    platform::MainQueueNotificationCenter& notifications() { return notifications_; }
     SimInputSourceService& inputSources() { return inputSources_; }
     SimKeyboardType& keyboardType() { return keyboardType_; }
     xkb::XkbKeyTranslationService& keyTranslation() { return keyTranslation_; }
@@ -72,7 +72,7 @@ private:
 
     runtime::VirtualRuntime& runtime_;
     SimEventSystem events_;
-    SimNotificationCenter notifications_;
+    platform::MainQueueNotificationCenter notifications_;
     SimInputSourceService inputSources_;
     xkb::XkbKeyTranslationService keyTranslation_;
     SimKeyboardType keyboardType_;

@@ -89,7 +89,7 @@ SimInputSource builtIn(const char* identifier, const char* xkbName, const char* 
 
 }  // namespace
 
-SimInputSourceService::SimInputSourceService(SimNotificationCenter& notifications) : notifications_(notifications) {
+SimInputSourceService::SimInputSourceService(platform::MainQueueNotificationCenter& notifications) : notifications_(notifications) {
     sources_.push_back(std::make_shared<Handle>(builtIn(builtInEnglishID, "us", "en", "U.S."), false));
     sources_.push_back(std::make_shared<Handle>(builtIn(builtInRussianID, "ru", "ru", "Russian"), false));
 }
@@ -173,20 +173,7 @@ std::optional<platform::PropertyValue> SimInputSourceService::property(const pla
 }
 
 bool SimInputSourceService::matches(const SimInputSource& source, const platform::InputSourceFilter& filter) {
-    for (const auto& [key, wanted] : filter) {
-        const auto value = source.property(key);
-        if (!value) return false;
-        if (const auto* text = std::get_if<std::string>(&*value)) {
-            if (*text != wanted) return false;
-        } else if (const auto* flag = std::get_if<bool>(&*value)) {
-            if ((*flag ? "true" : "false") != wanted) return false;
-        } else if (const auto* list = std::get_if<std::vector<std::string>>(&*value)) {
-            if (std::find(list->begin(), list->end(), wanted) == list->end()) return false;
-        } else {
-            return false;
-        }
-    }
-    return true;
+    return platform::matchesFilter(filter, [&](platform::InputSourceProperty key) { return source.property(key); });
 }
 
 std::optional<std::vector<platform::InputSourceRef>> SimInputSourceService::createInputSourceList(

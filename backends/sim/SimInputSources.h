@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backends/sim/SimNotificationCenter.h"
+#include "platform/MainQueueNotificationCenter.h"
 #include "platform/InputSources.h"
 
 #include <cstdint>
@@ -67,12 +67,12 @@ private:
 /// enabled: "com.apple.keylayout.US" and "com.apple.keylayout.Russian". Main thread only.
 class SimInputSourceService final : public platform::InputSourceService {
 public:
-    static constexpr const char* builtInEnglishID = "com.apple.keylayout.US";
-    static constexpr const char* builtInRussianID = "com.apple.keylayout.Russian";
+    static constexpr const char* builtInEnglishID = platform::builtInEnglishLayoutID;
+    static constexpr const char* builtInRussianID = platform::builtInRussianLayoutID;
     /// The status of selecting a source that is not enabled or not select-capable.
     static constexpr std::int32_t invalidParameter = -50;
 
-    explicit SimInputSourceService(SimNotificationCenter& notifications);
+    explicit SimInputSourceService(platform::MainQueueNotificationCenter& notifications);
     SimInputSourceService(const SimInputSourceService&) = delete;
     SimInputSourceService& operator=(const SimInputSourceService&) = delete;
 
@@ -124,7 +124,7 @@ private:
     std::shared_ptr<Handle> handleOf(const platform::InputSourceRef& source) const;
     static bool matches(const SimInputSource& source, const platform::InputSourceFilter& filter);
 
-    SimNotificationCenter& notifications_;
+    platform::MainQueueNotificationCenter& notifications_;
     std::vector<std::shared_ptr<Handle>> sources_;  // enabled ones in the system's order; order of the rest kept too
     platform::InputSourceRef current_;
     bool currentUnavailable_ = false;

@@ -187,6 +187,7 @@ std::optional<std::pair<std::string, std::string>> splitLayoutName(const std::st
 
 struct XkbLayoutData::Compiled {
     xkb_keymap* keymap;
+    xkb_layout_index_t group = 0;
 };
 
 namespace {
@@ -252,7 +253,7 @@ XkbLayoutData::XkbLayoutData(std::string name, const Compiled& compiled) : name_
         if (xstate == nullptr) throw LayoutError("XKB layout \"" + name_ + "\": cannot create a keyboard state");
         const xkb_mod_mask_t depressed = ((modifiers & 2) ? shift : 0) | ((modifiers & 8) ? levelThree : 0);
         const xkb_mod_mask_t locked = (modifiers & 4) ? lock : 0;
-        xkb_state_update_mask(xstate, depressed, 0, locked, 0, 0, 0);
+        xkb_state_update_mask(xstate, depressed, 0, locked, 0, 0, compiled.group);
         for (const auto& key : virtualKeys()) {
             known_[key.keyCode] = true;
             const std::string keyName(key.xkbName);
@@ -300,6 +301,13 @@ std::shared_ptr<const XkbLayoutData> XkbLayoutData::fromKeymapText(std::string_v
                 throw LayoutError("XKB layout \"custom\": the keymap text does not compile" + describe(errors));
             return std::shared_ptr<const XkbLayoutData>(new XkbLayoutData("custom", Compiled{keymap}));
         });
+}
+
+std::shared_ptr<const XkbLayoutData> XkbLayoutData::fromKeymap(xkb_keymap* keymap, std::uint32_t group,
+                                                               std::string name) {
+    if (keymap == nullptr || group >= xkb_keymap_num_layouts(keymap))
+        throw LayoutError("XKB layout \"" + name + "\": the keymap has no group " + std::to_string(group + 1));
+    return std::shared_ptr<const XkbLayoutData>(new XkbLayoutData(std::move(name), Compiled{keymap, group}));
 }
 
 void XkbLayoutData::buildStrokes() const {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <unordered_map>
 
+struct xkb_keymap;
+
 namespace parlivox::xkb {
 
 /// A layout name that xkeyboard-config does not know, or keymap text that does not compile.
@@ -45,6 +47,10 @@ public:
 
     /// A layout from a complete keymap text (its first group). Throws LayoutError when it does not compile.
     static std::shared_ptr<const XkbLayoutData> fromKeymapText(std::string_view keymapText);
+
+    /// One group of a compiled keymap, such as the one an X server uses. The keymap is only read
+    /// while this runs; the caller keeps it.
+    static std::shared_ptr<const XkbLayoutData> fromKeymap(xkb_keymap* keymap, std::uint32_t group, std::string name);
 
     /// The layout name, or "custom" for keymap text.
     const std::string& name() const { return name_; }

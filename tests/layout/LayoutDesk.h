@@ -2,7 +2,7 @@
 
 #include "backends/sim/SimInputSources.h"
 #include "backends/sim/SimKeyboardType.h"
-#include "backends/sim/SimNotificationCenter.h"
+#include "platform/MainQueueNotificationCenter.h"
 #include "backends/xkb/XkbKeyTranslationService.h"
 #include "platform/Platform.h"
 
@@ -26,7 +26,7 @@ public:
     platform::InputSourceRef addFixture(const std::string& fileName, const std::string& identifier,
                                         std::vector<std::string> languages);
 
-    sim::SimNotificationCenter notifications;
+    platform::MainQueueNotificationCenter notifications;
     sim::SimInputSourceService sources{notifications};
     xkb::XkbKeyTranslationService translation;
     sim::SimKeyboardType keyboard;

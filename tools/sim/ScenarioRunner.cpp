@@ -71,7 +71,6 @@ ScenarioRunner::ScenarioRunner(std::ostream& out) : out_(out) {}
 
 ScenarioRunner::~ScenarioRunner() {
     if (monitor_) monitor_->stop();
-    if (loggerObserver_) Logger::shared().removeObserver(loggerObserver_);
 }
 
 void ScenarioRunner::run(const std::vector<Command>& commands) {
@@ -104,7 +103,7 @@ void ScenarioRunner::run(const std::vector<Command>& commands) {
         attempt(command.line, [&] { execute(command); });
     }
     attempt(configurationLine, [this] { startDesktop(); });
-    printNewEntries();
+    echo_->printNewEntries();
 }
 
 void ScenarioRunner::check(const Command& c) const {
@@ -175,20 +174,12 @@ void ScenarioRunner::startDesktop() {
     if (desktop_) return;
     desktop_ = std::make_unique<sim::SimDesktop>(options_);
     auto& logger = Logger::shared();
-    loggerObserver_ = logger.addObserver([this] { printNewEntries(); });
+    echo_ = std::make_unique<LogEcho>(logger, out_);
     logger.setEnabled(true);
     // Settings live in the desktop's own (temporary) defaults store.
     AppSettings::shared();
     monitor_ = KeyboardMonitor::create();
     monitor_->start();
-}
-
-void ScenarioRunner::printNewEntries() {
-    const auto& entries = Logger::shared().entries();
-    // The log drops its oldest entries past its cap, and every remaining one was printed.
-    if (printed_ > entries.size()) printed_ = entries.size();
-    for (; printed_ < entries.size(); ++printed_) out_ << entries[printed_] << '\n';
-    out_.flush();
 }
 
 sim::SimApplication& ScenarioRunner::frontmost() {
@@ -262,7 +253,7 @@ void ScenarioRunner::execute(const Command& c) {
 }
 
 void ScenarioRunner::show() {
-    printNewEntries();
+    echo_->printNewEntries();
     auto* app = desktop_->workspace().frontmost();
     out_ << "text: " << quote(app ? app->text() : "") << '\n';
     out_ << "selection: " << (app ? app->selectionLocation() : 0) << ' ' << (app ? app->selectionLength() : 0) << '\n';

@@ -2,6 +2,7 @@
 
 #include "backends/sim/SimDesktop.h"
 #include "keyboard/KeyboardMonitor.h"
+#include "logging/LogEcho.h"
 #include "tools/sim/Script.h"
 
 #include <memory>
@@ -28,15 +29,13 @@ private:
     void configure(const Command& command);
     void startDesktop();
     void show();
-    void printNewEntries();
     sim::SimApplication& frontmost();
 
     std::ostream& out_;
     sim::SimDesktop::Options options_;
     std::unique_ptr<sim::SimDesktop> desktop_;
     std::shared_ptr<KeyboardMonitor> monitor_;
-    std::uint64_t loggerObserver_ = 0;
-    std::size_t printed_ = 0;
+    std::unique_ptr<LogEcho> echo_;
 };
 
 }  // namespace parlivox::simtool

@@ -24,7 +24,7 @@ std::vector<std::string> identifiers(const std::optional<std::vector<platform::I
 
 class SimInputSourcesTest : public ::testing::Test {
 protected:
-    SimNotificationCenter notifications{test::virtualRuntime()};
+    platform::MainQueueNotificationCenter notifications{test::virtualRuntime()};
     SimInputSourceService service{notifications};
 };
 

@@ -1,18 +1,18 @@
-#include "backends/sim/SimNotificationCenter.h"
+#include "platform/MainQueueNotificationCenter.h"
 
-namespace parlivox::sim {
+namespace parlivox::platform {
 
-SimNotificationCenter::SimNotificationCenter(runtime::Runtime& runtime) : runtime_(runtime) {}
+MainQueueNotificationCenter::MainQueueNotificationCenter(runtime::Runtime& runtime) : runtime_(runtime) {}
 
-std::uint64_t SimNotificationCenter::addObserver(const std::string& name, std::function<void()> handler) {
+std::uint64_t MainQueueNotificationCenter::addObserver(const std::string& name, std::function<void()> handler) {
     const std::uint64_t token = state_->nextToken++;
     state_->observers.emplace(token, Observer{name, std::move(handler)});
     return token;
 }
 
-void SimNotificationCenter::removeObserver(std::uint64_t token) { state_->observers.erase(token); }
+void MainQueueNotificationCenter::removeObserver(std::uint64_t token) { state_->observers.erase(token); }
 
-void SimNotificationCenter::post(const std::string& name) {
+void MainQueueNotificationCenter::post(const std::string& name) {
     runtime_.async([weak = std::weak_ptr<State>(state_), name] {
         // Observers are read on the main thread only, at delivery.
         for (std::uint64_t token = 1;;) {
@@ -28,4 +28,4 @@ void SimNotificationCenter::post(const std::string& name) {
     });
 }
 
-}  // namespace parlivox::sim
+}  // namespace parlivox::platform

@@ -9,15 +9,15 @@
 #include <memory>
 #include <string>
 
-namespace parlivox::sim {
+namespace parlivox::platform {
 
-/// The simulated distributed notification centre: a posted name reaches its observers on the
+/// A distributed notification centre within the process: a posted name reaches its observers on the
 /// main queue, after whatever is already queued there.
-class SimNotificationCenter final : public platform::NotificationCenter {
+class MainQueueNotificationCenter final : public platform::NotificationCenter {
 public:
-    explicit SimNotificationCenter(runtime::Runtime& runtime = runtime::Runtime::shared());
-    SimNotificationCenter(const SimNotificationCenter&) = delete;
-    SimNotificationCenter& operator=(const SimNotificationCenter&) = delete;
+    explicit MainQueueNotificationCenter(runtime::Runtime& runtime = runtime::Runtime::shared());
+    MainQueueNotificationCenter(const MainQueueNotificationCenter&) = delete;
+    MainQueueNotificationCenter& operator=(const MainQueueNotificationCenter&) = delete;
 
     std::uint64_t addObserver(const std::string& name, std::function<void()> handler) override;
     void removeObserver(std::uint64_t token) override;
@@ -42,4 +42,4 @@ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
-}  // namespace parlivox::sim
+}  // namespace parlivox::platform

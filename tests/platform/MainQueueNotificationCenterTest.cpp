@@ -1,4 +1,4 @@
-#include "backends/sim/SimNotificationCenter.h"
+#include "platform/MainQueueNotificationCenter.h"
 
 #include "support/TestSupport.h"
 
@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-namespace parlivox::sim {
+namespace parlivox::platform {
 namespace {
 
-TEST(SimNotificationCenter, DeliversOnTheMainQueueToObserversOfThatName) {
+TEST(MainQueueNotificationCenter, DeliversOnTheMainQueueToObserversOfThatName) {
     auto& runtime = test::virtualRuntime();
-    SimNotificationCenter center(runtime);
+    MainQueueNotificationCenter center(runtime);
     std::vector<std::string> seen;
     center.addObserver("A", [&] { seen.push_back("A1"); });
     center.addObserver("B", [&] { seen.push_back("B"); });
@@ -25,11 +25,11 @@ TEST(SimNotificationCenter, DeliversOnTheMainQueueToObserversOfThatName) {
     EXPECT_EQ(seen, (std::vector<std::string>{"A1", "A2"}));
 }
 
-TEST(SimNotificationCenter, RemovedObserversAndAGoneCentreDeliverNothing) {
+TEST(MainQueueNotificationCenter, RemovedObserversAndAGoneCentreDeliverNothing) {
     auto& runtime = test::virtualRuntime();
     int calls = 0;
     {
-        SimNotificationCenter center(runtime);
+        MainQueueNotificationCenter center(runtime);
         const auto token = center.addObserver("A", [&] { ++calls; });
         center.post("A");
         center.removeObserver(token);
@@ -44,9 +44,9 @@ TEST(SimNotificationCenter, RemovedObserversAndAGoneCentreDeliverNothing) {
     EXPECT_EQ(calls, 0);
 }
 
-TEST(SimNotificationCenter, AnObserverMayRemoveItselfWhileBeingTold) {
+TEST(MainQueueNotificationCenter, AnObserverMayRemoveItselfWhileBeingTold) {
     auto& runtime = test::virtualRuntime();
-    SimNotificationCenter center(runtime);
+    MainQueueNotificationCenter center(runtime);
     int first = 0, second = 0;
     std::uint64_t token = 0;
     token = center.addObserver("A", [&] {
@@ -62,4 +62,4 @@ TEST(SimNotificationCenter, AnObserverMayRemoveItselfWhileBeingTold) {
 }
 
 }  // namespace
-}  // namespace parlivox::sim
+}  // namespace parlivox::platform

@@ -1,0 +1,233 @@
+#include "backends/x11/X11Desktop.h"
+
+#include "backends/x11/X11Windows.h"
+#include "backends/x11/Xcb.h"
+#include "platform/KeyCodes.h"
+
+#include <xcb/xinput.h>
+
+#include <cstring>
+
+namespace parlivox::x11 {
+
+namespace {
+
+constexpr std::uint16_t xkbEvents =
+    XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY | XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
+// Of the XKB state, only the group and the locks matter; held modifiers come from the keys themselves.
+constexpr std::uint16_t stateParts = XCB_XKB_STATE_PART_GROUP_STATE | XCB_XKB_STATE_PART_MODIFIER_LOCK;
+constexpr std::uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
+                                   XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS |
+                                   XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_KEY_BEHAVIORS |
+                                   XCB_XKB_MAP_PART_VIRTUAL_MODS | XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+
+}  // namespace
+
+X11Desktop::X11Desktop(Options options, runtime::Runtime& runtime)
+    : options_(std::move(options)),
+      runtime_(runtime),
+      reader_(X11Connection::open(options_.display)),
+      control_(X11Connection::open(options_.display)),
+      typer_(X11KeyTyper::create(
+          X11Connection::open(options_.display), injected_,
+          [this] {
+              std::lock_guard lock(heldMutex_);
+              return heldKeys_;
+          },
+          runtime)),
+      eventSystem_(typer_),
+      notifications_(runtime),
+      inputSources_(*control_, notifications_),
+      keyboardType_(inputSources_),
+      translator_(X11Keymap::fromServer(*reader_)) {
+    // Events first, then the state they change: nothing slips through in between.
+    selectEvents();
+    auto state = own(xcb_xkb_get_state_reply(reader_->get(), xcb_xkb_get_state(reader_->get(), XCB_XKB_ID_USE_CORE_KBD),
+                                             nullptr));
+    if (state) {
+        group_ = state->group;
+        translator_.setCapsLockLocked((state->lockedMods & XCB_MOD_MASK_LOCK) != 0);
+    }
+    readXTestDevices();
+    inputSources_.setKeymap(translator_.keymap(), group_);
+    workspace_.setInitial(ownerOf(*reader_, activeWindow(*reader_)));
+
+    services_.events = &eventSystem_;
+    services_.inputSources = &inputSources_;
+    services_.keyTranslation = &keyTranslation_;
+    services_.keyboardType = &keyboardType_;
+    services_.workspace = &workspace_;
+    services_.distributedNotifications = &notifications_;
+    services_.accessibility = options_.accessibility;
+    services_.pasteboard = options_.pasteboard;
+    services_.defaults = options_.defaults;
+    services_.sounds = options_.sounds;
+    installed_.emplace(services_);
+
+    thread_ = std::make_unique<X11EventReader>(
+        *reader_, [this](const xcb_generic_event_t& event) { handle(event); }, [this] { afterBurst(); },
+        [this] {
+            if (options_.onDisconnect) onMain(options_.onDisconnect);
+        });
+}
+
+X11Desktop::~X11Desktop() {
+    thread_.reset();
+    // Tasks the reader queued for the main thread find the desktop gone.
+    alive_.reset();
+    installed_.reset();
+}
+
+void X11Desktop::onMain(std::function<void()> task) {
+    runtime_.async([alive = std::weak_ptr<bool>(alive_), task = std::move(task)] {
+        if (alive.lock()) task();
+    });
+}
+
+void X11Desktop::selectEvents() {
+    xcb_connection_t* connection = reader_->get();
+    const xcb_window_t root = reader_->root();
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t mask;
+    } raw{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+          XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
+              XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS},
+        hierarchy{{XCB_INPUT_DEVICE_ALL, 1}, XCB_INPUT_XI_EVENT_MASK_HIERARCHY};
+    xcb_input_xi_select_events(connection, root, 1, &raw.head);
+    xcb_input_xi_select_events(connection, root, 1, &hierarchy.head);
+
+    xcb_xkb_select_events_details_t details{};
+    details.affectState = stateParts;
+    details.stateDetails = stateParts;
+    xcb_xkb_select_events_aux(connection, XCB_XKB_ID_USE_CORE_KBD, xkbEvents, 0,
+                              XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY, mapParts,
+                              mapParts, &details);
+
+    const std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &rootEvents);
+    reader_->atom("_NET_ACTIVE_WINDOW");
+    reader_->atom("_XKB_RULES_NAMES");
+    reader_->flush();
+}
+
+void X11Desktop::readXTestDevices() {
+    xcb_connection_t* connection = reader_->get();
+    auto reply =
+        own(xcb_input_xi_query_device_reply(connection, xcb_input_xi_query_device(connection, XCB_INPUT_DEVICE_ALL),
+                                            nullptr));
+    xtestDevices_.clear();
+    if (!reply) return;
+    for (auto it = xcb_input_xi_query_device_infos_iterator(reply.get()); it.rem > 0;
+         xcb_input_xi_device_info_next(&it)) {
+        const std::string_view name(xcb_input_xi_device_info_name(it.data),
+                                    static_cast<std::size_t>(xcb_input_xi_device_info_name_length(it.data)));
+        if (name.find("XTEST") != std::string_view::npos) xtestDevices_.insert(it.data->deviceid);
+    }
+}
+
+void X11Desktop::publishHeldKeys() {
+    std::lock_guard lock(heldMutex_);
+    heldKeys_ = translator_.userModifierKeys();
+}
+
+void X11Desktop::handle(const xcb_generic_event_t& event) {
+    const std::uint8_t type = event.response_type & 0x7F;
+    if (type == XCB_GE_GENERIC) {
+        handleInput(event);
+    } else if (type == reader_->xkbFirstEvent()) {
+        handleXkb(event);
+    } else if (type == XCB_PROPERTY_NOTIFY) {
+        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (notify.window != reader_->root()) return;
+        if (notify.atom == reader_->atom("_NET_ACTIVE_WINDOW")) activeWindowStale_ = true;
+        if (notify.atom == reader_->atom("_XKB_RULES_NAMES")) keymapStale_ = true;
+    }
+}
+
+void X11Desktop::handleInput(const xcb_generic_event_t& event) {
+    const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+    if (generic.extension != reader_->xinputOpcode()) return;
+    std::optional<platform::Event> translated;
+    switch (generic.event_type) {
+        case XCB_INPUT_RAW_KEY_PRESS:
+        case XCB_INPUT_RAW_KEY_RELEASE: {
+            const auto& raw = reinterpret_cast<const xcb_input_raw_key_press_event_t&>(event);
+            const bool pressed = generic.event_type == XCB_INPUT_RAW_KEY_PRESS;
+            const auto keycode = static_cast<std::uint8_t>(raw.detail);
+            // Only XTest input can be ours; what the program sent comes back in the order it went out.
+            const bool injected = xtestDevices_.count(raw.sourceid) != 0 && injected_.match(keycode, pressed);
+            const bool modifier = translator_.keymap()->modifierRole(keycode) != ModifierRole::none;
+            translated = translator_.key(keycode, pressed, injected);
+            if (modifier && !injected) publishHeldKeys();
+            break;
+        }
+        case XCB_INPUT_RAW_BUTTON_PRESS:
+            translated = translator_.buttonPress(reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event).detail);
+            break;
+        case XCB_INPUT_HIERARCHY:
+            readXTestDevices();
+            break;
+        default:
+            break;
+    }
+    if (translated) onMain([this, event = std::move(*translated)] { eventSystem_.deliver(event); });
+}
+
+void X11Desktop::handleXkb(const xcb_generic_event_t& event) {
+    // Every XKB event carries its kind in the second byte.
+    const std::uint8_t kind = reinterpret_cast<const std::uint8_t*>(&event)[1];
+    switch (kind) {
+        case XCB_XKB_STATE_NOTIFY: {
+            const auto& state = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event);
+            translator_.setCapsLockLocked((state.lockedMods & XCB_MOD_MASK_LOCK) != 0);
+            if (state.group != group_) {
+                group_ = state.group;
+                onMain([this, group = group_] { inputSources_.groupChanged(group); });
+            }
+            break;
+        }
+        case XCB_XKB_NEW_KEYBOARD_NOTIFY:
+            keymapStale_ = true;
+            break;
+        case XCB_XKB_MAP_NOTIFY: {
+            // Spare keys the typer binds for a moment change the map too; only keys that mean
+            // something here call for a new snapshot.
+            const auto& map = reinterpret_cast<const xcb_xkb_map_notify_event_t&>(event);
+            const auto& keymap = *translator_.keymap();
+            if ((map.changed & ~(XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_KEY_TYPES)) != 0) {
+                keymapStale_ = true;
+                break;
+            }
+            for (unsigned key = map.firstKeySym; key < unsigned{map.firstKeySym} + map.nKeySyms && key < 256; ++key) {
+                const auto code = static_cast<std::uint8_t>(key);
+                if (keymap.virtualKeyCode(code) != platform::KeyCodes::unmapped ||
+                    keymap.modifierRole(code) != ModifierRole::none)
+                    keymapStale_ = true;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void X11Desktop::afterBurst() {
+    if (keymapStale_) {
+        keymapStale_ = false;
+        try {
+            auto keymap = X11Keymap::fromServer(*reader_);
+            translator_.setKeymap(keymap);
+            typer_->keymapChanged();
+            onMain([this, keymap = std::move(keymap), group = group_] { inputSources_.setKeymap(keymap, group); });
+        } catch (const X11Error&) {
+            // The keymap in use stays; the next change tries again.
+        }
+    }
+    if (activeWindowStale_) {
+        activeWindowStale_ = false;
+        onMain([this, owner = ownerOf(*reader_, activeWindow(*reader_))] { workspace_.activeWindowChanged(owner); });
+    }
+}
+
+}  // namespace parlivox::x11

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "backends/x11/X11KeyTyper.h"
+#include "platform/EventTap.h"
+
+#include <memory>
+#include <vector>
+
+namespace parlivox::x11 {
+
+/// Taps over the X server's input and synthetic events through XTest. X only lets a client watch
+/// input, never change or hold it back, so a tap here observes: what its callback returns goes
+/// nowhere.
+class X11EventSystem final : public platform::EventSystem {
+public:
+    explicit X11EventSystem(std::shared_ptr<X11KeyTyper> typer);
+    ~X11EventSystem() override;
+    X11EventSystem(const X11EventSystem&) = delete;
+    X11EventSystem& operator=(const X11EventSystem&) = delete;
+
+    std::shared_ptr<platform::EventTap> createTap(platform::EventTapLocation location, platform::TapPlacement placement,
+                                                  platform::TapOptions options, std::uint64_t eventMask,
+                                                  platform::TapCallback callback) override;
+    std::shared_ptr<platform::RunLoopSource> createRunLoopSource(
+        const std::shared_ptr<platform::EventTap>& tap) override;
+    void addToMainLoop(const std::shared_ptr<platform::RunLoopSource>& source) override;
+    void removeFromMainLoop(const std::shared_ptr<platform::RunLoopSource>& source) override;
+    std::shared_ptr<platform::EventSource> createSource() override;
+    std::unique_ptr<platform::Event> createKeyboardEvent(const platform::EventSource* source, std::uint16_t keyCode,
+                                                         bool keyDown) override;
+    void post(platform::EventTapLocation location, const platform::Event& event) override;
+
+    /// Main thread: one input event, through every enabled tap on the main loop that asked for its type.
+    void deliver(platform::Event event);
+
+    /// The callback a tap was created with, or none for a foreign tap (for measuring it).
+    const platform::TapCallback* callbackOf(const std::shared_ptr<platform::EventTap>& tap) const;
+
+private:
+    class Tap;
+    class Source;
+
+    std::shared_ptr<X11KeyTyper> typer_;
+    std::vector<std::weak_ptr<Tap>> taps_;
+    std::vector<std::shared_ptr<Source>> mainLoop_;
+};
+
+}  // namespace parlivox::x11

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "backends/xkb/XkbLayout.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct xkb_keymap;
+
+namespace parlivox::x11 {
+
+class X11Connection;
+
+/// The server's `_XKB_RULES_NAMES`: how the keymap was put together.
+struct RulesNames {
+    std::string rules;
+    std::string model;
+    std::vector<std::string> layouts;   // one per group: "us", "ru"
+    std::vector<std::string> variants;  // one per group, empty when the group has none
+    std::string options;
+
+    /// Parses the property's bytes: five NUL-terminated fields, layouts and variants comma-separated.
+    static RulesNames parse(std::string_view bytes);
+};
+
+/// What a modifier key does, as the engine sees it: Alt and Super make shortcuts (Command),
+/// the level-3 shift (AltGr) chooses characters (Option).
+enum class ModifierRole : std::uint8_t { none, shift, control, command, option, capsLock };
+
+/// An immutable snapshot of the server's keyboard: X key codes to virtual key codes, the modifier
+/// keys, and one layout per XKB group. Replaced whole when the keymap changes, so any thread may
+/// read one without locks.
+class X11Keymap {
+public:
+    struct Group {
+        std::string identifier;  // "us", "ru(winkeys)"
+        std::string description;  // "English (US)"
+        std::vector<std::string> languages;
+        std::shared_ptr<const xkb::XkbLayoutData> layoutData;
+    };
+
+    /// The keymap the server uses now, with its names. Throws X11Error when it cannot be read.
+    static std::shared_ptr<const X11Keymap> fromServer(X11Connection& connection);
+    /// A snapshot of a compiled keymap; `names` may be empty (then groups are named by the keymap).
+    static std::shared_ptr<const X11Keymap> fromKeymap(xkb_keymap* keymap, const RulesNames& names);
+
+    /// The virtual key code of an X key code; `platform::KeyCodes::unmapped` for keys without one.
+    std::uint16_t virtualKeyCode(std::uint8_t keycode) const { return virtualCodes_[keycode]; }
+    ModifierRole modifierRole(std::uint8_t keycode) const { return roles_[keycode]; }
+    /// The virtual key code a modifier key reports in its flags-changed events.
+    std::uint16_t modifierKeyCode(std::uint8_t keycode) const { return modifierCodes_[keycode]; }
+
+    const std::vector<Group>& groups() const { return groups_; }
+    const std::string& model() const { return model_; }
+    /// Whether the keyboard model has the ISO key next to the left Shift (pc105 and the like).
+    bool isISO() const { return iso_; }
+
+    /// Whether a model name is of an ISO keyboard.
+    static bool isISOModel(std::string_view model);
+
+private:
+    X11Keymap() = default;
+
+    std::array<std::uint16_t, 256> virtualCodes_{};
+    std::array<ModifierRole, 256> roles_{};
+    std::array<std::uint16_t, 256> modifierCodes_{};
+    std::vector<Group> groups_;
+    std::string model_;
+    bool iso_ = false;
+};
+
+}  // namespace parlivox::x11

@@ -1,0 +1,78 @@
+#include "backends/x11/X11Windows.h"
+
+#include "backends/x11/X11Connection.h"
+#include "backends/x11/Xcb.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+
+namespace parlivox::x11 {
+
+namespace {
+
+std::string lowercase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+xcb_window_t parentOf(X11Connection& connection, xcb_window_t window) {
+    auto tree = own(xcb_query_tree_reply(connection.get(), xcb_query_tree(connection.get(), window), nullptr));
+    return tree ? tree->parent : XCB_NONE;
+}
+
+}  // namespace
+
+xcb_window_t activeWindow(X11Connection& connection) {
+    return connection.cardinalProperty(connection.root(), connection.atom("_NET_ACTIVE_WINDOW")).value_or(XCB_NONE);
+}
+
+std::optional<WindowOwner> ownerOf(X11Connection& connection, xcb_window_t window) {
+    // A few levels suffice: a focused child, the client window, the window manager's frames.
+    for (int depth = 0; depth < 8 && window != XCB_NONE && window != connection.root(); ++depth) {
+        if (auto wmClass = connection.property(window, XCB_ATOM_WM_CLASS, 1024)) {
+            WindowOwner owner;
+            owner.window = window;
+            const auto split = wmClass->find('\0');
+            owner.instance = wmClass->substr(0, split);
+            if (split != std::string::npos) {
+                const auto rest = wmClass->substr(split + 1);
+                owner.className = rest.substr(0, rest.find('\0'));
+            }
+            const auto pid = connection.cardinalProperty(window, connection.atom("_NET_WM_PID"));
+            owner.processIdentifier = static_cast<std::int32_t>(pid.value_or(0));
+            return owner;
+        }
+        window = parentOf(connection, window);
+    }
+    return std::nullopt;
+}
+
+std::optional<WindowOwner> focusedOwner(X11Connection& connection) {
+    auto focus = own(xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr));
+    const xcb_window_t window = focus ? focus->focus : XCB_NONE;
+    if (window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT) {
+        if (auto owner = ownerOf(connection, window)) return owner;
+    }
+    return ownerOf(connection, activeWindow(connection));
+}
+
+bool isTerminal(const WindowOwner& owner) {
+    static constexpr std::array<std::string_view, 40> terminals{
+        "xterm",          "uxterm",         "rxvt",         "urxvt",          "rxvt-unicode",
+        "gnome-terminal", "gnome-terminal-server",          "konsole",        "xfce4-terminal",
+        "mate-terminal",  "lxterminal",     "qterminal",    "terminator",     "tilix",
+        "kitty",          "alacritty",      "st",           "st-256color",    "sakura",
+        "terminology",    "wezterm",        "org.wezfurlong.wezterm",         "guake",
+        "tilda",          "yakuake",        "eterm",        "aterm",          "cool-retro-term",
+        "deepin-terminal", "io.elementary.terminal",        "pantheon-terminal", "mlterm",
+        "foot",           "kgx",            "org.gnome.console",              "ghostty",
+        "com.mitchellh.ghostty",            "termite",      "tabby",          "contour"};
+    const std::string instance = lowercase(owner.instance);
+    const std::string className = lowercase(owner.className);
+    return std::any_of(terminals.begin(), terminals.end(),
+                       [&](std::string_view name) { return instance == name || className == name; });
+}
+
+}  // namespace parlivox::x11

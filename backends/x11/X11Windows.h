@@ -1,0 +1,40 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace parlivox::x11 {
+
+class X11Connection;
+
+/// What a top-level window says about the program that owns it.
+struct WindowOwner {
+    xcb_window_t window = XCB_NONE;
+    std::int32_t processIdentifier = 0;  // 0 when the window does not tell (_NET_WM_PID)
+    std::string instance;                // WM_CLASS instance name: "xterm"
+    std::string className;               // WM_CLASS class name: "XTerm"
+
+    /// The same program: windows of one application count as one.
+    bool sameApplication(const WindowOwner& other) const {
+        return processIdentifier == other.processIdentifier && className == other.className &&
+               instance == other.instance;
+    }
+};
+
+/// The window manager's active window (`_NET_ACTIVE_WINDOW`), or none.
+xcb_window_t activeWindow(X11Connection& connection);
+
+/// The owner of a window: the window itself or the nearest ancestor that has WM_CLASS (focus
+/// may rest on a child window). None when no window up to the root says.
+std::optional<WindowOwner> ownerOf(X11Connection& connection, xcb_window_t window);
+
+/// The owner of the window with the keyboard focus, or else of the active window.
+std::optional<WindowOwner> focusedOwner(X11Connection& connection);
+
+/// Whether the program is a terminal emulator, where Ctrl+C interrupts what runs in it.
+bool isTerminal(const WindowOwner& owner);
+
+}  // namespace parlivox::x11

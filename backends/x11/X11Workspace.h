@@ -1,0 +1,35 @@
+#pragma once
+
+#include "backends/x11/X11Windows.h"
+#include "platform/Workspace.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace parlivox::x11 {
+
+/// The frontmost application as the window manager's active window tells it, and its
+/// activation notices: one each time the active window belongs to another application than
+/// before. Main thread only.
+class X11Workspace final : public platform::Workspace {
+public:
+    /// The application in front at start, which no one is told about.
+    void setInitial(std::optional<WindowOwner> owner) { frontmost_ = std::move(owner); }
+    /// The active window changed to one of `owner`; observers hear it when the application changed.
+    void activeWindowChanged(std::optional<WindowOwner> owner);
+
+    const std::optional<WindowOwner>& frontmost() const { return frontmost_; }
+
+    std::optional<platform::RunningApplication> frontmostApplication() override;
+    std::uint64_t addActivationObserver(std::function<void()> handler) override;
+    void removeActivationObserver(std::uint64_t token) override;
+
+private:
+    std::optional<WindowOwner> frontmost_;
+    std::map<std::uint64_t, std::function<void()>> observers_;
+    std::uint64_t nextToken_ = 1;
+};
+
+}  // namespace parlivox::x11

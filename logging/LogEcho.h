@@ -1,0 +1,30 @@
+#pragma once
+
+#include "logging/Logger.h"
+
+#include <cstdint>
+#include <cstddef>
+#include <ostream>
+
+namespace parlivox {
+
+/// Writes every entry the log publishes to a stream, once, in order, as it is published.
+/// Main thread only, like the log's entries.
+class LogEcho {
+public:
+    LogEcho(Logger& logger, std::ostream& out);
+    ~LogEcho();
+    LogEcho(const LogEcho&) = delete;
+    LogEcho& operator=(const LogEcho&) = delete;
+
+    /// Writes what was published since the last call.
+    void printNewEntries();
+
+private:
+    Logger& logger_;
+    std::ostream& out_;
+    std::uint64_t observer_ = 0;
+    std::size_t printed_ = 0;
+};
+
+}  // namespace parlivox

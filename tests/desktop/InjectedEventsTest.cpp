@@ -1,0 +1,33 @@
+#include "backends/x11/InjectedEvents.h"
+
+#include <gtest/gtest.h>
+
+namespace parlivox::x11 {
+namespace {
+
+using Clock = InjectedEvents::Clock;
+
+TEST(InjectedEvents, MatchesWhatWasSentInOrderOnly) {
+    InjectedEvents injected;
+    const auto now = Clock::now();
+    injected.expect(22, true, now);
+    injected.expect(22, false, now);
+    EXPECT_FALSE(injected.match(22, false, now)) << "the release is not next";
+    EXPECT_FALSE(injected.match(38, true, now)) << "another key is the user's";
+    EXPECT_TRUE(injected.match(22, true, now));
+    EXPECT_TRUE(injected.match(22, false, now));
+    EXPECT_FALSE(injected.match(22, true, now)) << "each sent event matches once";
+}
+
+TEST(InjectedEvents, EventsTheServerNeverEchoedExpire) {
+    InjectedEvents injected;
+    const auto then = Clock::now();
+    injected.expect(50, true, then);
+    injected.expect(38, true, then + InjectedEvents::lifetime);
+    const auto later = then + InjectedEvents::lifetime + std::chrono::milliseconds(1);
+    EXPECT_TRUE(injected.match(38, true, later));
+    EXPECT_EQ(injected.pending(), 0u);
+}
+
+}  // namespace
+}  // namespace parlivox::x11

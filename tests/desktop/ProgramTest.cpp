@@ -1,0 +1,151 @@
+#include "tools/xsession/PrivateDesktop.h"
+#include "tools/xsession/TestWindowDriver.h"
+#include "tools/xsession/XUser.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+namespace parlivox {
+namespace {
+
+using namespace std::chrono_literals;
+using xsession::ExitStatus;
+using xsession::Process;
+
+/// `parlivox --log` on a private X desktop with the tests' text window in front.
+class ParlivoxProgram : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(waitForLog("Layout: initial layout is English")) << output(); }
+
+    std::optional<std::string> waitForLog(std::string_view text, std::chrono::milliseconds timeout = 3s) {
+        return parlivox.waitForOutput(text, timeout);
+    }
+    std::size_t countLog(std::string_view text) {
+        std::size_t count = 0;
+        for (const auto& line : parlivox.stdoutLines()) count += line.find(text) != std::string::npos ? 1 : 0;
+        return count;
+    }
+    std::string output() {
+        std::string all;
+        for (const auto& line : parlivox.stdoutLines()) all += line + "\n";
+        for (const auto& line : parlivox.stderrLines()) all += "stderr: " + line + "\n";
+        return all;
+    }
+    /// Types as a person would and waits until the program has buffered the whole word.
+    void typeWord(std::string_view word) {
+        user.type(word);
+        ASSERT_TRUE(waitForLog("-> \"" + std::string(word) + "\"")) << output();
+    }
+
+    xsession::PrivateDesktop session;
+    xsession::XUser user{session.display()};
+    xsession::TestWindowDriver window{session, PARLIVOX_TESTWINDOW_PATH};
+    Process& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"});
+};
+
+TEST_F(ParlivoxProgram, ConvertsAWordTypedInTheWrongLayoutAndBack) {
+    typeWord("ghbdtn");
+    user.doubleShift();
+    ASSERT_TRUE(window.waitForText("привет")) << window.text().value_or("") << "\n" << output();
+    EXPECT_EQ(user.lockedGroup(), 1u);
+    ASSERT_TRUE(waitForLog("DoubleShift: buffer conversion complete"));
+
+    user.doubleShift();
+    EXPECT_TRUE(window.waitForText("ghbdtn")) << window.text().value_or("") << "\n" << output();
+    EXPECT_EQ(user.lockedGroup(), 0u);
+}
+
+TEST_F(ParlivoxProgram, ConvertsATwentyLetterWordAfterOtherText) {
+    window.command("text Dear ");
+    typeWord("ghbdtnvbhghbdtnvbhgh");
+    user.doubleShift();
+    EXPECT_TRUE(window.waitForText("Dear приветмирприветмирпр")) << window.text().value_or("") << "\n" << output();
+}
+
+TEST_F(ParlivoxProgram, CapitalLettersTypedWithShiftAreNotShiftTaps) {
+    typeWord("GHbdtn");
+    EXPECT_EQ(countLog("DOUBLE SHIFT"), 0u);
+    user.doubleShift();
+    EXPECT_TRUE(window.waitForText("ПРивет")) << window.text().value_or("") << "\n" << output();
+}
+
+TEST_F(ParlivoxProgram, ALayoutSwitchByTheUserClearsTheBuffer) {
+    typeWord("ghbdtn");
+    user.lockGroup(1);
+    EXPECT_TRUE(waitForLog("Layout changed externally to Russian, clearing buffer")) << output();
+}
+
+TEST_F(ParlivoxProgram, AClickClearsTheBuffer) {
+    typeWord("ghbdtn");
+    const auto frame = user.windowGeometry(window.window());
+    user.click(frame.x + frame.width / 2, frame.y + frame.height / 2);
+    EXPECT_TRUE(waitForLog("Buffer: clearing due to mouse click")) << output();
+}
+
+TEST_F(ParlivoxProgram, TheCopyFallbackConvertsTheSelectionAndRestoresTheClipboardWhole) {
+    window.command("clipboard-set-rich");
+    const auto before = window.command("clipboard-dump");
+    ASSERT_GE(before.size(), 5u) << "text, HTML, an image and a file list";
+    window.command("text ghbdtn");
+    window.command("select 0 6");
+    user.doubleShift();
+    ASSERT_TRUE(window.waitForText("привет")) << window.text().value_or("") << "\n" << output();
+    ASSERT_TRUE(waitForLog("DoubleShift: clipboard-based conversion complete")) << output();
+    EXPECT_EQ(window.command("clipboard-dump"), before);
+    EXPECT_EQ(user.lockedGroup(), 1u);
+}
+
+TEST_F(ParlivoxProgram, ATerminalNeverReceivesControlC) {
+    auto& xterm = session.spawn({"xterm", "-e", "sleep", "600"});
+    ASSERT_TRUE(xsession::waitUntil(
+        [&] {
+            const auto active = user.activeWindow();
+            return active != XCB_NONE && active != window.window() && user.hasFocus(active);
+        },
+        5s));
+    user.doubleShift();
+    EXPECT_TRUE(waitForLog("Terminal: not sending Ctrl+C to 'XTerm'")) << output();
+    EXPECT_TRUE(waitForLog("DoubleShift: clipboard empty after copy, nothing to convert")) << output();
+    EXPECT_TRUE(xterm.isRunning());
+}
+
+TEST(ParlivoxLifecycle, WithoutADisplayItSaysSoAndExitsWithStatusOne) {
+    Process parlivox({.argv = {PARLIVOX_PROGRAM_PATH}, .environment = {{"DISPLAY", std::nullopt}}});
+    const auto status = parlivox.waitForExit(10s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, ExitStatus::exitedWith(1));
+    EXPECT_EQ(parlivox.stderrLines(), std::vector<std::string>{"parlivox: no X display: DISPLAY is not set"});
+
+    Process unreachable({.argv = {PARLIVOX_PROGRAM_PATH}, .environment = {{"DISPLAY", ":4095"}}});
+    ASSERT_TRUE(unreachable.waitForExit(10s));
+    EXPECT_EQ(unreachable.stderrLines(), std::vector<std::string>{"parlivox: cannot open the X display \":4095\""});
+}
+
+TEST(ParlivoxLifecycle, ADisplayWithoutXTestIsRefused) {
+    xsession::PrivateDesktop session({.serverArguments = {"-extension", "XTEST"}, .windowManager = false});
+    auto& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH});
+    const auto status = parlivox.waitForExit(10s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, ExitStatus::exitedWith(1));
+    EXPECT_EQ(parlivox.stderrLines(),
+              std::vector<std::string>{"parlivox: the X display \"" + session.display() + "\" has no XTEST extension"});
+}
+
+TEST(ParlivoxLifecycle, InterruptAndTerminateStopItCleanly) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        xsession::PrivateDesktop session({.windowManager = false});
+        auto& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"});
+        ASSERT_TRUE(parlivox.waitForOutput("Layout: initial layout is English", 10s));
+        ASSERT_TRUE(parlivox.signal(signal));
+        const auto status = parlivox.waitForExit(5s);
+        ASSERT_TRUE(status) << signal;
+        EXPECT_EQ(*status, ExitStatus::exitedWith(0)) << signal;
+    }
+}
+
+}  // namespace
+}  // namespace parlivox
