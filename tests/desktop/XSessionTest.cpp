@@ -126,6 +126,12 @@ TEST_F(XSession, DesktopsStartedTogetherGetDisplaysOfTheirOwn) {
     EXPECT_EQ(otherUser.lockedGroup(), 0u);
 }
 
+TEST_F(XSession, ServerArgumentsCanTakeXTestAway) {
+    PrivateDesktop session({.serverArguments = {"-extension", "XTEST"}, .windowManager = false});
+    EXPECT_THROW(XUser{session.display()}, std::runtime_error);
+    EXPECT_NO_THROW(XConnection{session.display()});
+}
+
 TEST_F(XSession, TypesInTheLockedGroup) {
     TestWindowDriver window(desktop(), testWindowProgram);
     EXPECT_EQ(window.text(), "");

@@ -68,12 +68,11 @@ void PrivateDesktop::startServer(const PrivateDesktopOptions& options) {
         throw std::runtime_error(std::string("cannot create a pipe: ") + std::strerror(errno));
     // Xvfb picks a free display itself and says which: no race with servers started in parallel.
     // Without -noreset the server drops the keymap set below when its last client leaves.
+    std::vector<std::string> argv{"Xvfb", "-displayfd", "3", "-noreset",    "-nolisten",
+                                  "tcp",  "-screen",    "0", options.screen};
+    argv.insert(argv.end(), options.serverArguments.begin(), options.serverArguments.end());
     try {
-        processes_.push_back(std::make_unique<Process>(
-            ProcessOptions{{"Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", options.screen},
-                           {},
-                           {},
-                           {number[1]}}));
+        processes_.push_back(std::make_unique<Process>(ProcessOptions{std::move(argv), {}, {}, {number[1]}}));
     } catch (...) {
         close(number[0]);
         close(number[1]);

@@ -17,6 +17,8 @@ struct PrivateDesktopOptions {
     std::string variants{};
     std::string model = "pc105";
     std::string screen = "1280x800x24";
+    /// More for Xvfb, after its usual ones: "-extension", "XTEST" takes an extension away.
+    std::vector<std::string> serverArguments{};
     bool windowManager = true;
     std::chrono::milliseconds startTimeout = 10s;
 };
