@@ -1,57 +1,8 @@
 #include "runtime/RealRuntime.h"
 
 #include <atomic>
-#include <deque>
 
 namespace parlivox::runtime {
-
-/// A serial queue with a thread of its own, started on first use.
-class RealRuntime::Queue final : public SerialQueue {
-public:
-    explicit Queue(std::string label) : label_(std::move(label)), thread_([this] { loop(); }) {}
-
-    ~Queue() override {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_one();
-        thread_.join();
-    }
-
-    const std::string& label() const override { return label_; }
-
-    void async(Task task) override {
-        {
-            std::lock_guard lock(mutex_);
-            tasks_.push_back(std::move(task));
-        }
-        wake_.notify_one();
-    }
-
-private:
-    void loop() {
-        for (;;) {
-            Task task;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-                // Work already submitted still runs before the queue goes away.
-                if (tasks_.empty()) return;
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-            task();
-        }
-    }
-
-    std::string label_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Task> tasks_;
-    bool stopping_ = false;
-    std::thread thread_;
-};
 
 class RealRuntime::RealTimer final : public Timer {
 public:
@@ -65,14 +16,8 @@ private:
 RealRuntime::RealRuntime() : mainThread_(std::this_thread::get_id()) {}
 
 RealRuntime::~RealRuntime() {
-    // Serial queues finish their work before their threads end; that work may still ask for a
-    // queue, so the threads are joined outside the lock.
-    decltype(queues_) queues;
-    {
-        std::lock_guard lock(queuesMutex_);
-        queues.swap(queues_);
-    }
-    queues.clear();
+    // Queued work may still post to the main queue: the queues end while the rest is intact.
+    queues_.clear();
 }
 
 void RealRuntime::schedule(Clock::time_point due, Task task) {
@@ -90,12 +35,7 @@ void RealRuntime::asyncAfter(double seconds, Task task) {
              std::move(task));
 }
 
-std::shared_ptr<SerialQueue> RealRuntime::serialQueue(const std::string& label) {
-    std::lock_guard lock(queuesMutex_);
-    auto& queue = queues_[label];
-    if (!queue) queue = std::make_shared<Queue>(label);
-    return queue;
-}
+std::shared_ptr<SerialQueue> RealRuntime::serialQueue(const std::string& label) { return queues_.queue(label); }
 
 std::shared_ptr<Timer> RealRuntime::scheduleTimer(double interval, bool repeats, Task action) {
     auto timer = std::make_shared<RealTimer>();

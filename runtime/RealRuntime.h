@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/QueueRegistry.h"
 #include "runtime/Runtime.h"
 
 #include <condition_variable>
@@ -7,7 +8,6 @@
 #include <map>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 
 namespace parlivox::runtime {
 
@@ -32,7 +32,6 @@ public:
     void quit();
 
 private:
-    class Queue;
     class RealTimer;
     using Clock = std::chrono::steady_clock;
     struct Key {
@@ -51,8 +50,7 @@ private:
     std::uint64_t sequence_ = 0;
     bool quitting_ = false;
     std::thread::id mainThread_;
-    std::mutex queuesMutex_;
-    std::unordered_map<std::string, std::shared_ptr<SerialQueue>> queues_;
+    QueueRegistry queues_;
 };
 
 }  // namespace parlivox::runtime
