@@ -1,9 +1,9 @@
 #include "backends/sim/SimInputSources.h"
 #include "backends/sim/SimKeyboardType.h"
-#include "platform/MainQueueNotificationCenter.h"
 #include "backends/xkb/XkbKeyTranslationService.h"
 #include "layout/LayoutMapping.h"
 #include "logging/Logger.h"
+#include "platform/MainQueueNotificationCenter.h"
 #include "platform/Platform.h"
 
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 
 #include "logging/Logger.h"
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 
 namespace parlivox {

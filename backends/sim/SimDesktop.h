@@ -6,12 +6,12 @@
 #include "backends/sim/SimEventSystem.h"
 #include "backends/sim/SimInputSources.h"
 #include "backends/sim/SimKeyboardType.h"
-#include "platform/MainQueueNotificationCenter.h"
 #include "backends/sim/SimPasteboard.h"
 #include "backends/sim/SimSoundService.h"
 #include "backends/sim/SimUser.h"
 #include "backends/sim/SimWorkspace.h"
 #include "backends/xkb/XkbKeyTranslationService.h"
+#include "platform/MainQueueNotificationCenter.h"
 #include "platform/Platform.h"
 #include "runtime/VirtualRuntime.h"
 

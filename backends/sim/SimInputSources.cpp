@@ -89,7 +89,8 @@ SimInputSource builtIn(const char* identifier, const char* xkbName, const char* 
 
 }  // namespace
 
-SimInputSourceService::SimInputSourceService(platform::MainQueueNotificationCenter& notifications) : notifications_(notifications) {
+SimInputSourceService::SimInputSourceService(platform::MainQueueNotificationCenter& notifications)
+    : notifications_(notifications) {
     sources_.push_back(std::make_shared<Handle>(builtIn(builtInEnglishID, "us", "en", "U.S."), false));
     sources_.push_back(std::make_shared<Handle>(builtIn(builtInRussianID, "ru", "ru", "Russian"), false));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/MainQueueNotificationCenter.h"
 #include "platform/InputSources.h"
+#include "platform/MainQueueNotificationCenter.h"
 
 #include <cstdint>
 #include <map>

@@ -36,13 +36,14 @@ std::unique_ptr<X11Connection> X11Connection::open(const std::string& display) {
         throw X11Error("the X display \"" + name + "\" has no XInput extension");
     opened->xinputOpcode_ = xinput->major_opcode;
     // Raw events on the root window came with XInput 2.1.
-    auto version = own(xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2),
-                                                        nullptr));
+    auto version =
+        own(xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), nullptr));
     if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 1))
         throw X11Error("the X display \"" + name + "\" has no XInput 2.1");
 
     const auto* xtest = xcb_get_extension_data(connection, &xcb_test_id);
-    if (xtest == nullptr || xtest->present == 0) throw X11Error("the X display \"" + name + "\" has no XTEST extension");
+    if (xtest == nullptr || xtest->present == 0)
+        throw X11Error("the X display \"" + name + "\" has no XTEST extension");
 
     const auto* xkb = xcb_get_extension_data(connection, &xcb_xkb_id);
     if (xkb == nullptr || xkb->present == 0) throw X11Error("the X display \"" + name + "\" has no XKB extension");

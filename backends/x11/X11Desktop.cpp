@@ -42,8 +42,8 @@ X11Desktop::X11Desktop(Options options, runtime::Runtime& runtime)
       translator_(X11Keymap::fromServer(*reader_)) {
     // Events first, then the state they change: nothing slips through in between.
     selectEvents();
-    auto state = own(xcb_xkb_get_state_reply(reader_->get(), xcb_xkb_get_state(reader_->get(), XCB_XKB_ID_USE_CORE_KBD),
-                                             nullptr));
+    auto state = own(
+        xcb_xkb_get_state_reply(reader_->get(), xcb_xkb_get_state(reader_->get(), XCB_XKB_ID_USE_CORE_KBD), nullptr));
     if (state) {
         group_ = state->group;
         translator_.setCapsLockLocked((state->lockedMods & XCB_MOD_MASK_LOCK) != 0);
@@ -113,9 +113,8 @@ void X11Desktop::selectEvents() {
 
 void X11Desktop::readXTestDevices() {
     xcb_connection_t* connection = reader_->get();
-    auto reply =
-        own(xcb_input_xi_query_device_reply(connection, xcb_input_xi_query_device(connection, XCB_INPUT_DEVICE_ALL),
-                                            nullptr));
+    auto reply = own(xcb_input_xi_query_device_reply(
+        connection, xcb_input_xi_query_device(connection, XCB_INPUT_DEVICE_ALL), nullptr));
     xtestDevices_.clear();
     if (!reply) return;
     for (auto it = xcb_input_xi_query_device_infos_iterator(reply.get()); it.rem > 0;
@@ -163,7 +162,8 @@ void X11Desktop::handleInput(const xcb_generic_event_t& event) {
             break;
         }
         case XCB_INPUT_RAW_BUTTON_PRESS:
-            translated = translator_.buttonPress(reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event).detail);
+            translated =
+                translator_.buttonPress(reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event).detail);
             break;
         case XCB_INPUT_HIERARCHY:
             readXTestDevices();

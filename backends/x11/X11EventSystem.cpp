@@ -33,8 +33,7 @@ X11EventSystem::~X11EventSystem() = default;
 
 std::shared_ptr<platform::EventTap> X11EventSystem::createTap(platform::EventTapLocation,
                                                               platform::TapPlacement placement, platform::TapOptions,
-                                                              std::uint64_t eventMask,
-                                                              platform::TapCallback callback) {
+                                                              std::uint64_t eventMask, platform::TapCallback callback) {
     if (!callback) return nullptr;
     auto tap = std::make_shared<Tap>(eventMask, std::move(callback));
     std::erase_if(taps_, [](const auto& weak) { return weak.expired(); });

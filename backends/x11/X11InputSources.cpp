@@ -74,7 +74,7 @@ platform::InputSourceRef X11InputSources::currentKeyboardInputSource() {
 }
 
 std::optional<platform::PropertyValue> X11InputSources::property(const platform::InputSourceRef& handle,
-                                                                  InputSourceProperty key) {
+                                                                 InputSourceProperty key) {
     const auto source = ours(handle);
     if (!source) return std::nullopt;
     switch (key) {
@@ -114,12 +114,12 @@ std::int32_t X11InputSources::select(const platform::InputSourceRef& handle) {
     // Only a group of the keymap in use can be locked.
     if (!source || !source->isGroup() || source->keymap != keymap_) return invalidSource;
     auto* connection = control_.get();
-    xcb_xkb_latch_lock_state(connection, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, static_cast<std::uint8_t>(source->group),
-                             0, 0, 0);
+    xcb_xkb_latch_lock_state(connection, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, static_cast<std::uint8_t>(source->group), 0,
+                             0, 0);
     // The state read after the lock tells whether the server took it, and the typing that follows
     // the switch, on another connection, finds the new group in place.
-    auto state = own(xcb_xkb_get_state_reply(connection, xcb_xkb_get_state(connection, XCB_XKB_ID_USE_CORE_KBD),
-                                             nullptr));
+    auto state =
+        own(xcb_xkb_get_state_reply(connection, xcb_xkb_get_state(connection, XCB_XKB_ID_USE_CORE_KBD), nullptr));
     if (!state || state->lockedGroup != source->group) return lockRefused;
     group_ = source->group;
     return 0;

@@ -90,11 +90,12 @@ void X11KeyTyper::keymapChanged() {
 void X11KeyTyper::loadKeymap() {
     keymapStale_ = false;
     auto loaded = std::make_unique<Keymap>();
-    loaded->context.reset(xkb_context_new(static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES)));
+    loaded->context.reset(xkb_context_new(
+        static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES)));
     const std::int32_t device = xkb_x11_get_core_keyboard_device_id(connection_->get());
     if (!loaded->context || device < 0) return;
-    loaded->keymap.reset(xkb_x11_keymap_new_from_device(loaded->context.get(), connection_->get(), device,
-                                                        XKB_KEYMAP_COMPILE_NO_FLAGS));
+    loaded->keymap.reset(
+        xkb_x11_keymap_new_from_device(loaded->context.get(), connection_->get(), device, XKB_KEYMAP_COMPILE_NO_FLAGS));
     if (!loaded->keymap) return;
     xkb_keymap* keymap = loaded->keymap.get();
     loaded->probe.reset(xkb_state_new(keymap));
@@ -106,8 +107,7 @@ void X11KeyTyper::loadKeymap() {
         const auto key = static_cast<std::uint8_t>(code);
         loaded->unsuitable[key] = isUnsuitable(sym);
         if (sym == XKB_KEY_Shift_L || (sym == XKB_KEY_Shift_R && loaded->shiftKey == 0)) loaded->shiftKey = key;
-        if (sym == XKB_KEY_Control_L || (sym == XKB_KEY_Control_R && loaded->controlKey == 0))
-            loaded->controlKey = key;
+        if (sym == XKB_KEY_Control_L || (sym == XKB_KEY_Control_R && loaded->controlKey == 0)) loaded->controlKey = key;
         if (sym == XKB_KEY_ISO_Level3_Shift && loaded->levelThreeKey == 0) loaded->levelThreeKey = key;
         if (loaded->unsuitable[key]) loaded->modifiersOf[key] = loaded->pressedMask(code);
         // A key with no symbols is free to lend to a character no other key gives.
@@ -121,7 +121,8 @@ void X11KeyTyper::loadKeymap() {
     for (const auto& key : xkb::virtualKeys()) {
         const std::string name(key.xkbName);
         const xkb_keycode_t code = xkb_keymap_key_by_name(keymap, name.c_str());
-        if (code != XKB_KEYCODE_INVALID && code < 256) loaded->byVirtualCode[key.keyCode] = static_cast<std::uint8_t>(code);
+        if (code != XKB_KEYCODE_INVALID && code < 256)
+            loaded->byVirtualCode[key.keyCode] = static_cast<std::uint8_t>(code);
     }
     keymap_ = std::move(loaded);
 }

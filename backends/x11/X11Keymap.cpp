@@ -19,7 +19,8 @@ std::vector<std::string> splitCommas(std::string_view list) {
     std::size_t start = 0;
     for (;;) {
         const auto comma = list.find(',', start);
-        parts.emplace_back(list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        parts.emplace_back(
+            list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (comma == std::string_view::npos) return parts;
         start = comma + 1;
     }
@@ -128,7 +129,7 @@ std::shared_ptr<const X11Keymap> X11Keymap::fromKeymap(xkb_keymap* keymap, const
         const std::string layout = index < names.layouts.size() ? names.layouts[index] : std::string();
         const std::string variant = index < names.variants.size() ? names.variants[index] : std::string();
         const char* keymapName = xkb_keymap_layout_get_name(keymap, index);
-        group.identifier = !layout.empty()      ? (variant.empty() ? layout : layout + "(" + variant + ")")
+        group.identifier = !layout.empty()         ? (variant.empty() ? layout : layout + "(" + variant + ")")
                            : keymapName != nullptr ? keymapName
                                                    : "group" + std::to_string(index + 1);
         describe(group, layout, keymapName != nullptr ? keymapName : "");
@@ -142,7 +143,9 @@ std::shared_ptr<const X11Keymap> X11Keymap::fromKeymap(xkb_keymap* keymap, const
 
 std::shared_ptr<const X11Keymap> X11Keymap::fromServer(X11Connection& connection) {
     std::unique_ptr<xkb_context, decltype(&xkb_context_unref)> context(
-        xkb_context_new(static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES)), &xkb_context_unref);
+        xkb_context_new(
+            static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES)),
+        &xkb_context_unref);
     if (!context) throw X11Error("XKB: cannot create a context");
     const std::int32_t device = xkb_x11_get_core_keyboard_device_id(connection.get());
     if (device < 0) throw X11Error("XKB: the X server has no core keyboard");

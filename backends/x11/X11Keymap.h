@@ -37,7 +37,7 @@ enum class ModifierRole : std::uint8_t { none, shift, control, command, option, 
 class X11Keymap {
 public:
     struct Group {
-        std::string identifier;  // "us", "ru(winkeys)"
+        std::string identifier;   // "us", "ru(winkeys)"
         std::string description;  // "English (US)"
         std::vector<std::string> languages;
         std::shared_ptr<const xkb::XkbLayoutData> layoutData;

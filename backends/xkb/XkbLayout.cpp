@@ -282,7 +282,8 @@ std::shared_ptr<const XkbLayoutData> XkbLayoutData::fromLayoutName(const std::st
         },
         [&](xkb_keymap* keymap, const std::string& errors) {
             if (keymap == nullptr)
-                throw LayoutError("XKB layout \"" + name + "\" is not installed or does not compile" + describe(errors));
+                throw LayoutError("XKB layout \"" + name + "\" is not installed or does not compile" +
+                                  describe(errors));
             return std::shared_ptr<const XkbLayoutData>(new XkbLayoutData(name, Compiled{keymap}));
         });
     std::lock_guard lock(cacheMutex);

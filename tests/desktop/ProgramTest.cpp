@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -86,16 +87,27 @@ TEST_F(ParlivoxProgram, AClickClearsTheBuffer) {
     EXPECT_TRUE(waitForLog("Buffer: clearing due to mouse click")) << output();
 }
 
+/// The clipboard as another program reads it: each format with its size and hash, in order.
+std::vector<std::string> clipboardSeenBy(xsession::TestWindowDriver& reader) {
+    auto lines = reader.command("clipboard-dump");
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
 TEST_F(ParlivoxProgram, TheCopyFallbackConvertsTheSelectionAndRestoresTheClipboardWhole) {
+    xsession::TestWindowDriver reader(session, PARLIVOX_TESTWINDOW_PATH, {.title = "Reader"});
+    ASSERT_TRUE(user.activate(window.window()));
     window.command("clipboard-set-rich");
-    const auto before = window.command("clipboard-dump");
-    ASSERT_GE(before.size(), 5u) << "text, HTML, an image and a file list";
+    const auto before = clipboardSeenBy(reader);
+    for (const char* type : {"format text/plain ", "format text/html ", "format image/png ", "format text/uri-list "})
+        EXPECT_TRUE(std::any_of(before.begin(), before.end(), [&](const auto& line) { return line.starts_with(type); }))
+            << type;
     window.command("text ghbdtn");
     window.command("select 0 6");
     user.doubleShift();
     ASSERT_TRUE(window.waitForText("привет")) << window.text().value_or("") << "\n" << output();
     ASSERT_TRUE(waitForLog("DoubleShift: clipboard-based conversion complete")) << output();
-    EXPECT_EQ(window.command("clipboard-dump"), before);
+    EXPECT_EQ(clipboardSeenBy(reader), before);
     EXPECT_EQ(user.lockedGroup(), 1u);
 }
 

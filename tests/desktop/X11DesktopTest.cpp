@@ -36,21 +36,24 @@ std::ostream& operator<<(std::ostream& out, const Seen& seen) {
                << std::dec << (seen.tagged ? ", ours}" : "}");
 }
 
+X11Desktop::Options options(const std::string& display) {
+    X11Desktop::Options options;
+    options.display = display;
+    return options;
+}
+
 /// The backend in this process, on a private X server with a text window in front, and a tap
 /// that records everything.
 class X11DesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        tap = desktop.events().createTap(platform::EventTapLocation::session, platform::TapPlacement::headInsert,
-                                         platform::TapOptions::listenOnly, everything,
-                                         [this](std::uint32_t, platform::Event& event) -> platform::Event& {
-                                             seen.push_back({event.type(),
-                                                             event.integerValueField(platform::keyboardEventKeycode),
-                                                             event.flags(),
-                                                             event.integerValueField(platform::eventSourceUserData) ==
-                                                                 syntheticEventTag});
-                                             return event;
-                                         });
+        tap = desktop.events().createTap(
+            platform::EventTapLocation::session, platform::TapPlacement::headInsert, platform::TapOptions::listenOnly,
+            everything, [this](std::uint32_t, platform::Event& event) -> platform::Event& {
+                seen.push_back({event.type(), event.integerValueField(platform::keyboardEventKeycode), event.flags(),
+                                event.integerValueField(platform::eventSourceUserData) == syntheticEventTag});
+                return event;
+            });
         source = desktop.events().createRunLoopSource(tap);
         desktop.events().addToMainLoop(source);
         tap->enable(true);
@@ -80,7 +83,7 @@ protected:
     xsession::XUser user{session.display()};
     xsession::TestWindowDriver window{session, PARLIVOX_TESTWINDOW_PATH};
     app::QtRuntime runtime;
-    X11Desktop desktop{X11Desktop::Options{.display = session.display()}, runtime};
+    X11Desktop desktop{options(session.display()), runtime};
     std::vector<Seen> seen;
     std::shared_ptr<platform::EventTap> tap;
     std::shared_ptr<platform::RunLoopSource> source;
@@ -177,13 +180,14 @@ TEST_F(X11DesktopTest, ANewKeymapIsPickedUpWithoutRestart) {
     ASSERT_TRUE(setxkbmap.waitForExit(5s));
     auto identifiers = [&] {
         std::vector<std::string> names;
-        for (const auto& source : *desktop.inputSources().createInputSourceList({}, false))
+        const auto sources = desktop.inputSources().createInputSourceList({}, false);
+        for (const auto& source : *sources)
             names.push_back(std::get<std::string>(
                 *desktop.inputSources().property(source, platform::InputSourceProperty::identifier)));
         return names;
     };
     EXPECT_TRUE(spinUntil([&] { return identifiers() == std::vector<std::string>{"us", "de"}; }, 3s));
-    EXPECT_GE(notices, 1);
+    EXPECT_TRUE(spinUntil([&] { return notices >= 1; }, 2s));
     // The typing follows the new keymap too.
     user.lockGroup(1);
     ASSERT_TRUE(spinUntil([&] { return desktop.inputSources().currentGroup() == 1; }, 2s));

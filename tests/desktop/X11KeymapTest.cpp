@@ -30,7 +30,7 @@ TEST(RulesNames, ParsesTheServersProperty) {
 }
 
 TEST(RulesNames, AnAbsentOrShortPropertyGivesEmptyNames) {
-    for (const std::string bytes : {std::string(), std::string("evdev"), std::string("evdev\0pc104", 11)}) {
+    for (const std::string& bytes : {std::string(), std::string("evdev"), std::string("evdev\0pc104", 11)}) {
         const auto names = RulesNames::parse(bytes);
         EXPECT_TRUE(names.layouts.empty()) << bytes;
         EXPECT_TRUE(names.variants.empty()) << bytes;
@@ -97,9 +97,14 @@ TEST(X11Keymap, AVariantTheRegistryDoesNotListTakesTheLanguagesOfItsLayout) {
 }
 
 TEST(X11Keymap, ISOKeyboardsByModel) {
-    for (const auto& [model, iso] : std::vector<std::pair<std::string, bool>>{
-             {"pc105", true}, {"pc102", true}, {"pc105+inet", true}, {"pc104", false}, {"pc101", false},
-             {"applealu_iso", true}, {"applealu_ansi", false}, {"", false}}) {
+    for (const auto& [model, iso] : std::vector<std::pair<std::string, bool>>{{"pc105", true},
+                                                                              {"pc102", true},
+                                                                              {"pc105+inet", true},
+                                                                              {"pc104", false},
+                                                                              {"pc101", false},
+                                                                              {"applealu_iso", true},
+                                                                              {"applealu_ansi", false},
+                                                                              {"", false}}) {
         EXPECT_EQ(X11Keymap::isISOModel(model), iso) << model;
     }
     EXPECT_TRUE(compiledKeymap("us,ru")->isISO());

@@ -11,11 +11,11 @@ TEST(X11Windows, TellsTerminalsByTheirClass) {
         const char* className;
         bool terminal;
     };
-    for (const Case& c : {Case{"xterm", "XTerm", true}, Case{"gnome-terminal-server", "Gnome-terminal", true},
-                          Case{"konsole", "konsole", true}, Case{"Alacritty", "Alacritty", true},
-                          Case{"kitty", "kitty", true}, Case{"urxvt", "URxvt", true},
-                          Case{"parlivox-testwindow", "parlivox-testwindow", false},
-                          Case{"gedit", "Gedit", false}, Case{"", "", false}}) {
+    for (const Case& c :
+         {Case{"xterm", "XTerm", true}, Case{"gnome-terminal-server", "Gnome-terminal", true},
+          Case{"konsole", "konsole", true}, Case{"Alacritty", "Alacritty", true}, Case{"kitty", "kitty", true},
+          Case{"urxvt", "URxvt", true}, Case{"parlivox-testwindow", "parlivox-testwindow", false},
+          Case{"gedit", "Gedit", false}, Case{"", "", false}}) {
         WindowOwner owner;
         owner.instance = c.instance;
         owner.className = c.className;

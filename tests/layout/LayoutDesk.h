@@ -2,8 +2,8 @@
 
 #include "backends/sim/SimInputSources.h"
 #include "backends/sim/SimKeyboardType.h"
-#include "platform/MainQueueNotificationCenter.h"
 #include "backends/xkb/XkbKeyTranslationService.h"
+#include "platform/MainQueueNotificationCenter.h"
 #include "platform/Platform.h"
 
 #include <string>

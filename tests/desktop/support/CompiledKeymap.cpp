@@ -14,7 +14,8 @@ std::shared_ptr<const X11Keymap> compiledKeymap(const std::string& layouts, cons
     std::unique_ptr<xkb_keymap, decltype(&xkb_keymap_unref)> keymap(
         xkb_keymap_new_from_names(context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS), &xkb_keymap_unref);
     if (!keymap) throw std::runtime_error("cannot compile " + layouts);
-    std::string property = std::string("evdev") + '\0' + model + '\0' + layouts + '\0' + variants + '\0' + options + '\0';
+    std::string property =
+        std::string("evdev") + '\0' + model + '\0' + layouts + '\0' + variants + '\0' + options + '\0';
     return X11Keymap::fromKeymap(keymap.get(), RulesNames::parse(property));
 }
 

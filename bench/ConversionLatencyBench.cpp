@@ -1,0 +1,201 @@
+#include "tools/xsession/PrivateDesktop.h"
+#include "tools/xsession/TestWindowDriver.h"
+#include "tools/xsession/XUser.h"
+
+#include <xcb/xcb.h>
+
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace parlivox {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+/// Tells the moment a window's text property becomes a given text, from the property notices
+/// themselves rather than by polling.
+class TextWatcher {
+public:
+    TextWatcher(const std::string& display, xcb_window_t window) : window_(window) {
+        connection_ = xcb_connect(display.c_str(), nullptr);
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(connection_, window_, XCB_CW_EVENT_MASK, &mask);
+        auto* reply =
+            xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, 14, "_PARLIVOX_TEXT"), nullptr);
+        atom_ = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        xcb_flush(connection_);
+    }
+    ~TextWatcher() { xcb_disconnect(connection_); }
+
+    /// When the text became `expected`, or none when it did not within the timeout.
+    std::optional<Clock::time_point> waitFor(const std::string& expected, std::chrono::milliseconds timeout) {
+        const auto deadline = Clock::now() + timeout;
+        while (Clock::now() < deadline) {
+            while (auto* event = xcb_poll_for_event(connection_)) {
+                const bool ours = (event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
+                                  reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == atom_;
+                std::free(event);
+                if (ours && text() == expected) return Clock::now();
+            }
+            pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            ::poll(&fd, 1, static_cast<int>(std::max<long>(1, left.count())));
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::string text() {
+        auto* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window_, atom_, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16),
+            nullptr);
+        std::string value;
+        if (reply) {
+            value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                         static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+            std::free(reply);
+        }
+        return value;
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t window_;
+    xcb_atom_t atom_ = XCB_ATOM_NONE;
+};
+
+/// The release build of Parlivox on a private X server with the tests' text window.
+struct LiveDesktop {
+    xsession::PrivateDesktop session;
+    xsession::XUser user{session.display()};
+    xsession::TestWindowDriver window{session, PARLIVOX_TESTWINDOW_PATH};
+    xsession::Process& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"});
+};
+
+// From the moment the second Shift is let go until the field shows the last character of the
+// converted word, measured by the property notices of the window. Reports the median and the
+// worst of the runs; the fixed delays of a conversion put its floor at 50 ms + 20 ms + 2 ms per
+// character.
+void BM_DoubleShiftToConvertedWord(benchmark::State& state) {
+    static const std::vector<std::pair<std::string, std::string>> words{
+        {"ghbdtn", "привет"}, {"ghbdtnvbhghbdtnvbhgh", "приветмирприветмирпр"}};
+    const auto& [typed, converted] = words.at(static_cast<std::size_t>(state.range(0)));
+    LiveDesktop live;
+    if (!live.parlivox.waitForOutput("Layout: initial layout is English", 10s)) {
+        state.SkipWithError("parlivox did not start");
+        return;
+    }
+    TextWatcher watcher(live.session.display(), live.window.window());
+    std::vector<double> latencies;
+    std::size_t conversions = 0;
+    for (auto _ : state) {
+        live.user.lockGroup(0);
+        live.window.command("text ");
+        live.user.tapKeyNamed("RTRN");  // a word boundary: the buffer starts afresh
+        const auto mark = live.parlivox.lineCount();
+        live.user.type(typed);
+        if (!live.parlivox.waitForLine(
+                xsession::Process::Stream::output,
+                [&](const std::string& line) { return line.ends_with("-> \"" + typed + "\""); }, 5s, mark)) {
+            state.SkipWithError("the typing did not reach the buffer");
+            return;
+        }
+        live.user.tapShift();
+        std::this_thread::sleep_for(xsession::ShiftTaps{}.gap);
+        live.user.holdShift();
+        std::this_thread::sleep_for(xsession::ShiftTaps{}.hold);
+        const auto released = Clock::now();
+        live.user.releaseShift();
+        const auto shown = watcher.waitFor(converted, 3s);
+        if (!shown) {
+            for (const auto& line : live.parlivox.stdoutLines()) std::fprintf(stderr, "%s\n", line.c_str());
+            std::fprintf(stderr, "field: %s\n", live.window.text().value_or("?").c_str());
+            state.SkipWithError("the converted word did not appear");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(*shown - released).count();
+        state.SetIterationTime(seconds);
+        latencies.push_back(seconds * 1000);
+        // The next word only once this conversion has ended: until then the program ignores the keyboard.
+        ++conversions;
+        xsession::waitUntil(
+            [&] {
+                std::size_t complete = 0;
+                for (const auto& line : live.parlivox.stdoutLines())
+                    complete += line.ends_with("DoubleShift: buffer conversion complete") ? 1 : 0;
+                return complete == conversions;
+            },
+            3s);
+    }
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["median_ms"] = latencies[latencies.size() / 2];
+    state.counters["worst_ms"] = latencies.back();
+    state.counters["floor_ms"] = 50 + 20 + 2.0 * static_cast<double>(converted.size() / 2);
+    state.SetLabel(std::to_string(typed.size()) + " letters");
+}
+BENCHMARK(BM_DoubleShiftToConvertedWord)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+/// Context switches and CPU time of a process and all its threads so far.
+struct Activity {
+    long switches = 0;
+    long cpuTicks = 0;
+};
+
+Activity activityOf(pid_t pid) {
+    Activity activity;
+    const std::string base = "/proc/" + std::to_string(pid);
+    for (const auto& task : std::filesystem::directory_iterator(base + "/task")) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:"))
+                activity.switches += std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    std::ifstream stat(base + "/stat");
+    std::string content((std::istreambuf_iterator<char>(stat)), {});
+    std::istringstream fields(content.substr(content.rfind(')') + 2));
+    std::vector<std::string> values{std::istream_iterator<std::string>(fields), {}};
+    if (values.size() > 12) activity.cpuTicks = std::stol(values[11]) + std::stol(values[12]);
+    return activity;
+}
+
+// A running Parlivox left alone for ten seconds: every thread's wake-ups and the CPU time it used.
+void BM_IdleWakeUps(benchmark::State& state) {
+    LiveDesktop live;
+    if (!live.parlivox.waitForOutput("Layout: initial layout is English", 10s)) {
+        state.SkipWithError("parlivox did not start");
+        return;
+    }
+    for (auto _ : state) {
+        const auto before = activityOf(live.parlivox.pid());
+        std::this_thread::sleep_for(10s);
+        const auto after = activityOf(live.parlivox.pid());
+        state.counters["wakeups_in_10s"] = static_cast<double>(after.switches - before.switches);
+        state.counters["cpu_ms_in_10s"] =
+            static_cast<double>(after.cpuTicks - before.cpuTicks) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+}
+BENCHMARK(BM_IdleWakeUps)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace parlivox
