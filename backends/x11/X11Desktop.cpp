@@ -12,8 +12,8 @@ namespace parlivox::x11 {
 
 namespace {
 
-constexpr std::uint16_t xkbEvents =
-    XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY | XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
+constexpr std::uint16_t xkbEvents = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
+                                    XCB_XKB_EVENT_TYPE_STATE_NOTIFY | XCB_XKB_EVENT_TYPE_CONTROLS_NOTIFY;
 // Of the XKB state, only the group and the locks matter; held modifiers come from the keys themselves.
 constexpr std::uint16_t stateParts = XCB_XKB_STATE_PART_GROUP_STATE | XCB_XKB_STATE_PART_MODIFIER_LOCK;
 constexpr std::uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
@@ -49,6 +49,7 @@ X11Desktop::X11Desktop(Options options, runtime::Runtime& runtime)
         translator_.setCapsLockLocked((state->lockedMods & XCB_MOD_MASK_LOCK) != 0);
     }
     readXTestDevices();
+    readRepeatControls();
     inputSources_.setKeymap(translator_.keymap(), group_);
     workspace_.setInitial(ownerOf(*reader_, activeWindow(*reader_)));
 
@@ -100,9 +101,10 @@ void X11Desktop::selectEvents() {
     xcb_xkb_select_events_details_t details{};
     details.affectState = stateParts;
     details.stateDetails = stateParts;
-    xcb_xkb_select_events_aux(connection, XCB_XKB_ID_USE_CORE_KBD, xkbEvents, 0,
-                              XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY, mapParts,
-                              mapParts, &details);
+    xcb_xkb_select_events_aux(
+        connection, XCB_XKB_ID_USE_CORE_KBD, xkbEvents, 0,
+        XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY | XCB_XKB_EVENT_TYPE_CONTROLS_NOTIFY,
+        mapParts, mapParts, &details);
 
     const std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &rootEvents);
@@ -122,6 +124,30 @@ void X11Desktop::readXTestDevices() {
         const std::string_view name(xcb_input_xi_device_info_name(it.data),
                                     static_cast<std::size_t>(xcb_input_xi_device_info_name_length(it.data)));
         if (name.find("XTEST") != std::string_view::npos) xtestDevices_.insert(it.data->deviceid);
+    }
+}
+
+void X11Desktop::readRepeatControls() {
+    xcb_connection_t* connection = reader_->get();
+    auto reply =
+        own(xcb_xkb_get_controls_reply(connection, xcb_xkb_get_controls(connection, XCB_XKB_ID_USE_CORE_KBD), nullptr));
+    if (!reply) return;
+    KeyRepeat::Controls controls;
+    controls.enabled = (reply->enabledControls & XCB_XKB_BOOL_CTRL_REPEAT_KEYS) != 0;
+    controls.delay = reply->repeatDelay;
+    controls.interval = reply->repeatInterval;
+    for (unsigned key = 0; key < 256; ++key) controls.perKey.set(key, (reply->perKeyRepeat[key / 8] >> (key % 8)) & 1);
+    repeat_.setControls(controls);
+}
+
+void X11Desktop::deliver(platform::Event event) {
+    onMain([this, event = std::move(event)] { eventSystem_.deliver(event); });
+}
+
+void X11Desktop::deliverRepeats(std::uint32_t time) {
+    const auto repeats = repeat_.before(time);
+    for (std::uint32_t i = 0; i < repeats.count; ++i) {
+        if (auto event = translator_.key(repeats.keycode, true, false)) deliver(std::move(*event));
     }
 }
 
@@ -157,21 +183,26 @@ void X11Desktop::handleInput(const xcb_generic_event_t& event) {
             // Only XTest input can be ours; what the program sent comes back in the order it went out.
             const bool injected = xtestDevices_.count(raw.sourceid) != 0 && injected_.match(keycode, pressed);
             const bool modifier = translator_.keymap()->modifierRole(keycode) != ModifierRole::none;
+            deliverRepeats(raw.time);
             translated = translator_.key(keycode, pressed, injected);
+            // The program's own keys take over the repeat too; modifiers never repeat.
+            if (!modifier) repeat_.key(keycode, pressed, raw.time);
             if (modifier && !injected) publishHeldKeys();
             break;
         }
-        case XCB_INPUT_RAW_BUTTON_PRESS:
-            translated =
-                translator_.buttonPress(reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event).detail);
+        case XCB_INPUT_RAW_BUTTON_PRESS: {
+            const auto& raw = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event);
+            deliverRepeats(raw.time);
+            translated = translator_.buttonPress(raw.detail);
             break;
+        }
         case XCB_INPUT_HIERARCHY:
             readXTestDevices();
             break;
         default:
             break;
     }
-    if (translated) onMain([this, event = std::move(*translated)] { eventSystem_.deliver(event); });
+    if (translated) deliver(std::move(*translated));
 }
 
 void X11Desktop::handleXkb(const xcb_generic_event_t& event) {
@@ -189,6 +220,9 @@ void X11Desktop::handleXkb(const xcb_generic_event_t& event) {
         }
         case XCB_XKB_NEW_KEYBOARD_NOTIFY:
             keymapStale_ = true;
+            break;
+        case XCB_XKB_CONTROLS_NOTIFY:
+            readRepeatControls();
             break;
         case XCB_XKB_MAP_NOTIFY: {
             // Spare keys the typer binds for a moment change the map too; only keys that mean

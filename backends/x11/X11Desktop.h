@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backends/x11/InjectedEvents.h"
+#include "backends/x11/KeyRepeat.h"
 #include "backends/x11/X11Connection.h"
 #include "backends/x11/X11EventReader.h"
 #include "backends/x11/X11EventSystem.h"
@@ -61,6 +62,10 @@ private:
     void handleXkb(const xcb_generic_event_t& event);
     void afterBurst();
     void readXTestDevices();
+    void readRepeatControls();
+    /// Hands the engine the repeats of a held key that the server made before `time`.
+    void deliverRepeats(std::uint32_t time);
+    void deliver(platform::Event event);
     void publishHeldKeys();
     /// Runs `task` on the main thread unless the desktop is gone by then.
     void onMain(std::function<void()> task);
@@ -82,6 +87,7 @@ private:
 
     // Owned by the reader thread once it runs.
     X11EventTranslator translator_;
+    KeyRepeat repeat_;
     std::set<std::uint16_t> xtestDevices_;
     std::uint32_t group_ = 0;
     bool keymapStale_ = false;

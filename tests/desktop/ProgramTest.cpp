@@ -67,6 +67,21 @@ TEST_F(ParlivoxProgram, ConvertsATwentyLetterWordAfterOtherText) {
     EXPECT_TRUE(window.waitForText("Dear приветмирприветмирпр")) << window.text().value_or("") << "\n" << output();
 }
 
+TEST_F(ParlivoxProgram, AHeldKeysRepeatsAreErasedToo) {
+    typeWord("ghbdt");
+    // Held long enough for the server to repeat it several times.
+    const auto n = user.keyNamed("AB06");
+    user.press(n);
+    ASSERT_TRUE(xsession::waitUntil([&] { return window.text().value_or("").size() >= 10; }, 3s));
+    user.release(n);
+    const std::string typed = window.text().value_or("");
+    ASSERT_TRUE(waitForLog("-> \"" + typed + "\"")) << typed << "\n" << output();
+    user.doubleShift();
+    std::string expected = "приве";
+    for (std::size_t i = 5; i < typed.size(); ++i) expected += "т";
+    EXPECT_TRUE(window.waitForText(expected)) << window.text().value_or("") << "\n" << output();
+}
+
 TEST_F(ParlivoxProgram, CapitalLettersTypedWithShiftAreNotShiftTaps) {
     typeWord("GHbdtn");
     EXPECT_EQ(countLog("DOUBLE SHIFT"), 0u);
