@@ -68,7 +68,9 @@ std::unique_ptr<platform::Event> X11EventSystem::createKeyboardEvent(const platf
     return std::make_unique<platform::Event>(keyDown ? platform::keyDown : platform::keyUp, keyCode);
 }
 
-void X11EventSystem::post(platform::EventTapLocation, const platform::Event& event) { typer_->post(event); }
+void X11EventSystem::post(platform::EventTapLocation, const platform::Event& event) {
+    if (typer_) typer_->post(event);
+}
 
 void X11EventSystem::deliver(platform::Event event) {
     const std::uint32_t type = event.type();

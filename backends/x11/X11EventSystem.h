@@ -13,6 +13,7 @@ namespace parlivox::x11 {
 /// nowhere.
 class X11EventSystem final : public platform::EventSystem {
 public:
+    /// Without a typer nothing posted goes anywhere.
     explicit X11EventSystem(std::shared_ptr<X11KeyTyper> typer);
     ~X11EventSystem() override;
     X11EventSystem(const X11EventSystem&) = delete;

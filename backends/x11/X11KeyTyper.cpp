@@ -82,10 +82,7 @@ X11KeyTyper::X11KeyTyper(std::unique_ptr<X11Connection> connection, InjectedEven
 
 X11KeyTyper::~X11KeyTyper() { restoreSpareKeys(true); }
 
-void X11KeyTyper::keymapChanged() {
-    std::lock_guard lock(mutex_);
-    keymapStale_ = true;
-}
+void X11KeyTyper::keymapChanged() { keymapStale_ = true; }
 
 void X11KeyTyper::loadKeymap() {
     keymapStale_ = false;
@@ -100,6 +97,14 @@ void X11KeyTyper::loadKeymap() {
     xkb_keymap* keymap = loaded->keymap.get();
     loaded->probe.reset(xkb_state_new(keymap));
     if (!loaded->probe) return;
+    // A binding of ours survives only if the new keymap still has it; one replaced with the rest of
+    // the keymap (setxkbmap) is not ours to undo any more.
+    std::erase_if(spares_, [&](const Spare& spare) {
+        return spare.keysym != 0 && firstSym(keymap, spare.keycode) != spare.keysym;
+    });
+    std::erase_if(spares_, [&](const Spare& spare) {
+        return spare.keysym == 0 && xkb_keymap_num_layouts_for_key(keymap, spare.keycode) != 0;
+    });
 
     const xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), 255);
     for (xkb_keycode_t code = std::max<xkb_keycode_t>(xkb_keymap_min_keycode(keymap), 8); code <= last; ++code) {

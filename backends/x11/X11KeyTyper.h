@@ -5,6 +5,7 @@
 #include "platform/Event.h"
 #include "runtime/Runtime.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -113,7 +114,7 @@ private:
     HeldKeysSource userModifiers_;
     runtime::Runtime& runtime_;
     std::unique_ptr<Keymap> keymap_;
-    bool keymapStale_ = true;
+    std::atomic<bool> keymapStale_{true};  // set by the reader thread, which must never wait for the typing
     std::vector<Spare> spares_;
     bool restoreScheduled_ = false;
     std::map<std::uint16_t, ShortcutDown> shortcutsDown_;  // by virtual key code, until their key-up

@@ -27,8 +27,8 @@ TEST(KeyRepeat, CountsTheRepeatsTheServerMadeBeforeEachEvent) {
     };
     // The first repeat comes after the delay, the others every interval; one due at the very
     // moment of the release did not happen yet.
-    for (const Case& c : {Case{100, 0}, Case{660, 0}, Case{661, 1}, Case{700, 1}, Case{701, 2}, Case{1200, 14},
-                          Case{60'000, 1484}}) {
+    for (const Case& c :
+         {Case{100, 0}, Case{660, 0}, Case{661, 1}, Case{700, 1}, Case{701, 2}, Case{1200, 14}, Case{60'000, 1484}}) {
         auto repeat = repeating();
         repeat.key(keyA, true, 1000);
         const auto repeats = repeat.before(1000 + c.heldFor);

@@ -7,6 +7,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,16 @@ protected:
     void typeWord(std::string_view word) {
         user.type(word);
         ASSERT_TRUE(waitForLog("-> \"" + std::string(word) + "\"")) << output();
+    }
+
+    /// Starts an xterm and waits until the program has seen it come to the front: a letter typed
+    /// first makes that moment visible in the log.
+    Process& openXTerm(std::vector<std::string> command, const xsession::Environment& environment = {}) {
+        typeWord("q");
+        command.insert(command.begin(), {"xterm", "-u8", "-e"});
+        auto& xterm = session.spawn(std::move(command), environment);
+        EXPECT_TRUE(waitForLog("Buffer: clearing due to app switch", 5s)) << output();
+        return xterm;
     }
 
     xsession::PrivateDesktop session;
@@ -127,17 +139,25 @@ TEST_F(ParlivoxProgram, TheCopyFallbackConvertsTheSelectionAndRestoresTheClipboa
 }
 
 TEST_F(ParlivoxProgram, ATerminalNeverReceivesControlC) {
-    auto& xterm = session.spawn({"xterm", "-e", "sleep", "600"});
-    ASSERT_TRUE(xsession::waitUntil(
-        [&] {
-            const auto active = user.activeWindow();
-            return active != XCB_NONE && active != window.window() && user.hasFocus(active);
-        },
-        5s));
+    auto& xterm = openXTerm({"sleep", "600"});
     user.doubleShift();
     EXPECT_TRUE(waitForLog("Terminal: not sending Ctrl+C to 'XTerm'")) << output();
     EXPECT_TRUE(waitForLog("DoubleShift: clipboard empty after copy, nothing to convert")) << output();
     EXPECT_TRUE(xterm.isRunning());
+}
+
+TEST_F(ParlivoxProgram, AWordTypedInATerminalIsConvertedToo) {
+    const auto file = ::testing::TempDir() + "/typed-in-xterm.txt";
+    std::filesystem::remove(file);
+    auto& xterm = openXTerm({"sh", "-c", "read line; printf %s \"$line\" > " + file},
+                            {{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}});
+    typeWord("ghbdtn");
+    user.doubleShift();
+    ASSERT_TRUE(waitForLog("DoubleShift: buffer conversion complete")) << output();
+    user.tapKeyNamed("RTRN");
+    ASSERT_TRUE(xterm.waitForExit(5s));
+    std::ifstream written(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "привет");
 }
 
 TEST(ParlivoxLifecycle, WithoutADisplayItSaysSoAndExitsWithStatusOne) {
