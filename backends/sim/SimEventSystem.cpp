@@ -1,33 +1,6 @@
 #include "backends/sim/SimEventSystem.h"
 
-#include <algorithm>
-#include <optional>
-
 namespace parlivox::sim {
-
-class SimEventSystem::Tap final : public platform::EventTap {
-public:
-    Tap(std::uint64_t mask, platform::TapOptions options, platform::TapCallback callback)
-        : mask(mask), options(options), callback(std::move(callback)) {}
-
-    void enable(bool on) override { enabled = on; }
-    bool isEnabled() const override { return enabled; }
-
-    bool wants(std::uint32_t type) const { return type < 64 && (mask & platform::eventMaskBit(type)) != 0; }
-
-    const std::uint64_t mask;
-    const platform::TapOptions options;
-    const platform::TapCallback callback;
-    bool enabled = false;
-    std::optional<std::uint32_t> pendingNotice;
-};
-
-class SimEventSystem::Source final : public platform::RunLoopSource {
-public:
-    explicit Source(std::shared_ptr<Tap> tap) : tap(std::move(tap)) {}
-    // Like a run-loop source, it keeps its tap alive while attached.
-    const std::shared_ptr<Tap> tap;
-};
 
 namespace {
 class SimEventSource final : public platform::EventSource {};
@@ -42,33 +15,21 @@ std::shared_ptr<platform::EventTap> SimEventSystem::createTap(platform::EventTap
                                                               platform::TapOptions options, std::uint64_t eventMask,
                                                               platform::TapCallback callback) {
     if (tapPermission_ && !tapPermission_()) return nullptr;
-    if (!callback) return nullptr;
-    // A new tap starts disabled and hears nothing until it is enabled and its source attached.
-    auto tap = std::make_shared<Tap>(eventMask, options, std::move(callback));
-    std::erase_if(taps_, [](const auto& weak) { return weak.expired(); });
-    if (placement == platform::TapPlacement::headInsert) {
-        taps_.insert(taps_.begin(), tap);
-    } else {
-        taps_.push_back(tap);
-    }
-    return tap;
+    return registry_.createTap(placement, options, eventMask, std::move(callback));
 }
 
 std::shared_ptr<platform::RunLoopSource> SimEventSystem::createRunLoopSource(
     const std::shared_ptr<platform::EventTap>& tap) {
-    auto ours = std::dynamic_pointer_cast<Tap>(tap);
-    if (!ours || failsSourceCreation_) return nullptr;
-    return std::make_shared<Source>(std::move(ours));
+    if (failsSourceCreation_) return nullptr;
+    return registry_.createRunLoopSource(tap);
 }
 
 void SimEventSystem::addToMainLoop(const std::shared_ptr<platform::RunLoopSource>& source) {
-    auto ours = std::dynamic_pointer_cast<Source>(source);
-    if (!ours || std::find(mainLoop_.begin(), mainLoop_.end(), ours) != mainLoop_.end()) return;
-    mainLoop_.push_back(std::move(ours));
+    registry_.addToMainLoop(source);
 }
 
 void SimEventSystem::removeFromMainLoop(const std::shared_ptr<platform::RunLoopSource>& source) {
-    std::erase_if(mainLoop_, [&](const auto& attached) { return attached == source; });
+    registry_.removeFromMainLoop(source);
 }
 
 std::shared_ptr<platform::EventSource> SimEventSystem::createSource() {
@@ -102,12 +63,7 @@ void SimEventSystem::schedule(platform::Event event) {
 void SimEventSystem::deliver(platform::Event event) {
     const std::uint32_t type = event.type();
     // A tap created by a callback hears only the next event.
-    std::vector<std::shared_ptr<Tap>> order;
-    for (const auto& weak : taps_) {
-        if (auto tap = weak.lock()) order.push_back(std::move(tap));
-    }
-    for (const auto& tap : order) {
-        if (!isOnMainLoop(tap)) continue;
+    for (const auto& tap : registry_.attachedTaps()) {
         if (auto notice = tap->pendingNotice) {
             tap->pendingNotice.reset();
             platform::Event noticeEvent(*notice, 0);
@@ -127,8 +83,8 @@ void SimEventSystem::deliver(platform::Event event) {
 }
 
 void SimEventSystem::disableTaps(std::uint32_t notice) {
-    for (const auto& weak : taps_) {
-        if (auto tap = weak.lock(); tap && tap->enabled) {
+    for (const auto& tap : registry_.taps()) {
+        if (tap->enabled) {
             tap->enabled = false;
             tap->pendingNotice = notice;
         }
@@ -136,20 +92,8 @@ void SimEventSystem::disableTaps(std::uint32_t notice) {
 }
 
 std::vector<std::shared_ptr<platform::EventTap>> SimEventSystem::taps() const {
-    std::vector<std::shared_ptr<platform::EventTap>> live;
-    for (const auto& weak : taps_) {
-        if (auto tap = weak.lock()) live.push_back(std::move(tap));
-    }
-    return live;
-}
-
-bool SimEventSystem::isOnMainLoop(const std::shared_ptr<platform::EventTap>& tap) const {
-    return std::any_of(mainLoop_.begin(), mainLoop_.end(), [&](const auto& source) { return source->tap == tap; });
-}
-
-const platform::TapCallback* SimEventSystem::callbackOf(const std::shared_ptr<platform::EventTap>& tap) const {
-    auto ours = std::dynamic_pointer_cast<Tap>(tap);
-    return ours ? &ours->callback : nullptr;
+    const auto live = registry_.taps();
+    return {live.begin(), live.end()};
 }
 
 std::vector<SimEventSystem::PostedEvent> SimEventSystem::postedEvents() const {

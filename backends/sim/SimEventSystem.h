@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/EventTap.h"
+#include "platform/TapRegistry.h"
 #include "runtime/Runtime.h"
 
 #include <cstdint>
@@ -66,9 +67,11 @@ public:
 
     /// Live taps, in delivery order.
     std::vector<std::shared_ptr<platform::EventTap>> taps() const;
-    bool isOnMainLoop(const std::shared_ptr<platform::EventTap>& tap) const;
+    bool isOnMainLoop(const std::shared_ptr<platform::EventTap>& tap) const { return registry_.isOnMainLoop(tap); }
     /// The callback a tap was created with (for measuring it), or none for a foreign tap.
-    const platform::TapCallback* callbackOf(const std::shared_ptr<platform::EventTap>& tap) const;
+    const platform::TapCallback* callbackOf(const std::shared_ptr<platform::EventTap>& tap) const {
+        return platform::TapRegistry::callbackOf(tap);
+    }
 
     /// Everything posted, with the time it was posted.
     std::vector<PostedEvent> postedEvents() const;
@@ -77,17 +80,13 @@ public:
     void clearLogs();
 
 private:
-    class Tap;
-    class Source;
-
     void schedule(platform::Event event);
     void deliver(platform::Event event);
 
     runtime::Runtime& runtime_;
     // Queued deliveries hold this weakly: once the system is gone they do nothing.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    std::vector<std::weak_ptr<Tap>> taps_;
-    std::vector<std::shared_ptr<Source>> mainLoop_;
+    platform::TapRegistry registry_;
     Sink sink_;
     std::function<bool()> tapPermission_;
     bool failsSourceCreation_ = false;

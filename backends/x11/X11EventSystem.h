@@ -2,6 +2,7 @@
 
 #include "backends/x11/X11KeyTyper.h"
 #include "platform/EventTap.h"
+#include "platform/TapRegistry.h"
 
 #include <memory>
 #include <vector>
@@ -34,16 +35,9 @@ public:
     /// Main thread: one input event, through every enabled tap on the main loop that asked for its type.
     void deliver(platform::Event event);
 
-    /// The callback a tap was created with, or none for a foreign tap (for measuring it).
-    const platform::TapCallback* callbackOf(const std::shared_ptr<platform::EventTap>& tap) const;
-
 private:
-    class Tap;
-    class Source;
-
     std::shared_ptr<X11KeyTyper> typer_;
-    std::vector<std::weak_ptr<Tap>> taps_;
-    std::vector<std::shared_ptr<Source>> mainLoop_;
+    platform::TapRegistry registry_;
 };
 
 }  // namespace parlivox::x11
