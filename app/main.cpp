@@ -1,7 +1,9 @@
 #include "app/CommandLine.h"
+#include "app/PasswordFocus.h"
 #include "app/QtPasteboard.h"
 #include "app/QtRuntime.h"
 #include "app/QuitOnSignal.h"
+#include "backends/atspi/AtspiAccessibility.h"
 #include "backends/x11/X11Desktop.h"
 #include "keyboard/KeyboardMonitor.h"
 #include "logging/LogEcho.h"
@@ -39,8 +41,11 @@ int main(int argc, char** argv) {
         echo.emplace(Logger::shared(), std::cout);
     }
     app::QtPasteboard pasteboard;
+    // On X11 any client may watch and send input: the display that opened above is the permission.
+    atspi::AtspiAccessibility accessibility({.trusted = [] { return true; }});
     x11::X11Desktop::Options options;
     options.pasteboard = &pasteboard;
+    options.accessibility = &accessibility;
     options.onDisconnect = [] {
         std::cerr << "parlivox: the connection to the X display was lost\n";
         QCoreApplication::exit(1);
@@ -52,6 +57,7 @@ int main(int argc, char** argv) {
         std::cerr << "parlivox: " << error.what() << '\n';
         return 1;
     }
+    app::PasswordFocus passwordFocus(accessibility, *desktop);
     auto monitor = KeyboardMonitor::create();
     monitor->start();
 

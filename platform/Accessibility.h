@@ -40,6 +40,7 @@ inline constexpr std::int32_t success = 0;
 inline constexpr std::int32_t failure = -25200;
 inline constexpr std::int32_t cannotComplete = -25204;
 inline constexpr std::int32_t attributeUnsupported = -25205;
+inline constexpr std::int32_t apiDisabled = -25211;
 inline constexpr std::int32_t noValue = -25212;
 }  // namespace AXError
 

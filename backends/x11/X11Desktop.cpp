@@ -106,7 +106,8 @@ void X11Desktop::selectEvents() {
         XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY | XCB_XKB_EVENT_TYPE_CONTROLS_NOTIFY,
         mapParts, mapParts, &details);
 
-    const std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // Focus events on the root tell when some program grabs the keyboard and lets it go.
+    const std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
     xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &rootEvents);
     reader_->atom("_NET_ACTIVE_WINDOW");
     reader_->atom("_XKB_RULES_NAMES");
@@ -162,6 +163,10 @@ void X11Desktop::handle(const xcb_generic_event_t& event) {
         handleInput(event);
     } else if (type == reader_->xkbFirstEvent()) {
         handleXkb(event);
+    } else if (type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) {
+        const auto mode = reinterpret_cast<const xcb_focus_in_event_t&>(event).mode;
+        if (mode == XCB_NOTIFY_MODE_GRAB) keyboardGrabbed_ = true;
+        if (mode == XCB_NOTIFY_MODE_UNGRAB) keyboardGrabbed_ = false;
     } else if (type == XCB_PROPERTY_NOTIFY) {
         const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
         if (notify.window != reader_->root()) return;
@@ -183,8 +188,15 @@ void X11Desktop::handleInput(const xcb_generic_event_t& event) {
             // Only XTest input can be ours; what the program sent comes back in the order it went out.
             const bool injected = xtestDevices_.count(raw.sourceid) != 0 && injected_.match(keycode, pressed);
             const bool modifier = translator_.keymap()->modifierRole(keycode) != ModifierRole::none;
-            deliverRepeats(raw.time);
+            const bool secret = !injected && (keyboardGrabbed_ || passwordFieldFocused_);
+            if (secret) {
+                // Followed, so the state is right afterwards, but never handed on.
+                repeat_.before(raw.time);
+            } else {
+                deliverRepeats(raw.time);
+            }
             translated = translator_.key(keycode, pressed, injected);
+            if (secret) translated.reset();
             // The program's own keys take over the repeat too; modifiers never repeat.
             if (!modifier) repeat_.key(keycode, pressed, raw.time);
             if (modifier && !injected) publishHeldKeys();

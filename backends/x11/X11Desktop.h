@@ -14,6 +14,7 @@
 #include "platform/Platform.h"
 #include "runtime/Runtime.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,10 @@ public:
     X11Workspace& workspace() { return workspace_; }
     X11KeyTyper& typer() { return *typer_; }
 
+    /// Keys typed into a password field are the user's secret: while one has the focus, the
+    /// keyboard is not watched at all (no key, no Shift), as while another program holds it.
+    void setPasswordFieldFocused(bool focused) { passwordFieldFocused_ = focused; }
+
 private:
     // On the reader thread.
     void selectEvents();
@@ -92,6 +97,8 @@ private:
     std::uint32_t group_ = 0;
     bool keymapStale_ = false;
     bool activeWindowStale_ = false;
+    bool keyboardGrabbed_ = false;  // by another program: a screen locker, a password prompt, a menu
+    std::atomic<bool> passwordFieldFocused_{false};
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<X11EventReader> thread_;

@@ -1,0 +1,30 @@
+#include "app/PasswordFocus.h"
+
+namespace parlivox::app {
+
+PasswordFocus::PasswordFocus(atspi::AtspiAccessibility& accessibility, x11::X11Desktop& desktop)
+    : accessibility_(accessibility), desktop_(desktop) {
+    accessibility_.setFocusObserver([this] { update(); });
+    activationObserver_ = desktop_.workspace().addActivationObserver([this] { update(); });
+}
+
+PasswordFocus::~PasswordFocus() {
+    accessibility_.setFocusObserver(nullptr);
+    desktop_.workspace().removeActivationObserver(activationObserver_);
+    desktop_.setPasswordFieldFocused(false);
+}
+
+void PasswordFocus::update() {
+    const auto focus = accessibility_.focus();
+    if (!focus || !focus->isPasswordField) {
+        desktop_.setPasswordFieldFocused(false);
+        return;
+    }
+    const auto front = desktop_.workspace().frontmostApplication();
+    // Without a window manager nothing says which application is in front: AT-SPI alone decides.
+    const bool inFront =
+        !front || front->processIdentifier == 0 || front->processIdentifier == focus->processIdentifier;
+    desktop_.setPasswordFieldFocused(inFront);
+}
+
+}  // namespace parlivox::app

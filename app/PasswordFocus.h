@@ -1,0 +1,28 @@
+#pragma once
+
+#include "backends/atspi/AtspiAccessibility.h"
+#include "backends/x11/X11Desktop.h"
+
+#include <cstdint>
+
+namespace parlivox::app {
+
+/// Tells the desktop when a password field has the focus, so that no key typed there is ever
+/// watched: from AT-SPI's focus reports, checked against the application in front (a report
+/// from a window left behind must not keep the keyboard unwatched). Main thread only.
+class PasswordFocus {
+public:
+    PasswordFocus(atspi::AtspiAccessibility& accessibility, x11::X11Desktop& desktop);
+    ~PasswordFocus();
+    PasswordFocus(const PasswordFocus&) = delete;
+    PasswordFocus& operator=(const PasswordFocus&) = delete;
+
+private:
+    void update();
+
+    atspi::AtspiAccessibility& accessibility_;
+    x11::X11Desktop& desktop_;
+    std::uint64_t activationObserver_ = 0;
+};
+
+}  // namespace parlivox::app

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/Accessibility.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+typedef struct _AtspiAccessible AtspiAccessible;
+typedef struct _AtspiEvent AtspiEvent;
+typedef struct _AtspiEventListener AtspiEventListener;
+
+namespace parlivox::atspi {
+
+struct AtspiAccessibilityOptions {
+    /// Whether the process may watch and send input; the desktop backend knows.
+    std::function<bool()> trusted;
+    /// How long one request may wait for an application before it counts as missing.
+    std::chrono::milliseconds deadline{200};
+    /// How long an application that missed a deadline is not asked again.
+    std::chrono::milliseconds quarantine{2000};
+};
+
+/// The accessibility service over AT-SPI 2 (libatspi, on the GLib main context that Qt's event
+/// loop runs). It follows the focus from AT-SPI's focus events instead of searching the
+/// applications' trees on each request, gives every request a deadline, and fails each request
+/// cleanly when the accessibility bus is off or absent. Main thread only.
+class AtspiAccessibility final : public platform::Accessibility {
+public:
+    using Options = AtspiAccessibilityOptions;
+
+    explicit AtspiAccessibility(Options options);
+    ~AtspiAccessibility() override;
+    AtspiAccessibility(const AtspiAccessibility&) = delete;
+    AtspiAccessibility& operator=(const AtspiAccessibility&) = delete;
+
+    bool isProcessTrusted() override;
+    /// X11 asks nobody for the permission: there is nothing to prompt for.
+    bool isProcessTrustedWithPrompt(bool prompt) override;
+    platform::AccessibilityElementRef applicationElement(std::int32_t processIdentifier) override;
+    platform::AccessibilityElementRef systemWideElement() override;
+
+    /// Whether the accessibility bus answered at start.
+    bool isAvailable() const { return available_; }
+
+    /// The object that has the focus as AT-SPI last reported it.
+    struct Focus {
+        std::int32_t processIdentifier = 0;
+        bool isPasswordField = false;
+    };
+    std::optional<Focus> focus() const;
+    /// Runs on the main thread after each focus change AT-SPI reports.
+    void setFocusObserver(std::function<void()> observer) { focusObserver_ = std::move(observer); }
+
+    /// Shared by the elements, which may outlive a request but not the service's state.
+    struct Session;
+
+private:
+    static void focusChanged(AtspiEvent* event, void* self);
+
+    Options options_;
+    bool available_ = false;
+    std::shared_ptr<Session> session_;
+    AtspiEventListener* listener_ = nullptr;
+    std::function<void()> focusObserver_;
+};
+
+}  // namespace parlivox::atspi

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "backends/atspi/AtspiAccessibility.h"
+#include "backends/atspi/Glib.h"
+#include "platform/Accessibility.h"
+
+#include <atspi/atspi.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+
+namespace parlivox::atspi {
+
+/// What the service knows between requests: where the focus is and which applications missed
+/// a deadline. Main thread only.
+struct AtspiAccessibility::Session {
+    using Clock = std::chrono::steady_clock;
+
+    Session(std::chrono::milliseconds deadline, std::chrono::milliseconds quarantine)
+        : deadline(deadline), quarantine(quarantine) {}
+
+    void focusMovedTo(AtspiAccessible* object);
+    /// The object focused in that process, if AT-SPI said so and it still has the focus.
+    ObjectPtr<AtspiAccessible> focusedIn(std::int32_t processIdentifier);
+
+    /// Runs one request to an application. A request that fails after waiting most of the
+    /// deadline means the application is stuck: it is not asked again for a while.
+    template <typename Call>
+    auto ask(std::int32_t processIdentifier, std::int32_t& error, Call&& call) -> decltype(call(nullptr)) {
+        using Result = decltype(call(nullptr));
+        if (!available) {
+            error = platform::AXError::apiDisabled;
+            return Result{};
+        }
+        if (isQuarantined(processIdentifier)) {
+            error = platform::AXError::cannotComplete;
+            return Result{};
+        }
+        GError* raw = nullptr;
+        const auto started = Clock::now();
+        auto result = call(&raw);
+        ErrorPtr failure(raw);
+        if (failure) {
+            const bool stuck = Clock::now() - started >= deadline / 2;
+            if (stuck) quarantined[processIdentifier] = Clock::now() + quarantine;
+            error = stuck ? platform::AXError::cannotComplete : platform::AXError::failure;
+            return Result{};
+        }
+        error = platform::AXError::success;
+        return result;
+    }
+
+    bool isQuarantined(std::int32_t processIdentifier);
+
+    const std::chrono::milliseconds deadline;
+    const std::chrono::milliseconds quarantine;
+    bool available = false;
+    ObjectPtr<AtspiAccessible> focused;
+    std::int32_t focusedProcess = 0;
+    bool focusedIsPassword = false;
+    std::map<std::int32_t, Clock::time_point> quarantined;
+};
+
+}  // namespace parlivox::atspi
