@@ -1,6 +1,7 @@
 #include "runtime/VirtualRuntime.h"
 
 #include <cmath>
+#include <ctime>
 #include <stdexcept>
 
 namespace parlivox::runtime {
@@ -27,7 +28,14 @@ private:
 };
 
 WallTime VirtualRuntime::defaultStart() {
-    return WallTime{} + std::chrono::seconds(1797411600);  // 2026-12-16T09:00:00Z
+    // On the local clock, because log stamps are local time: the same stamps in every time zone.
+    std::tm local{};
+    local.tm_year = 2026 - 1900;
+    local.tm_mon = 11;
+    local.tm_mday = 16;
+    local.tm_hour = 9;
+    local.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&local));
 }
 
 VirtualRuntime::VirtualRuntime(WallTime start) : start_(start) {}

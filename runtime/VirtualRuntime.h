@@ -14,7 +14,7 @@ namespace parlivox::runtime {
 /// advances the clock; nothing runs until the loop is driven again.
 class VirtualRuntime final : public Runtime {
 public:
-    /// 2026-12-16 09:00:00 UTC: a fixed, ordinary instant so stamps are reproducible.
+    /// 2026-12-16 09:00:00 local time: a fixed, ordinary instant so stamps are reproducible.
     static WallTime defaultStart();
 
     explicit VirtualRuntime(WallTime start = defaultStart());

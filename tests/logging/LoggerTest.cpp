@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <map>
 #include <regex>
 #include <string>
@@ -20,8 +18,6 @@ namespace {
 class LoggerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
         logger->setEnabled(true);
         logger->addObserver([this] { ++changes; });
     }
@@ -40,7 +36,7 @@ protected:
 const std::string& sep() { return Logger::separatorLine(); }
 
 TEST_F(LoggerTest, EntryIsTheLocalTimeStampAndTheMessageUnchanged) {
-    rt.advance(0.123);  // 09:00:00.123 UTC
+    rt.advance(0.123);  // 09:00:00.123 local time
     logger->log("Buffer: append 'a'");
     logger->log("two\nlines");
     logger->log("");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,40 @@ TEST(VirtualRuntime, EqualVirtualIntervalsGiveExactWallClockDifferences) {
     const auto a = rt.now();
     rt.advance(0.4);  // 1.5 - 1.1 is not exactly 0.4 in binary floating point
     EXPECT_LE(secondsBetween(a, rt.now()), 0.4);
+}
+
+/// Sets the process's time zone for a scope.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) previous_ = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        if (previous_) {
+            setenv("TZ", previous_->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<std::string> previous_;
+};
+
+TEST(VirtualRuntime, StartsAtNineOnTheLocalClockInEveryTimeZone) {
+    // POSIX zone strings: no time zone database needed.
+    for (const char* zone : {"UTC0", "EST5EDT,M3.2.0,M11.1.0", "<+0530>-5:30", "<-0930>9:30", "<+1345>-13:45"}) {
+        ScopedTimeZone scoped(zone);
+        const std::time_t start = std::chrono::system_clock::to_time_t(VirtualRuntime().now());
+        std::tm local{};
+        localtime_r(&start, &local);
+        EXPECT_EQ(std::vector<int>({local.tm_hour, local.tm_min, local.tm_sec}), std::vector<int>({9, 0, 0})) << zone;
+    }
 }
 
 TEST(VirtualRuntime, RunUntilIdleStopsOnANeverEndingTimer) {
