@@ -60,14 +60,13 @@ void Logger::record(std::string_view message) {
 
 void Logger::append(runtime::WallTime now, std::string line) {
     // Set back clocks give a negative gap: no separator then.
-    if (lastLogTime_ && runtime::secondsBetween(*lastLogTime_, now) >= sessionGapInterval) {
-        pendingEntries_.push_back(separatorLine());
-    }
+    const bool separated = lastLogTime_ && runtime::secondsBetween(*lastLogTime_, now) >= sessionGapInterval;
     lastLogTime_ = now;
-    pendingEntries_.push_back(std::move(line));
     bool flushDue;
     {
-        std::lock_guard lock(flushMutex_);
+        std::lock_guard lock(sharedMutex_);
+        if (separated) pendingEntries_.push_back(separatorLine());
+        pendingEntries_.push_back(std::move(line));
         flushDue = flushTimer_ != nullptr;
     }
     if (!flushDue) {
@@ -79,7 +78,7 @@ void Logger::append(runtime::WallTime now, std::string line) {
 }
 
 void Logger::scheduleFlush() {
-    std::lock_guard lock(flushMutex_);
+    std::lock_guard lock(sharedMutex_);
     if (flushTimer_) return;
     std::weak_ptr<Logger> weak = weak_from_this();
     flushTimer_ = runtime_.scheduleTimer(flushInterval, false, [weak] {
@@ -93,9 +92,9 @@ void Logger::flushPendingEntries() {
         auto self = weak.lock();
         if (!self) return;
         std::vector<std::string> batch;
-        batch.swap(self->pendingEntries_);
         {
-            std::lock_guard lock(self->flushMutex_);
+            std::lock_guard lock(self->sharedMutex_);
+            batch.swap(self->pendingEntries_);
             self->flushTimer_.reset();
         }
         if (batch.empty()) return;
@@ -103,6 +102,15 @@ void Logger::flushPendingEntries() {
             if (auto logger = weak.lock()) logger->publish(std::move(batch));
         });
     });
+}
+
+void Logger::flushNow() {
+    std::vector<std::string> batch;
+    {
+        std::lock_guard lock(sharedMutex_);
+        batch.swap(pendingEntries_);
+    }
+    if (!batch.empty()) publish(std::move(batch));
 }
 
 void Logger::publish(std::vector<std::string> batch) {
@@ -117,7 +125,10 @@ void Logger::publish(std::vector<std::string> batch) {
 void Logger::clear() {
     std::weak_ptr<Logger> weak = weak_from_this();
     pendingQueue_->async([weak] {
-        if (auto self = weak.lock()) self->pendingEntries_.clear();
+        if (auto self = weak.lock()) {
+            std::lock_guard lock(self->sharedMutex_);
+            self->pendingEntries_.clear();
+        }
     });
     runtime_.async([weak] {
         if (auto self = weak.lock()) {

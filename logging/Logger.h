@@ -44,6 +44,11 @@ public:
     /// Main thread. Empties the log asynchronously.
     void clear();
 
+    /// Main thread. Publishes at once every line that reached the pending queue, without waiting
+    /// for the flush timer (which then publishes nothing more): for tools that print the log up to
+    /// a point of their own. Lines still being handed to the queue come with the next flush.
+    void flushNow();
+
     bool isEnabled() const { return enabled_.load(std::memory_order_relaxed); }
     /// Main thread.
     void setEnabled(bool enabled);
@@ -73,11 +78,12 @@ private:
 
     // Owned by the pending queue.
     std::optional<runtime::WallTime> lastLogTime_;
-    std::vector<std::string> pendingEntries_;
 
+    // Appended to and taken on the pending queue, taken by flushNow() on the main thread.
+    std::vector<std::string> pendingEntries_;
     // Read and cleared on the pending queue, read and set on the main thread.
-    std::mutex flushMutex_;
     std::shared_ptr<runtime::Timer> flushTimer_;
+    std::mutex sharedMutex_;  // guards the two above
 
     std::map<std::uint64_t, Observer> observers_;
     std::uint64_t nextObserver_ = 1;

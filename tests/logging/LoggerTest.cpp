@@ -92,6 +92,26 @@ TEST_F(LoggerTest, ALineAfterAFlushStartsTheNextBurst) {
     EXPECT_EQ(messages(), (std::vector<std::string>{"a", "b"}));
 }
 
+TEST_F(LoggerTest, FlushNowPublishesThePendingLinesAtOnceAndTheTimerThenAddsNothing) {
+    changes = 0;
+    logger->flushNow();
+    EXPECT_EQ(changes, 0) << "nothing pending, nothing announced";
+
+    logger->log("one");
+    logger->log("two");
+    rt.runReady();
+    logger->flushNow();
+    EXPECT_EQ(messages(), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(rt.elapsed(), 0.0);
+
+    rt.advance(Logger::flushInterval);
+    EXPECT_EQ(changes, 1) << "the timer found nothing left to publish";
+    logger->log("three");
+    rt.runUntilIdle();
+    EXPECT_EQ(messages(), (std::vector<std::string>{"one", "two", "three"}));
+}
+
 TEST_F(LoggerTest, SeparatorBetweenLinesTwoSecondsOrMoreApart) {
     struct Case {
         double gap;

@@ -1,10 +1,12 @@
 #include "tools/sim/ScenarioRunner.h"
 
+#include "support/TestSupport.h"
 #include "tools/sim/Script.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -139,6 +141,28 @@ TEST(ScenarioRunner, PrintsEveryLogEntryAsItIsPublished) {
     EXPECT_NE(out.find("] Layout: initial layout is English\n"), std::string::npos);
 }
 
+TEST(ScenarioRunner, EveryLineLoggedBeforeAShowOrTheEndIsPrintedBeforeIt) {
+    struct Case {
+        std::string script;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"show\n",
+         {"Layout: initial layout is English", "text: \"\"", "selection: 0 0", "pasteboard: none",
+          "layout: us (English)", "buffer: \"\"", "sounds: 0"}},
+        {"key 12\nkey 13\n",
+         {"Layout: initial layout is English", "Buffer: append 'q' [English] -> \"q\"",
+          "Buffer: append 'w' [English] -> \"qw\""}},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = runScript(c.script);
+        EXPECT_EQ(outcome.error, "");
+        auto lines = linesOf(outcome.out);
+        for (auto& line : lines) line = test::messageOf(line);
+        EXPECT_EQ(lines, c.expected) << c.script;
+    }
+}
+
 /// The command itself: its exit status and its two streams.
 struct Process {
     int status = -1;
@@ -146,22 +170,51 @@ struct Process {
     std::string err;
 };
 
-Process runCommand(const std::string& script) {
-    // ctest runs tests side by side: each one writes files of its own.
+/// A directory of the running test's own: ctest runs tests side by side.
+std::string testDirectory() {
     const std::string dir = ::testing::TempDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(dir);
-    const std::string in = dir + "/script.sim", err = dir + "/stderr.txt";
-    std::ofstream(in) << script;
-    Process p;
-    FILE* pipe = popen((std::string(PARLIVOX_SIM_PATH) + " " + in + " 2>" + err).c_str(), "r");
-    if (!pipe) return p;
+    return dir;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+/// The standard output of a shell command.
+std::string shellOutput(const std::string& command, int* status = nullptr) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
     std::array<char, 4096> buffer{};
-    for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) p.out.append(buffer.data(), n);
+    for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) out.append(buffer.data(), n);
     const int raw = pclose(pipe);
-    p.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream errors(err);
-    p.err.assign(std::istreambuf_iterator<char>(errors), {});
+    if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
+/// Runs parlivox-sim through the shell with `arguments` (redirections included) and `environment`
+/// (assignments) before it.
+Process runSim(const std::string& arguments, const std::string& environment = "") {
+    const std::string err = testDirectory() + "/stderr.txt";
+    Process p;
+    p.out = shellOutput(environment + " " + PARLIVOX_SIM_PATH + " " + arguments + " 2>" + err, &p.status);
+    p.err = readFile(err);
     return p;
+}
+
+Process runCommand(const std::string& script, const std::string& environment = "") {
+    const std::string in = testDirectory() + "/script.sim";
+    std::ofstream(in, std::ios::binary) << script;
+    return runSim(in, environment);
+}
+
+/// What `diff -u` says between a file and a text.
+std::string differences(const std::string& expectedFile, const std::string& actual) {
+    const std::string actualFile = testDirectory() + "/actual.txt";
+    std::ofstream(actualFile, std::ios::binary) << actual;
+    return shellOutput("diff -u --label " + expectedFile + " --label actual " + expectedFile + " " + actualFile);
 }
 
 TEST(ParlivoxSim, ABadScriptExitsWithStatusTwoAndAnErrorLine) {
@@ -172,19 +225,25 @@ TEST(ParlivoxSim, ABadScriptExitsWithStatusTwoAndAnErrorLine) {
 }
 
 TEST(ParlivoxSim, RunsTheShippedExamples) {
-    struct Case {
-        const char* file;
-        const char* expected;
-    };
-    for (const Case& c : {Case{"word.sim", "text: \"\u043F\u0440\u0438\u0432\u0435\u0442\""},
-                          Case{"selection.sim", "text: \"\u0414\u0430, \u043F\u0440\u0438\u0432\u0435\u0442!\""},
-                          Case{"clipboard.sim", "text: \"\u043D\u0435\u0442\""}}) {
-        std::ifstream file(std::string(PARLIVOX_SOURCE_DIR) + "/examples/" + c.file);
-        const std::string script((std::istreambuf_iterator<char>(file)), {});
-        ASSERT_FALSE(script.empty()) << c.file;
-        const auto p = runCommand(script);
-        EXPECT_EQ(p.status, 0) << c.file << "\n" << p.err;
-        EXPECT_NE(p.out.find(c.expected), std::string::npos) << c.file << "\n" << p.out;
+    // Each example prints exactly the file beside it, whatever the time zone.
+    std::vector<std::filesystem::path> scripts;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(PARLIVOX_SOURCE_DIR) + "/examples"))
+        if (entry.path().extension() == ".sim") scripts.push_back(entry.path());
+    std::sort(scripts.begin(), scripts.end());
+    ASSERT_GE(scripts.size(), 3u);
+    for (const auto& script : scripts) {
+        auto expected = script;
+        expected.replace_extension(".expected");
+        for (const char* zone : {"UTC0", "<-0330>3:30"}) {
+            const auto p = runSim(script.string(), std::string("TZ='") + zone + "'");
+            EXPECT_EQ(p.status, 0) << script << "\n" << p.err;
+            EXPECT_EQ(p.err, "") << script;
+            if (p.out != readFile(expected.string())) {
+                ADD_FAILURE() << script.filename() << " in the time zone " << zone << " printed otherwise than "
+                              << expected.filename() << ":\n"
+                              << differences(expected.string(), p.out);
+            }
+        }
     }
 }
 

@@ -103,7 +103,13 @@ void ScenarioRunner::run(const std::vector<Command>& commands) {
         attempt(command.line, [&] { execute(command); });
     }
     attempt(configurationLine, [this] { startDesktop(); });
-    echo_->printNewEntries();
+    publishLog();
+}
+
+void ScenarioRunner::publishLog() {
+    // Lines on their way to the log are due now: they arrive without virtual time passing.
+    desktop_->runtime().runReady();
+    Logger::shared().flushNow();
 }
 
 void ScenarioRunner::check(const Command& c) const {
@@ -253,7 +259,7 @@ void ScenarioRunner::execute(const Command& c) {
 }
 
 void ScenarioRunner::show() {
-    echo_->printNewEntries();
+    publishLog();
     auto* app = desktop_->workspace().frontmost();
     out_ << "text: " << quote(app ? app->text() : "") << '\n';
     out_ << "selection: " << (app ? app->selectionLocation() : 0) << ' ' << (app ? app->selectionLength() : 0) << '\n';

@@ -28,6 +28,8 @@ private:
     void execute(const Command& command);
     void configure(const Command& command);
     void startDesktop();
+    /// Prints every line logged so far.
+    void publishLog();
     void show();
     sim::SimApplication& frontmost();
 
