@@ -172,7 +172,8 @@ struct Process {
 
 /// A directory of the running test's own: ctest runs tests side by side.
 std::string testDirectory() {
-    const std::string dir = ::testing::TempDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string dir =
+        ::testing::TempDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(dir);
     return dir;
 }
