@@ -8,9 +8,12 @@
 //   clipboard-set-rich rich content on the clipboard: plain text, HTML, a PNG image, a file list
 //   clipboard-set-text TEXT
 //   clipboard-dump     "format MIME SIZE FNV1A64" for each format another client would read
+//   freeze MS          answer, then handle nothing (X events, AT-SPI requests, commands) for MS ms
+//   grab               hold the keyboard as a screen locker does; answers "ok grab STATUS" (0: held)
+//   ungrab             let it go
 //   quit
 // Each command is answered by one line starting "ok" or "error". The window also quits when its
-// standard input ends.
+// standard input ends. With --no-accessibility it stays off AT-SPI whatever the desktop says.
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
@@ -31,10 +34,13 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -84,6 +90,15 @@ int describeFormats(const QMimeData& data) {
         ++count;
     }
     return count;
+}
+
+constexpr qsizetype maxFreeze = 600000;
+
+bool hasArgument(int argc, char** argv, const char* argument) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], argument) == 0) return true;
+    }
+    return false;
 }
 
 class TestWindow : public QWidget {
@@ -277,12 +292,61 @@ private:
         } else if (command == u"clipboard-dump") {
             const QMimeData* data = QGuiApplication::clipboard()->mimeData();
             answer("ok clipboard-dump " + QByteArray::number(data ? describeFormats(*data) : 0));
+        } else if (command == u"freeze") {
+            const qsizetype milliseconds = number(0, 1);
+            if (!valid || milliseconds < 0 || milliseconds > maxFreeze) {
+                answer("error freeze: bad duration");
+                return;
+            }
+            answer("ok freeze");
+            // The event loop stops here, as in a program that hangs: X events and AT-SPI requests wait.
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        } else if (command == u"grab") {
+            const int status = grabKeyboard();
+            answer(status < 0 ? QByteArray("error grab: no reply") : "ok grab " + QByteArray::number(status));
+        } else if (command == u"ungrab") {
+            ungrabKeyboard();
+            answer("ok ungrab");
         } else if (command == u"quit") {
             answer("ok quit");
             QApplication::quit();
         } else {
             answer("error unknown command: " + command.toUtf8());
         }
+    }
+
+    /// Holds the keyboard as a screen locker or a password prompt does. The grab window is one of
+    /// its own that Qt knows nothing of: keys grabbed on the Qt window would still reach the field.
+    /// The X grab status (0 when held), or -1 without a reply.
+    int grabKeyboard() {
+        if (grabWindow_ == XCB_NONE) {
+            std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+                xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, static_cast<xcb_window_t>(winId())),
+                                       nullptr),
+                &std::free);
+            if (!geometry) return -1;
+            grabWindow_ = xcb_generate_id(connection_);
+            // Out of sight and unmanaged; mapped, since only a viewable window can hold a grab.
+            const std::uint32_t overrideRedirect = 1;
+            xcb_create_window(connection_, XCB_COPY_FROM_PARENT, grabWindow_, geometry->root, -1, -1, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                              &overrideRedirect);
+            xcb_map_window(connection_, grabWindow_);
+        }
+        std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)> reply(
+            xcb_grab_keyboard_reply(connection_,
+                                    xcb_grab_keyboard(connection_, 0, grabWindow_, XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr),
+            &std::free);
+        return reply ? reply->status : -1;
+    }
+
+    void ungrabKeyboard() {
+        xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+        if (grabWindow_ != XCB_NONE) xcb_destroy_window(connection_, grabWindow_);
+        grabWindow_ = XCB_NONE;
+        xcb_flush(connection_);
     }
 
     /// Puts the rich content on the clipboard and describes it, as a reader should find it.
@@ -315,11 +379,20 @@ private:
     xcb_atom_t textAtom_ = XCB_NONE;
     xcb_atom_t cursorAtom_ = XCB_NONE;
     xcb_atom_t utf8Atom_ = XCB_NONE;
+    xcb_window_t grabWindow_ = XCB_NONE;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Qt connects to the accessibility bus when the session bus leads it there; without a session
+    // bus it looks nowhere else, not even at the address on the root window (AT_SPI_BUS). Decided
+    // before Qt starts, as Qt reads these once.
+    if (hasArgument(argc, argv, "--no-accessibility")) {
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+        unsetenv("AT_SPI_BUS_ADDRESS");
+        unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    }
     QApplication application(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription("A text window that shows its text, caret and selection on X properties.");
@@ -328,7 +401,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption text("text", "The field's initial text.", "text");
     const QCommandLineOption multiline("multiline", "A multi-line plain text field.");
     const QCommandLineOption password("password", "A password field.");
-    parser.addOptions({title, text, multiline, password});
+    const QCommandLineOption noAccessibility("no-accessibility", "Stay off AT-SPI.");
+    parser.addOptions({title, text, multiline, password, noAccessibility});
     parser.process(application);
     if (!application.nativeInterface<QNativeInterface::QX11Application>()) {
         std::fputs("parlivox-testwindow needs the xcb platform (QT_QPA_PLATFORM=xcb)\n", stderr);

@@ -53,6 +53,7 @@ PrivateDesktop::PrivateDesktop(PrivateDesktopOptions options) {
     try {
         startServer(options);
         setLayouts(options);
+        if (options.bus != Bus::none) startBus(options);
         if (options.windowManager) startWindowManager(options);
     } catch (...) {
         stop();
@@ -90,6 +91,7 @@ void PrivateDesktop::startServer(const PrivateDesktopOptions& options) {
         // accessibility bus, its Wayland compositor or its desktop's Qt theme.
         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"},
         {"AT_SPI_BUS_ADDRESS", std::nullopt},
+        {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", std::nullopt},
         {"WAYLAND_DISPLAY", std::nullopt},
         {"XDG_CURRENT_DESKTOP", std::nullopt},
         {"XDG_SESSION_DESKTOP", std::nullopt},
@@ -113,6 +115,15 @@ void PrivateDesktop::setLayouts(const PrivateDesktopOptions& options) {
             "setxkbmap -layout " + options.layouts + " failed: " + (status ? status->toString() : "timed out"),
             setxkbmap);
     }
+}
+
+void PrivateDesktop::startBus(const PrivateDesktopOptions& options) {
+    const bool accessibility = options.bus == Bus::accessibility;
+    bus_ = std::make_unique<SessionBus>(SessionBusOptions{
+        .accessibility = accessibility, .environment = environment_, .startTimeout = options.startTimeout});
+    environment_["DBUS_SESSION_BUS_ADDRESS"] = bus_->address();
+    // Qt exposes itself when org.a11y.Status says so; this makes sure whichever property a Qt version reads.
+    if (accessibility) environment_["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
 }
 
 void PrivateDesktop::startWindowManager(const PrivateDesktopOptions& options) {
@@ -139,7 +150,14 @@ Process& PrivateDesktop::spawn(std::vector<std::string> argv, const Environment&
 }
 
 void PrivateDesktop::stop() {
-    // Clients before the server: a client whose server vanishes may spend its exit complaining.
+    // Clients before the buses and the server: a client whose server vanishes may spend its exit
+    // complaining. The server comes first in the list; the buses started right after it.
+    while (processes_.size() > 1) {
+        processes_.back()->stop();
+        processes_.pop_back();
+    }
+    if (bus_) bus_->stop();
+    bus_.reset();
     while (!processes_.empty()) {
         processes_.back()->stop();
         processes_.pop_back();

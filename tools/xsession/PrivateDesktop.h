@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/xsession/Process.h"
+#include "tools/xsession/SessionBus.h"
 #include "tools/xsession/Wait.h"
 
 #include <chrono>
@@ -11,6 +12,16 @@
 
 namespace parlivox::xsession {
 
+/// The D-Bus buses of a private desktop.
+enum class Bus {
+    /// None: programs find no session bus.
+    none,
+    /// A private session bus without the accessibility bus, as on a desktop where it is missing.
+    session,
+    /// A private session bus and the accessibility bus on it, with accessibility switched on.
+    accessibility,
+};
+
 struct PrivateDesktopOptions {
     /// As setxkbmap takes them: comma-separated, one per XKB group.
     std::string layouts = "us,ru";
@@ -20,12 +31,13 @@ struct PrivateDesktopOptions {
     /// More for Xvfb, after its usual ones: "-extension", "XTEST" takes an extension away.
     std::vector<std::string> serverArguments{};
     bool windowManager = true;
+    Bus bus = Bus::none;
     std::chrono::milliseconds startTimeout = 10s;
 };
 
-/// A private X session: an Xvfb server on a display of its own, the keyboard layouts set, and a
-/// window manager. Programs started through it see only this display. Everything it started is
-/// stopped, newest first and by PID, when it goes away.
+/// A private X session: an Xvfb server on a display of its own, the keyboard layouts set, a window
+/// manager and, when asked for, private D-Bus buses. Programs started through it see only these.
+/// Everything it started is stopped, newest first and by PID, when it goes away.
 class PrivateDesktop {
 public:
     /// Throws std::runtime_error, with what the failing program said, when the session cannot start.
@@ -36,8 +48,9 @@ public:
 
     /// ":N"
     const std::string& display() const { return display_; }
-    /// The environment changes every program started here gets: DISPLAY, no way to the session bus
-    /// or the developer's desktop, Qt on xcb.
+    /// The environment changes every program started here gets: DISPLAY, the private session bus or
+    /// none, no way to the developer's desktop, Qt on xcb; with the accessibility bus, Qt told to
+    /// expose itself on AT-SPI.
     const Environment& environment() const { return environment_; }
     /// Changes the environment of programs started from now on (nullopt removes the variable).
     void setEnvironment(const std::string& name, std::optional<std::string> value);
@@ -50,14 +63,24 @@ public:
     /// The Xvfb process, until stop().
     const Process& server() const { return *processes_.front(); }
 
+    /// For DBUS_SESSION_BUS_ADDRESS; empty without a session bus. A test that uses AT-SPI itself
+    /// sets it, and DISPLAY, before it initialises its AT-SPI library.
+    std::string sessionBusAddress() const { return bus_ ? bus_->address() : std::string(); }
+    /// Empty without the accessibility bus.
+    std::string accessibilityBusAddress() const { return bus_ ? bus_->accessibilityAddress() : std::string(); }
+    /// The processes running the buses, as they were once started; empty without a bus.
+    std::vector<SeenProcess> busProcesses() const { return bus_ ? bus_->processes() : std::vector<SeenProcess>(); }
+
 private:
     void startServer(const PrivateDesktopOptions& options);
     void setLayouts(const PrivateDesktopOptions& options);
+    void startBus(const PrivateDesktopOptions& options);
     void startWindowManager(const PrivateDesktopOptions& options);
 
     std::string display_;
     Environment environment_;
     std::vector<std::unique_ptr<Process>> processes_;
+    std::unique_ptr<SessionBus> bus_;
 };
 
 }  // namespace parlivox::xsession

@@ -17,6 +17,7 @@ std::vector<std::string> argumentsFor(const std::string& program, const TestWind
     }
     if (options.field == TestWindowOptions::Field::multiline) argv.push_back("--multiline");
     if (options.field == TestWindowOptions::Field::password) argv.push_back("--password");
+    if (!options.accessible) argv.push_back("--no-accessibility");
     return argv;
 }
 

@@ -21,6 +21,8 @@ struct TestWindowOptions {
     Field field = Field::line;
     std::string title = "Parlivox test window";
     std::string text{};
+    /// False: the window stays off AT-SPI even while accessibility is on for the others.
+    bool accessible = true;
     Environment environment{};
     std::chrono::milliseconds startTimeout = 10s;
 };
