@@ -6,6 +6,10 @@ PasswordFocus::PasswordFocus(atspi::AtspiAccessibility& accessibility, x11::X11D
     : accessibility_(accessibility), desktop_(desktop) {
     accessibility_.setFocusObserver([this] { update(); });
     activationObserver_ = desktop_.workspace().addActivationObserver([this] { update(); });
+    // The field in front may have had the focus since before this program started.
+    if (const auto front = desktop_.workspace().frontmostApplication(); front && front->processIdentifier != 0)
+        accessibility_.findFocus(front->processIdentifier);
+    update();
 }
 
 PasswordFocus::~PasswordFocus() {

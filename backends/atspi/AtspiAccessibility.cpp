@@ -9,7 +9,10 @@ namespace parlivox::atspi {
 
 AtspiAccessibility::AtspiAccessibility(Options options)
     : options_(std::move(options)), session_(std::make_shared<Session>(options_.deadline, options_.quarantine)) {
-    // Without the accessibility bus every request fails at once; the rest of the program goes on.
+    // Without the accessibility bus every request fails at once and the rest of the program goes on:
+    // a desktop without one is common, so libatspi's warning about it is kept off the terminal.
+    g_log_set_handler(
+        "dbind", G_LOG_LEVEL_WARNING, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
     const int status = atspi_init();
     available_ = status == 0 || status == 1;
     session_->available = available_;
@@ -45,6 +48,11 @@ platform::AccessibilityElementRef AtspiAccessibility::applicationElement(std::in
 }
 
 platform::AccessibilityElementRef AtspiAccessibility::systemWideElement() { return makeSystemWideElement(session_); }
+
+void AtspiAccessibility::findFocus(std::int32_t processIdentifier) {
+    std::int32_t error = platform::AXError::success;
+    if (auto focused = session_->findFocused(processIdentifier, error)) session_->focusMovedTo(focused.get());
+}
 
 std::optional<AtspiAccessibility::Focus> AtspiAccessibility::focus() const {
     if (!session_->focused) return std::nullopt;

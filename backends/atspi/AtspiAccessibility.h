@@ -52,6 +52,9 @@ public:
         bool isPasswordField = false;
     };
     std::optional<Focus> focus() const;
+    /// Looks for the focused object of a process that no focus report has named yet (it had the
+    /// focus before this program started).
+    void findFocus(std::int32_t processIdentifier);
     /// Runs on the main thread after each focus change AT-SPI reports.
     void setFocusObserver(std::function<void()> observer) { focusObserver_ = std::move(observer); }
 

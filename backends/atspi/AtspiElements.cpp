@@ -3,7 +3,6 @@
 #include "backends/atspi/AtspiSession.h"
 #include "text/Character.h"
 
-#include <deque>
 #include <string>
 
 namespace parlivox::atspi {
@@ -104,44 +103,6 @@ private:
     std::int32_t process_;
 };
 
-/// The application of a process among the desktop's, or none.
-ObjectPtr<AtspiAccessible> applicationOf(std::int32_t process) {
-    ObjectPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
-    if (!desktop) return nullptr;
-    const int count = atspi_accessible_get_child_count(desktop.get(), nullptr);
-    for (int index = 0; index < count; ++index) {
-        ObjectPtr<AtspiAccessible> application(atspi_accessible_get_child_at_index(desktop.get(), index, nullptr));
-        if (application &&
-            static_cast<std::int32_t>(atspi_accessible_get_process_id(application.get(), nullptr)) == process)
-            return application;
-    }
-    return nullptr;
-}
-
-/// The focused object of an application whose focus no event has told: a breadth-first search
-/// that stops after a bounded number of objects and the deadline.
-ObjectPtr<AtspiAccessible> searchFocused(Session& session, AtspiAccessible* application, std::int32_t process) {
-    constexpr int objectLimit = 400;
-    const auto deadline = Session::Clock::now() + session.deadline;
-    std::deque<ObjectPtr<AtspiAccessible>> queue;
-    queue.push_back(retained(application));
-    for (int visited = 0; !queue.empty() && visited < objectLimit && Session::Clock::now() < deadline; ++visited) {
-        ObjectPtr<AtspiAccessible> object = std::move(queue.front());
-        queue.pop_front();
-        ObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(object.get()));
-        if (states && atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) return object;
-        std::int32_t error = success;
-        const int children =
-            session.ask(process, error, [&](GError** e) { return atspi_accessible_get_child_count(object.get(), e); });
-        if (error != success) return nullptr;
-        for (int index = 0; index < children; ++index) {
-            ObjectPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(object.get(), index, nullptr));
-            if (child) queue.push_back(std::move(child));
-        }
-    }
-    return nullptr;
-}
-
 AttributeResult focusedElement(const std::shared_ptr<Session>& session, std::int32_t process,
                                ObjectPtr<AtspiAccessible> object) {
     if (!object) return {noValue, std::nullopt};
@@ -156,12 +117,10 @@ public:
 
     AttributeResult copyAttributeValue(const std::string& attribute) override {
         if (attribute != AX::focusedUIElement) return {attributeUnsupported, std::nullopt};
-        if (!session_->available) return {platform::AXError::apiDisabled, std::nullopt};
-        if (session_->isQuarantined(process_)) return {platform::AXError::cannotComplete, std::nullopt};
-        if (auto focused = session_->focusedIn(process_)) return focusedElement(session_, process_, std::move(focused));
-        auto application = applicationOf(process_);
-        if (!application) return {platform::AXError::failure, std::nullopt};
-        return focusedElement(session_, process_, searchFocused(*session_, application.get(), process_));
+        std::int32_t error = success;
+        auto focused = session_->findFocused(process_, error);
+        if (!focused) return {error, std::nullopt};
+        return focusedElement(session_, process_, std::move(focused));
     }
 
 private:

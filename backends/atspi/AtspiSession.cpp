@@ -1,5 +1,7 @@
 #include "backends/atspi/AtspiSession.h"
 
+#include <deque>
+
 namespace parlivox::atspi {
 
 void AtspiAccessibility::Session::focusMovedTo(AtspiAccessible* object) {
@@ -14,6 +16,69 @@ ObjectPtr<AtspiAccessible> AtspiAccessibility::Session::focusedIn(std::int32_t p
     ObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(focused.get()));
     if (!states || !atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) return nullptr;
     return retained(focused.get());
+}
+
+namespace {
+
+/// The application of a process among the desktop's, or none. The registry and the bus answer
+/// these, not the application.
+ObjectPtr<AtspiAccessible> applicationOf(std::int32_t process) {
+    ObjectPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
+    if (!desktop) return nullptr;
+    const int count = atspi_accessible_get_child_count(desktop.get(), nullptr);
+    for (int index = 0; index < count; ++index) {
+        ObjectPtr<AtspiAccessible> application(atspi_accessible_get_child_at_index(desktop.get(), index, nullptr));
+        if (application &&
+            static_cast<std::int32_t>(atspi_accessible_get_process_id(application.get(), nullptr)) == process)
+            return application;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+ObjectPtr<AtspiAccessible> AtspiAccessibility::Session::findFocused(std::int32_t process, std::int32_t& error) {
+    error = platform::AXError::success;
+    if (!available) {
+        error = platform::AXError::apiDisabled;
+        return nullptr;
+    }
+    if (isQuarantined(process)) {
+        error = platform::AXError::cannotComplete;
+        return nullptr;
+    }
+    if (auto known = focusedIn(process)) return known;
+    auto application = applicationOf(process);
+    if (!application) {
+        error = platform::AXError::failure;
+        return nullptr;
+    }
+    // Breadth first, within a bounded number of objects and one deadline for the whole search: big
+    // trees are not walked whole, and an application too slow for that counts as stuck.
+    constexpr int objectLimit = 400;
+    const auto giveUp = Clock::now() + deadline;
+    std::deque<ObjectPtr<AtspiAccessible>> queue;
+    queue.push_back(std::move(application));
+    for (int visited = 0; !queue.empty() && visited < objectLimit; ++visited) {
+        ObjectPtr<AtspiAccessible> object = std::move(queue.front());
+        queue.pop_front();
+        ObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(object.get()));
+        if (Clock::now() >= giveUp) {
+            quarantined[process] = Clock::now() + quarantine;
+            error = platform::AXError::cannotComplete;
+            return nullptr;
+        }
+        if (states && atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) return object;
+        const int children =
+            ask(process, error, [&](GError** e) { return atspi_accessible_get_child_count(object.get(), e); });
+        if (error != platform::AXError::success) return nullptr;
+        for (int index = 0; index < children; ++index) {
+            ObjectPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(object.get(), index, nullptr));
+            if (child) queue.push_back(std::move(child));
+        }
+    }
+    error = platform::AXError::noValue;
+    return nullptr;
 }
 
 bool AtspiAccessibility::Session::isQuarantined(std::int32_t processIdentifier) {

@@ -23,6 +23,9 @@ struct AtspiAccessibility::Session {
     void focusMovedTo(AtspiAccessible* object);
     /// The object focused in that process, if AT-SPI said so and it still has the focus.
     ObjectPtr<AtspiAccessible> focusedIn(std::int32_t processIdentifier);
+    /// The object focused in that process: the one AT-SPI reported or, when none was, found by a
+    /// bounded search of the application. None with `error` set when it cannot be told.
+    ObjectPtr<AtspiAccessible> findFocused(std::int32_t processIdentifier, std::int32_t& error);
 
     /// Runs one request to an application. A request that fails after waiting most of the
     /// deadline means the application is stuck: it is not asked again for a while.

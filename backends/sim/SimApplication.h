@@ -1,8 +1,8 @@
 #pragma once
 
+#include "backends/sim/SimTextField.h"
 #include "platform/Event.h"
 #include "platform/Pasteboard.h"
-#include "text/Character.h"
 
 #include <cstdint>
 #include <functional>
@@ -35,22 +35,16 @@ public:
     void setIgnoresPaste(bool ignores) { ignoresPaste_ = ignores; }
 
     // The focused field.
-    std::string text() const;
-    /// Sets the text; the caret goes to the end and nothing is selected.
-    void setText(std::string_view text);
-    std::size_t caret() const { return caret_; }
-    /// Moves the caret (clamped to the text) and drops the selection.
-    void setCaret(std::size_t position);
-    std::size_t selectionLocation() const { return selectionStart_; }
-    std::size_t selectionLength() const { return selectionLength_; }
-    /// Selects `length` characters from `location` (clamped); the caret goes to the selection's end.
-    void select(std::size_t location, std::size_t length);
-    std::string selectedText() const;
-
-    /// Replaces the selection (or inserts at the caret) with `text`.
-    void insert(std::string_view text);
-    /// Removes the selection, or else the character before the caret.
-    void deleteBackward();
+    std::string text() const { return field_.text(); }
+    void setText(std::string_view text) { field_.setText(text); }
+    std::size_t caret() const { return field_.caret(); }
+    void setCaret(std::size_t position) { field_.setCaret(position); }
+    std::size_t selectionLocation() const { return field_.selectionLocation(); }
+    std::size_t selectionLength() const { return field_.selectionLength(); }
+    void select(std::size_t location, std::size_t length) { field_.select(location, length); }
+    std::string selectedText() const { return field_.selectedText(); }
+    void insert(std::string_view text) { field_.insert(text); }
+    void deleteBackward() { field_.deleteBackward(); }
 
     /// Applies one key-down event the way a text field would: Delete erases, a Unicode string
     /// is inserted, Cmd+C / Cmd+V copy and paste, other Cmd or Ctrl combinations do nothing,
@@ -66,10 +60,7 @@ private:
     bool accessible_ = true;
     bool ignoresCopy_ = false;
     bool ignoresPaste_ = false;
-    std::vector<text::Character> text_;
-    std::size_t caret_ = 0;
-    std::size_t selectionStart_ = 0;
-    std::size_t selectionLength_ = 0;
+    SimTextField field_;
     std::vector<platform::Event> received_;
 };
 

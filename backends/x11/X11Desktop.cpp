@@ -50,6 +50,7 @@ X11Desktop::X11Desktop(Options options, runtime::Runtime& runtime)
     }
     readXTestDevices();
     readRepeatControls();
+    watchFocusWindow();
     inputSources_.setKeymap(translator_.keymap(), group_);
     workspace_.setInitial(ownerOf(*reader_, activeWindow(*reader_)));
 
@@ -164,13 +165,16 @@ void X11Desktop::handle(const xcb_generic_event_t& event) {
     } else if (type == reader_->xkbFirstEvent()) {
         handleXkb(event);
     } else if (type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) {
+        // A grab moves the focus away from the focused window "as if" to the grab window, and back
+        // when it ends; an ordinary move means another window is to be watched.
         const auto mode = reinterpret_cast<const xcb_focus_in_event_t&>(event).mode;
         if (mode == XCB_NOTIFY_MODE_GRAB) keyboardGrabbed_ = true;
         if (mode == XCB_NOTIFY_MODE_UNGRAB) keyboardGrabbed_ = false;
+        if (mode == XCB_NOTIFY_MODE_NORMAL) focusStale_ = true;
     } else if (type == XCB_PROPERTY_NOTIFY) {
         const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
         if (notify.window != reader_->root()) return;
-        if (notify.atom == reader_->atom("_NET_ACTIVE_WINDOW")) activeWindowStale_ = true;
+        if (notify.atom == reader_->atom("_NET_ACTIVE_WINDOW")) activeWindowStale_ = focusStale_ = true;
         if (notify.atom == reader_->atom("_XKB_RULES_NAMES")) keymapStale_ = true;
     }
 }
@@ -258,7 +262,27 @@ void X11Desktop::handleXkb(const xcb_generic_event_t& event) {
     }
 }
 
+void X11Desktop::watchFocusWindow() {
+    xcb_connection_t* connection = reader_->get();
+    auto focus = own(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    xcb_window_t window = focus ? focus->focus : XCB_NONE;
+    // The root is watched anyway, and "pointer root" and "none" are no windows.
+    if (window == XCB_INPUT_FOCUS_POINTER_ROOT || window == reader_->root()) window = XCB_NONE;
+    if (window == focusWindow_) return;
+    // Only this client's selection changes; the window's own program keeps its events.
+    const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+    if (focusWindow_ != XCB_NONE) xcb_change_window_attributes(connection, focusWindow_, XCB_CW_EVENT_MASK, &none);
+    const std::uint32_t focusEvents = XCB_EVENT_MASK_FOCUS_CHANGE;
+    if (window != XCB_NONE) xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &focusEvents);
+    focusWindow_ = window;
+    reader_->flush();
+}
+
 void X11Desktop::afterBurst() {
+    if (focusStale_) {
+        focusStale_ = false;
+        watchFocusWindow();
+    }
     if (keymapStale_) {
         keymapStale_ = false;
         try {

@@ -68,6 +68,8 @@ private:
     void afterBurst();
     void readXTestDevices();
     void readRepeatControls();
+    /// Follows the window with the keyboard focus: its focus events are what tell a grab.
+    void watchFocusWindow();
     /// Hands the engine the repeats of a held key that the server made before `time`.
     void deliverRepeats(std::uint32_t time);
     void deliver(platform::Event event);
@@ -98,6 +100,8 @@ private:
     bool keymapStale_ = false;
     bool activeWindowStale_ = false;
     bool keyboardGrabbed_ = false;  // by another program: a screen locker, a password prompt, a menu
+    bool focusStale_ = false;
+    xcb_window_t focusWindow_ = XCB_NONE;  // watched for focus events besides the root
     std::atomic<bool> passwordFieldFocused_{false};
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

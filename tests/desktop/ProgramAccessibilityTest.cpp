@@ -1,0 +1,185 @@
+#include "tools/xsession/PrivateDesktop.h"
+#include "tools/xsession/TestWindowDriver.h"
+#include "tools/xsession/XUser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace parlivox {
+namespace {
+
+using namespace std::chrono_literals;
+using xsession::Bus;
+using xsession::Process;
+using xsession::TestWindowOptions;
+
+/// `parlivox --log` on a private desktop with a session bus and, unless told otherwise, the
+/// accessibility bus; the tests' text window in front.
+class ParlivoxAccessibility : public ::testing::Test {
+protected:
+    void start(TestWindowOptions window = {}, Bus bus = Bus::accessibility) {
+        session_ = std::make_unique<xsession::PrivateDesktop>(xsession::PrivateDesktopOptions{.bus = bus});
+        user_ = std::make_unique<xsession::XUser>(session_->display());
+        window_ = std::make_unique<xsession::TestWindowDriver>(*session_, PARLIVOX_TESTWINDOW_PATH, std::move(window));
+        parlivox_ = &session_->spawn({PARLIVOX_PROGRAM_PATH, "--log"});
+        ASSERT_TRUE(parlivox_->waitForOutput("Layout: initial layout is English", 10s)) << output();
+    }
+
+    std::optional<std::string> waitForLog(std::string_view text, std::chrono::milliseconds timeout = 3s) {
+        return parlivox_->waitForOutput(text, timeout);
+    }
+    bool logHas(std::string_view text) {
+        const auto lines = parlivox_->stdoutLines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const auto& line) { return line.find(text) != std::string::npos; });
+    }
+    std::string output() {
+        std::string all;
+        if (!parlivox_) return all;
+        for (const auto& line : parlivox_->stdoutLines()) all += line + "\n";
+        for (const auto& line : parlivox_->stderrLines()) all += "stderr: " + line + "\n";
+        return all;
+    }
+    /// Puts a text in the field and selects part of it, in the field's own UTF-16 units.
+    void selectIn(const std::string& text, int start, int length) {
+        window().command("text " + text);
+        window().command("select " + std::to_string(start) + " " + std::to_string(length));
+    }
+
+    xsession::PrivateDesktop& session() { return *session_; }
+    xsession::XUser& user() { return *user_; }
+    xsession::TestWindowDriver& window() { return *window_; }
+
+private:
+    std::unique_ptr<xsession::PrivateDesktop> session_;
+    std::unique_ptr<xsession::XUser> user_;
+    std::unique_ptr<xsession::TestWindowDriver> window_;
+
+protected:
+    Process* parlivox_ = nullptr;
+};
+
+std::vector<std::string> sorted(std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+TEST_F(ParlivoxAccessibility, ConvertsTheSelectionOfALineEditAndRestoresTheClipboard) {
+    start();
+    // The clipboard as another program sees it, before and after.
+    xsession::TestWindowDriver reader(session(), PARLIVOX_TESTWINDOW_PATH, {.title = "Reader"});
+    ASSERT_TRUE(user().activate(window().window()));
+    window().command("clipboard-set-rich");
+    const auto before = sorted(reader.command("clipboard-dump"));
+    selectIn("Dear ghbdtn!", 5, 6);
+    user().doubleShift();
+    ASSERT_TRUE(window().waitForText("Dear привет!")) << window().text().value_or("") << "\n" << output();
+    EXPECT_TRUE(waitForLog("Selection: got text via kAXSelectedTextAttribute")) << output();
+    EXPECT_TRUE(waitForLog("DoubleShift: selection conversion complete")) << output();
+    EXPECT_EQ(sorted(reader.command("clipboard-dump")), before);
+    EXPECT_EQ(user().lockedGroup(), 1u);
+}
+
+TEST_F(ParlivoxAccessibility, ConvertsTheSelectionOfAMultiLineEditor) {
+    start({.field = TestWindowOptions::Field::multiline});
+    selectIn("first line\\nghbdtn vbh\\nlast", 11, 10);
+    user().doubleShift();
+    EXPECT_TRUE(window().waitForText("first line\nпривет мир\nlast")) << window().text().value_or("") << "\n"
+                                                                      << output();
+    EXPECT_TRUE(waitForLog("Selection: got text via kAXSelectedTextAttribute")) << output();
+}
+
+TEST_F(ParlivoxAccessibility, ASelectionWithEmojiAndCombiningMarksKeepsThem) {
+    start();
+    // "ghbdtn😀é" with a decomposed é: 6 + 2 + 2 UTF-16 units after "x ".
+    selectIn("x ghbdtn😀e\u0301 y", 2, 10);
+    user().doubleShift();
+    EXPECT_TRUE(window().waitForText("x привет😀e\u0301 y")) << window().text().value_or("") << "\n" << output();
+    EXPECT_TRUE(waitForLog("DoubleShift: selection detected: \"ghbdtn😀e\u0301\"")) << output();
+}
+
+/// The lines of the log that contain `text`.
+std::vector<std::string> linesWith(const std::vector<std::string>& log, std::string_view text) {
+    std::vector<std::string> found;
+    for (const auto& line : log)
+        if (line.find(text) != std::string::npos) found.push_back(line);
+    return found;
+}
+
+TEST_F(ParlivoxAccessibility, APasswordFieldsKeysAreNeverWatched) {
+    start({.field = TestWindowOptions::Field::password});
+    window().command("clipboard-set-text keep me");
+    const auto clipboard = window().command("clipboard-dump");
+    user().type("ghbdtn");
+    user().doubleShift();
+    user().type("x");
+    ASSERT_TRUE(window().waitForText("ghbdtnx"));
+
+    // A plain field next: the first key the program hears there comes after all the others.
+    xsession::TestWindowDriver plain(session(), PARLIVOX_TESTWINDOW_PATH, {.title = "Plain"});
+    ASSERT_TRUE(xsession::waitUntil(
+        [&] {
+            user().type("q");
+            return waitForLog("Buffer: append 'q'", 300ms).has_value();
+        },
+        5s))
+        << output();
+    const auto log = parlivox_->stdoutLines();
+    for (const auto& line : linesWith(log, "Buffer:")) EXPECT_NE(line.find("append 'q'"), std::string::npos) << line;
+    EXPECT_TRUE(linesWith(log, "Shift:").empty()) << output();
+    EXPECT_TRUE(linesWith(log, "DoubleShift").empty()) << output();
+    EXPECT_TRUE(linesWith(log, "ghbdtn").empty()) << output();
+    EXPECT_EQ(window().command("clipboard-dump"), clipboard);
+}
+
+TEST_F(ParlivoxAccessibility, KeysTypedWhileAnotherProgramHoldsTheKeyboardAreNotWatched) {
+    start();
+    ASSERT_EQ(window().command("grab").back(), "ok grab 0");
+    user().type("ghbdtn");
+    user().doubleShift();
+    window().command("ungrab");
+    user().type("q");
+    ASSERT_TRUE(waitForLog("Buffer: append 'q' [English] -> \"q\"")) << output();
+    const auto log = parlivox_->stdoutLines();
+    EXPECT_EQ(linesWith(log, "Buffer:").size(), 1u) << output();
+    EXPECT_TRUE(linesWith(log, "Shift:").empty()) << output();
+}
+
+TEST_F(ParlivoxAccessibility, AStuckApplicationCostsADeadlineAndNothingMore) {
+    start();
+    user().type("ghbdtn");
+    ASSERT_TRUE(waitForLog("-> \"ghbdtn\"")) << output();
+    ASSERT_EQ(window().command("freeze 2500").back(), "ok freeze");
+    user().doubleShift();
+    // The window cannot answer: the request gives up, and the typed word is converted all the same
+    // (the keys wait in the window's queue until it wakes up).
+    ASSERT_TRUE(waitForLog("Selection: failed to get focused element (-25204)", 2s)) << output();
+    ASSERT_TRUE(waitForLog("DoubleShift: buffer conversion complete", 2s)) << output();
+    EXPECT_TRUE(window().waitForText("привет", 5s)) << window().text().value_or("") << "\n" << output();
+    // Still working once it is back.
+    user().doubleShift();
+    EXPECT_TRUE(window().waitForText("ghbdtn", 5s)) << window().text().value_or("") << "\n" << output();
+}
+
+TEST_F(ParlivoxAccessibility, WithoutTheAccessibilityBusTheCopyFallbackConverts) {
+    start({}, Bus::session);
+    selectIn("ghbdtn", 0, 6);
+    user().doubleShift();
+    EXPECT_TRUE(window().waitForText("привет")) << window().text().value_or("") << "\n" << output();
+    EXPECT_TRUE(waitForLog("DoubleShift: clipboard-based conversion complete")) << output();
+}
+
+TEST_F(ParlivoxAccessibility, AWindowWithoutAccessibilityFallsBackToCopying) {
+    start({.accessible = false});
+    selectIn("ghbdtn", 0, 6);
+    user().doubleShift();
+    EXPECT_TRUE(window().waitForText("привет")) << window().text().value_or("") << "\n" << output();
+    EXPECT_TRUE(waitForLog("Selection: failed to get focused element")) << output();
+    EXPECT_TRUE(waitForLog("DoubleShift: clipboard-based conversion complete")) << output();
+}
+
+}  // namespace
+}  // namespace parlivox
