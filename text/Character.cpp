@@ -107,22 +107,18 @@ std::string repairUtf8(std::string_view bytes) {
     return out;
 }
 
-std::vector<Character> characters(std::string_view input) {
-    std::vector<Character> result;
-    if (input.empty()) return result;
-    const std::string valid = repairUtf8(input);
+std::vector<std::size_t> characterLengths(std::string_view valid) {
+    std::vector<std::size_t> lengths;
+    if (valid.empty()) return lengths;
     if (isAscii(valid)) {
         // Only CR LF joins two ASCII characters into one cluster.
-        result.reserve(valid.size());
+        lengths.reserve(valid.size());
         for (std::size_t i = 0; i < valid.size(); ++i) {
-            if (valid[i] == '\r' && i + 1 < valid.size() && valid[i + 1] == '\n') {
-                result.emplace_back(std::string("\r\n"));
-                ++i;
-            } else {
-                result.emplace_back(std::string(1, valid[i]));
-            }
+            const bool crlf = valid[i] == '\r' && i + 1 < valid.size() && valid[i + 1] == '\n';
+            lengths.push_back(crlf ? 2 : 1);
+            if (crlf) ++i;
         }
-        return result;
+        return lengths;
     }
     UErrorCode status = U_ZERO_ERROR;
     UText* ut = utext_openUTF8(nullptr, valid.data(), static_cast<int64_t>(valid.size()), &status);
@@ -136,10 +132,23 @@ std::vector<Character> characters(std::string_view input) {
     // With UTF-8 UText the break positions are byte offsets.
     int32_t start = breaks.first();
     for (int32_t end = breaks.next(); end != icu::BreakIterator::DONE; start = end, end = breaks.next()) {
-        result.emplace_back(valid.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+        lengths.push_back(static_cast<std::size_t>(end - start));
     }
     breaks.setText(icu::UnicodeString());  // drop the reference to `ut`
     utext_close(ut);
+    return lengths;
+}
+
+std::vector<Character> characters(std::string_view input) {
+    const std::string valid = repairUtf8(input);
+    const auto lengths = characterLengths(valid);
+    std::vector<Character> result;
+    result.reserve(lengths.size());
+    std::size_t start = 0;
+    for (const auto length : lengths) {
+        result.emplace_back(valid.substr(start, length));
+        start += length;
+    }
     return result;
 }
 

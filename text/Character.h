@@ -40,6 +40,9 @@ std::string repairUtf8(std::string_view bytes);
 /// Splits a text into user-perceived characters, in order. Ill-formed UTF-8 is repaired first.
 std::vector<Character> characters(std::string_view utf8);
 
+/// The byte lengths of the user-perceived characters of well-formed UTF-8, in order.
+std::vector<std::size_t> characterLengths(std::string_view utf8);
+
 /// Number of user-perceived characters.
 std::size_t characterCount(std::string_view utf8);
 

@@ -30,7 +30,12 @@ TEST(Characters, SplitsIntoExtendedGraphemeClusters) {
         {"\U0001F1F7\U0001F1FA", {"\U0001F1F7\U0001F1FA"}},              // a flag: two regional indicators
         {"\U0001F469\u200D\U0001F4BB", {"\U0001F469\u200D\U0001F4BB"}},  // ZWJ sequence
     };
-    for (const auto& c : cases) EXPECT_EQ(utf8Of(characters(c.text)), c.expected) << c.text;
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8Of(characters(c.text)), c.expected) << c.text;
+        std::vector<std::size_t> lengths;
+        for (const auto& character : c.expected) lengths.push_back(character.size());
+        EXPECT_EQ(characterLengths(c.text), lengths) << c.text;
+    }
 }
 
 TEST(Characters, CanonicallyEquivalentCharactersAreEqualAndHashAlike) {
