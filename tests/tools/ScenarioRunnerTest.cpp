@@ -44,6 +44,35 @@ TEST(Script, QuotedIsTheInverseOfParsing) {
     EXPECT_EQ(commands.at(0).arguments.at(0).text, text);
 }
 
+TEST(Script, AByteOrderMarkBeforeTheFirstCommandIsSkipped) {
+    const auto commands = parseScript("\xEF\xBB\xBFshow\n");
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].name, "show");
+}
+
+TEST(Script, QuotingEscapesWhatWouldBreakTheLineOrTheEncodingAndParsesBack) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"say \"hi\" \\", R"("say \"hi\" \\")"},
+        {"two\nlines", R"("two\nlines")"},
+        {"cr\r tab\t del\x7F", R"("cr\x0D tab\x09 del\x7F")"},
+        {std::string("nul\0", 4), R"("nul\x00")"},
+        {"half \xD1 of \xD1\x8F", R"("half \xD1 of я")"},
+        {"next line \u0085, line separator \u2028", R"("next line \xC2\x85, line separator \xE2\x80\xA8")"},
+        {"\u00E9\U0001F600", "\"\u00E9\U0001F600\""},
+    };
+    for (const auto& [text, quoted] : cases) {
+        EXPECT_EQ(quote(text), quoted);
+        const auto commands = parseScript("text " + quote(text));
+        ASSERT_EQ(commands.size(), 1u) << quoted;
+        EXPECT_EQ(commands[0].arguments.at(0).text, text) << quoted;
+    }
+}
+
+TEST(Script, ErrorsAreOneLineWithoutRawControlCharacters) {
+    EXPECT_STREQ(ScriptError(3, "no key types \"\n\" or \"\r\" or \"\xD1\"").what(),
+                 R"(line 3: no key types "\n" or "\x0D" or "\xD1")");
+}
+
 /// Runs a script in this process; returns the output or the error.
 struct Outcome {
     std::string out;
@@ -88,6 +117,12 @@ TEST(ScenarioRunner, BadScriptsNameTheLineAndRunNothing) {
         {"text \"a\\tb\"", "line 1: unknown escape \\t in a string"},
         {"show\nlayouts us ru", "line 2: layouts must come before every other command"},
         {"keyboard jis", "line 1: keyboard: expected ansi|iso, not \"jis\""},
+        {"select 99999999999999999999 1", "line 1: LOC is out of range: \"99999999999999999999\""},
+        {"key -99999999999999999999", "line 1: CODE is out of range: \"-99999999999999999999\""},
+        {"wait 1e999", "line 1: seconds must be a number from 0 to 86400, not \"1e999\""},
+        {"fly\x01 \xD1", "line 1: unknown command \"fly\\x01\""},
+        {"keyboard \xD1", "line 1: keyboard: expected ansi|iso, not \"\\xD1\""},
+        {"text \"a\\x4\"", "line 1: \\x needs two hexadecimal digits"},
     };
     for (const auto& c : cases) {
         const auto outcome = runScript(c.script);
@@ -100,6 +135,16 @@ TEST(ScenarioRunner, ACharacterTheLayoutCannotTypeStopsAtItsLine) {
     const auto outcome = runScript("type \"ok\"\ntype \"\u4E2D\"\nshow\n");
     EXPECT_NE(outcome.error.find("line 2: "), std::string::npos) << outcome.error;
     EXPECT_EQ(outcome.out.find("text: "), std::string::npos) << "the show after it never ran";
+}
+
+TEST(ScenarioRunner, ErrorsAndTheStateNeverPrintRawControlCharactersOrHalfCharacters) {
+    EXPECT_EQ(runScript("type \"a\\nb\"").error, R"(line 1: the layout "us" has no key that types "\n")");
+
+    const auto outcome = runScript("text \"a\rb\x01\"\npasteboard \"\xD1\"\nshow\n");
+    ASSERT_EQ(outcome.error, "");
+    const auto lines = linesOf(outcome.out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), R"(text: "a\x0Db\x01")"), lines.end()) << outcome.out;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), R"(pasteboard: "\xD1")"), lines.end()) << outcome.out;
 }
 
 TEST(ScenarioRunner, AnUnknownLayoutIsTheErrorOfTheLayoutsLine) {
@@ -223,6 +268,27 @@ TEST(ParlivoxSim, ABadScriptExitsWithStatusTwoAndAnErrorLine) {
     EXPECT_EQ(p.status, 2);
     EXPECT_EQ(p.err, "error: line 2: unknown command \"bogus\"\n");
     EXPECT_EQ(p.out, "");
+}
+
+TEST(ParlivoxSim, AScriptThatCannotBeReadOrOutputThatCannotBeWrittenIsAnError) {
+    const std::string script = testDirectory() + "/show.sim";
+    std::ofstream(script) << "show\n";
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {testDirectory(), 2, "error: cannot read " + testDirectory() + ": Is a directory\n"},
+        {"/nonexistent/script.sim", 2, "error: cannot read /nonexistent/script.sim: No such file or directory\n"},
+        {script + " >/dev/full", 1, "error: cannot write the output\n"},
+        {script + " >&-", 1, "error: cannot write the output\n"},
+    };
+    for (const auto& c : cases) {
+        const auto p = runSim(c.arguments);
+        EXPECT_EQ(p.status, c.status) << c.arguments;
+        EXPECT_EQ(p.err, c.error) << c.arguments;
+    }
 }
 
 TEST(ParlivoxSim, RunsTheShippedExamples) {

@@ -15,8 +15,11 @@ std::int64_t integer(const Command& c, std::size_t index, const char* what) {
     const std::string& s = c.arguments.at(index).text;
     std::int64_t value = 0;
     auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (error == std::errc::result_out_of_range && end == s.data() + s.size() && !c.arguments[index].quoted) {
+        throw ScriptError(c.line, std::string(what) + " is out of range: " + quote(s));
+    }
     if (error != std::errc() || end != s.data() + s.size() || c.arguments[index].quoted) {
-        throw ScriptError(c.line, std::string(what) + " must be a whole number, not \"" + s + "\"");
+        throw ScriptError(c.line, std::string(what) + " must be a whole number, not " + quote(s));
     }
     return value;
 }
@@ -33,7 +36,7 @@ double seconds(const Command& c, std::size_t index) {
     auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (error != std::errc() || end != s.data() + s.size() || c.arguments[index].quoted || !std::isfinite(value) ||
         value < 0 || value > 86400) {
-        throw ScriptError(c.line, "seconds must be a number from 0 to 86400, not \"" + s + "\"");
+        throw ScriptError(c.line, "seconds must be a number from 0 to 86400, not " + quote(s));
     }
     return value;
 }
@@ -54,8 +57,11 @@ const std::string& word(const Command& c, std::size_t index, std::initializer_li
         if (!token.quoted && token.text == a) return token.text;
     }
     std::string list;
-    for (const char* a : allowed) list += (list.empty() ? "" : "|") + std::string(a);
-    throw ScriptError(c.line, c.name + ": expected " + list + ", not \"" + token.text + "\"");
+    for (const char* a : allowed) {
+        if (!list.empty()) list += '|';
+        list += a;
+    }
+    throw ScriptError(c.line, c.name + ": expected " + list + ", not " + quote(token.text));
 }
 
 const std::string& string(const Command& c, std::size_t index) {
@@ -162,7 +168,7 @@ void ScenarioRunner::check(const Command& c) const {
         expectArguments(c, 1, 1);
         seconds(c, 0);
     } else {
-        throw ScriptError(c.line, "unknown command \"" + n + "\"");
+        throw ScriptError(c.line, "unknown command " + quote(n));
     }
 }
 

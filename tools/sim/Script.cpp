@@ -1,8 +1,49 @@
 #include "tools/sim/Script.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 namespace parlivox::simtool {
 
 namespace {
+
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+/// Escapes for `printable` and, with `quoting`, for quotes and backslashes too.
+std::string escaped(std::string_view text, bool quoting) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        UChar32 c;
+        U8_NEXT(bytes, i, text.size(), c);
+        const auto type = c < 0 ? -1 : u_charType(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (quoting && (c == '"' || c == '\\')) {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0 || type == U_CONTROL_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR) {
+            for (std::size_t k = start; k < i; ++k) {
+                out += "\\x";
+                out += digits[bytes[k] >> 4];
+                out += digits[bytes[k] & 0xF];
+            }
+        } else {
+            out.append(text.substr(start, i - start));
+        }
+    }
+    return out;
+}
 
 std::vector<Token> tokenize(std::string_view line, std::size_t number) {
     std::vector<Token> tokens;
@@ -33,6 +74,12 @@ std::vector<Token> tokenize(std::string_view line, std::size_t number) {
                     token.text += e;
                 } else if (e == 'n') {
                     token.text += '\n';
+                } else if (e == 'x') {
+                    const int high = i < line.size() ? hexDigit(line[i]) : -1;
+                    const int low = i + 1 < line.size() ? hexDigit(line[i + 1]) : -1;
+                    if (high < 0 || low < 0) throw ScriptError(number, "\\x needs two hexadecimal digits");
+                    token.text += static_cast<char>(high * 16 + low);
+                    i += 2;
                 } else {
                     throw ScriptError(number, std::string("unknown escape \\") + e + " in a string");
                 }
@@ -57,6 +104,7 @@ std::vector<Token> tokenize(std::string_view line, std::size_t number) {
 }  // namespace
 
 std::vector<Command> parseScript(std::string_view script) {
+    if (script.starts_with(byteOrderMark)) script.remove_prefix(byteOrderMark.size());
     std::vector<Command> commands;
     std::size_t number = 0;
     std::size_t start = 0;
@@ -77,20 +125,8 @@ std::vector<Command> parseScript(std::string_view script) {
     return commands;
 }
 
-std::string quote(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-    return out;
-}
+std::string printable(std::string_view text) { return escaped(text, false); }
+
+std::string quote(std::string_view text) { return '"' + escaped(text, true) + '"'; }
 
 }  // namespace parlivox::simtool

@@ -8,11 +8,15 @@
 
 namespace parlivox::simtool {
 
-/// A script error, with the line it belongs to (1-based).
+/// The text with line breaks, control characters and bytes that are not UTF-8 escaped (\n, \xHH),
+/// so that it prints on one line and never as half a character.
+std::string printable(std::string_view text);
+
+/// A script error, with the line it belongs to (1-based). The message prints on one line.
 class ScriptError : public std::runtime_error {
 public:
     ScriptError(std::size_t line, const std::string& message)
-        : std::runtime_error("line " + std::to_string(line) + ": " + message), line_(line) {}
+        : std::runtime_error("line " + std::to_string(line) + ": " + printable(message)), line_(line) {}
     std::size_t line() const { return line_; }
 
 private:
@@ -32,10 +36,11 @@ struct Command {
 };
 
 /// Splits a script into commands: one per line, `#` starts a comment, strings in double quotes
-/// with \" \\ and \n escapes. Throws ScriptError for a string left open or an unknown escape.
+/// with \" \\ \n and \xHH escapes. A byte-order mark at the start is skipped. Throws ScriptError
+/// for a string left open or an unknown escape.
 std::vector<Command> parseScript(std::string_view script);
 
-/// A string written back the way a script would quote it, so that it stays on one line.
+/// A string written back the way a script would quote it: printable, and parsed back whole.
 std::string quote(std::string_view text);
 
 }  // namespace parlivox::simtool

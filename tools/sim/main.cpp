@@ -3,9 +3,37 @@
 #include "runtime/VirtualRuntime.h"
 #include "tools/sim/ScenarioRunner.h"
 
-#include <fstream>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
-#include <sstream>
+#include <optional>
+#include <string>
+
+namespace {
+
+/// The whole of a file; none when it cannot be read (errno tells why).
+std::optional<std::string> readAll(std::FILE* file) {
+    std::string out;
+    std::array<char, 65536> buffer{};
+    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;) out.append(buffer.data(), n);
+    if (std::ferror(file)) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> readScript(const std::string& path) {
+    if (path == "-") return readAll(stdin);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return std::nullopt;
+    auto script = readAll(file);
+    const int error = errno;
+    std::fclose(file);
+    errno = error;
+    return script;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace parlivox;
@@ -13,30 +41,31 @@ int main(int argc, char** argv) {
         std::cerr << "usage: parlivox-sim [SCRIPT]\n";
         return 2;
     }
-    std::stringstream script;
-    if (argc == 2 && std::string(argv[1]) != "-") {
-        std::ifstream file(argv[1], std::ios::binary);
-        if (!file) {
-            std::cerr << "error: cannot read " << argv[1] << "\n";
-            return 2;
-        }
-        script << file.rdbuf();
-    } else {
-        script << std::cin.rdbuf();
+    const std::string path = argc == 2 ? argv[1] : "-";
+    const auto script = readScript(path);
+    if (!script) {
+        std::cerr << "error: cannot read " << simtool::printable(path) << ": " << std::strerror(errno) << "\n";
+        return 2;
     }
 
     runtime::Runtime::installShared(std::make_shared<runtime::VirtualRuntime>());
+    int status = 0;
     try {
         simtool::ScenarioRunner runner(std::cout);
-        runner.run(simtool::parseScript(script.str()));
+        runner.run(simtool::parseScript(*script));
     } catch (const simtool::ScriptError& error) {
         std::cout.flush();
         std::cerr << "error: " << error.what() << "\n";
-        return 2;
+        status = 2;
     } catch (const std::exception& error) {
         std::cout.flush();
-        std::cerr << "internal error: " << error.what() << "\n";
+        std::cerr << "internal error: " << simtool::printable(error.what()) << "\n";
+        status = 1;
+    }
+    // Output that never arrived is a failure, whatever the script did.
+    if (!std::cout.flush() || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::cerr << "error: cannot write the output\n";
         return 1;
     }
-    return 0;
+    return status;
 }
