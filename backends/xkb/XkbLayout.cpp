@@ -168,17 +168,19 @@ private:
 
 std::string describe(const std::string& errors) { return errors.empty() ? std::string() : ": " + errors; }
 
-/// "us" -> {"us", ""}, "us(dvorak)" -> {"us", "dvorak"}; none for anything else.
+/// "us" -> {"us", ""}, "us(dvorak)" -> {"us", "dvorak"}; none for anything else, such as the
+/// separators and merge operators of XKB rules ("us,ru", "us+ru", "us|ru", "us:2").
 std::optional<std::pair<std::string, std::string>> splitLayoutName(const std::string& name) {
+    constexpr const char* notInNames = "(),+|: ";
     const auto open = name.find('(');
     if (open == std::string::npos) {
-        if (name.empty() || name.find_first_of("(),+: ") != std::string::npos) return std::nullopt;
+        if (name.empty() || name.find_first_of(notInNames) != std::string::npos) return std::nullopt;
         return std::pair{name, std::string()};
     }
     if (open == 0 || name.back() != ')' || open + 2 >= name.size()) return std::nullopt;
     std::string layout = name.substr(0, open);
     std::string variant = name.substr(open + 1, name.size() - open - 2);
-    if (layout.find_first_of("(),+: ") != std::string::npos || variant.find_first_of("(),+: ") != std::string::npos)
+    if (layout.find_first_of(notInNames) != std::string::npos || variant.find_first_of(notInNames) != std::string::npos)
         return std::nullopt;
     return std::pair{layout, variant};
 }

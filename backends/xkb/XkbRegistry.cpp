@@ -46,9 +46,13 @@ XkbRegistry::XkbRegistry() {
 }
 
 std::optional<XkbRegistry::Layout> XkbRegistry::layout(std::string_view name) const {
-    const auto found = layouts_.find(std::string(name));
-    if (found == layouts_.end()) return std::nullopt;
-    return found->second;
+    if (const auto found = layouts_.find(std::string(name)); found != layouts_.end()) return found->second;
+    // A keymap may name any section of a layout's symbols ("us(basic)", "ru(winkeys)"), and
+    // the registry lists only some: the others are for what their layout is for.
+    const auto open = name.find('(');
+    if (open == std::string_view::npos) return std::nullopt;
+    if (const auto base = layouts_.find(std::string(name.substr(0, open))); base != layouts_.end()) return base->second;
+    return std::nullopt;
 }
 
 std::string XkbRegistry::shortLanguageCode(std::string_view code) {

@@ -19,7 +19,8 @@ public:
     /// The installed "evdev" registry, read once per process. Empty when it cannot be read.
     static const XkbRegistry& shared();
 
-    /// A layout by name: "us", "us(dvorak)". None when the registry does not list it.
+    /// A layout by name: "us", "us(dvorak)"; a variant the registry does not list is described as
+    /// its layout. None when the registry does not list the layout.
     std::optional<Layout> layout(std::string_view name) const;
 
     /// An ISO 639 code in its shortest form: "eng" -> "en", "ukr" -> "uk"; codes without a

@@ -147,6 +147,22 @@ TEST(ScenarioRunner, ErrorsAndTheStateNeverPrintRawControlCharactersOrHalfCharac
     EXPECT_NE(std::find(lines.begin(), lines.end(), R"(pasteboard: "\xD1")"), lines.end()) << outcome.out;
 }
 
+TEST(ScenarioRunner, VariantsTheRegistryDoesNotListConvertLikeTheirLayouts) {
+    // There and back: each conversion switches to the variant of the other language.
+    for (const auto& [english, russian] : {std::pair{"us(basic)", "ru"}, std::pair{"us", "ru(winkeys)"}}) {
+        const auto outcome = runScript(std::string("layouts ") + english + " " + russian +
+                                       "\ntype \"ghbdtn\"\ndouble-shift\nshow\ndouble-shift\nshow\n");
+        ASSERT_EQ(outcome.error, "") << english << " " << russian;
+        std::vector<std::string> shown;
+        for (const auto& line : linesOf(outcome.out))
+            if (line.starts_with("text: ") || line.starts_with("layout: ")) shown.push_back(line);
+        EXPECT_EQ(shown, (std::vector<std::string>{"text: \"\u043F\u0440\u0438\u0432\u0435\u0442\"",
+                                                   std::string("layout: ") + russian + " (Russian)", "text: \"ghbdtn\"",
+                                                   std::string("layout: ") + english + " (English)"}))
+            << english << " " << russian;
+    }
+}
+
 TEST(ScenarioRunner, AnUnknownLayoutIsTheErrorOfTheLayoutsLine) {
     const auto outcome = runScript("# layouts\nlayouts us nosuchlayout\nshow\n");
     EXPECT_EQ(outcome.error.rfind("line 2: ", 0), 0u) << outcome.error;

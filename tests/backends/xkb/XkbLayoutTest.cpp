@@ -141,7 +141,7 @@ TEST(XkbLayout, KeymapTextGivesWhatItsKeysSay) {
 }
 
 TEST(XkbLayout, UnknownLayoutNamesAreErrorsNamingTheLayout) {
-    for (const std::string name : {"xx", "us(nosuch)", "us(", "(dvorak)", "", "us,ru"}) {
+    for (const std::string name : {"xx", "us(nosuch)", "us(", "(dvorak)", "", "us,ru", "us|ru", "us(dvorak|x)"}) {
         try {
             XkbLayoutData::fromLayoutName(name);
             ADD_FAILURE() << "compiled \"" << name << "\"";

@@ -32,7 +32,18 @@ TEST(XkbRegistry, DescribesInstalledLayoutsWithTwoLetterLanguages) {
 
 TEST(XkbRegistry, DoesNotKnowUninstalledLayouts) {
     EXPECT_FALSE(XkbRegistry::shared().layout("xx").has_value());
-    EXPECT_FALSE(XkbRegistry::shared().layout("us(nosuch)").has_value());
+    EXPECT_FALSE(XkbRegistry::shared().layout("xx(basic)").has_value());
+}
+
+TEST(XkbRegistry, AVariantItDoesNotListIsForTheLanguagesOfItsLayout) {
+    // Both compile from xkeyboard-config's symbols, but the registry lists neither.
+    const std::pair<const char*, const char*> cases[] = {{"us(basic)", "us"}, {"ru(winkeys)", "ru"}};
+    for (const auto& [variant, base] : cases) {
+        const auto described = XkbRegistry::shared().layout(variant);
+        ASSERT_TRUE(described.has_value()) << variant;
+        EXPECT_EQ(described->languages, XkbRegistry::shared().layout(base)->languages) << variant;
+        EXPECT_EQ(described->description, XkbRegistry::shared().layout(base)->description) << variant;
+    }
 }
 
 TEST(XkbRegistry, ShortensLanguageCodesThroughIcu) {
