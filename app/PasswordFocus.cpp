@@ -5,11 +5,19 @@ namespace parlivox::app {
 PasswordFocus::PasswordFocus(atspi::AtspiAccessibility& accessibility, x11::X11Desktop& desktop)
     : accessibility_(accessibility), desktop_(desktop) {
     accessibility_.setFocusObserver([this] { update(); });
-    activationObserver_ = desktop_.workspace().addActivationObserver([this] { update(); });
-    // The field in front may have had the focus since before this program started.
-    if (const auto front = desktop_.workspace().frontmostApplication(); front && front->processIdentifier != 0)
-        accessibility_.findFocus(front->processIdentifier);
+    activationObserver_ = desktop_.workspace().addActivationObserver([this] {
+        followFront();
+        update();
+    });
+    followFront();
     update();
+}
+
+void PasswordFocus::followFront() {
+    // An application coming back to the front does not always report its focus again, and the
+    // one in front at start reported nothing yet.
+    const auto front = desktop_.workspace().frontmostApplication();
+    if (front && front->processIdentifier != 0) accessibility_.findFocus(front->processIdentifier);
 }
 
 PasswordFocus::~PasswordFocus() {

@@ -18,6 +18,7 @@ public:
     PasswordFocus& operator=(const PasswordFocus&) = delete;
 
 private:
+    void followFront();
     void update();
 
     atspi::AtspiAccessibility& accessibility_;

@@ -5,7 +5,16 @@
 
 #include <atspi/atspi.h>
 
+#include <array>
+#include <string_view>
+
 namespace parlivox::atspi {
+
+namespace {
+constexpr const char* focused = "object:state-changed:focused";
+constexpr const char* activated = "window:activate";
+constexpr std::array<const char*, 2> events{focused, activated};
+}  // namespace
 
 AtspiAccessibility::AtspiAccessibility(Options options)
     : options_(std::move(options)), session_(std::make_shared<Session>(options_.deadline, options_.quarantine)) {
@@ -20,21 +29,29 @@ AtspiAccessibility::AtspiAccessibility(Options options)
     const int deadline = static_cast<int>(options_.deadline.count());
     atspi_set_timeout(deadline, deadline);
     listener_ = atspi_event_listener_new(&AtspiAccessibility::focusChanged, this, nullptr);
-    if (listener_ != nullptr) atspi_event_listener_register(listener_, "object:state-changed:focused", nullptr);
+    if (listener_ != nullptr) {
+        for (const char* event : events) atspi_event_listener_register(listener_, event, nullptr);
+    }
 }
 
 AtspiAccessibility::~AtspiAccessibility() {
     if (listener_ != nullptr) {
-        atspi_event_listener_deregister(listener_, "object:state-changed:focused", nullptr);
+        for (const char* event : events) atspi_event_listener_deregister(listener_, event, nullptr);
         g_object_unref(listener_);
     }
 }
 
 void AtspiAccessibility::focusChanged(AtspiEvent* event, void* data) {
     auto* self = static_cast<AtspiAccessibility*>(data);
-    // Losing the focus is followed by another object gaining it; only the gain tells where it is.
-    if (event != nullptr && event->detail1 == 1 && event->source != nullptr)
-        self->session_->focusMovedTo(event->source);
+    if (event != nullptr && event->source != nullptr) {
+        if (std::string_view(event->type) == activated) {
+            self->session_->processActivated(
+                static_cast<std::int32_t>(atspi_accessible_get_process_id(event->source, nullptr)));
+        } else if (event->detail1 == 1) {
+            // Losing the focus is followed by another object gaining it; only the gain tells where it is.
+            self->session_->focusMovedTo(event->source);
+        }
+    }
     if (event != nullptr) g_boxed_free(ATSPI_TYPE_EVENT, event);
     if (self->focusObserver_) self->focusObserver_();
 }
@@ -51,12 +68,17 @@ platform::AccessibilityElementRef AtspiAccessibility::systemWideElement() { retu
 
 void AtspiAccessibility::findFocus(std::int32_t processIdentifier) {
     std::int32_t error = platform::AXError::success;
-    if (auto focused = session_->findFocused(processIdentifier, error)) session_->focusMovedTo(focused.get());
+    if (auto object = session_->findFocused(processIdentifier, error)) {
+        session_->focusMovedTo(object.get());
+    } else {
+        session_->processActivated(processIdentifier);
+    }
 }
 
 std::optional<AtspiAccessibility::Focus> AtspiAccessibility::focus() const {
-    if (!session_->focused) return std::nullopt;
-    return Focus{session_->focusedProcess, session_->focusedIsPassword};
+    const auto found = session_->focusByProcess.find(session_->processInFront);
+    if (found == session_->focusByProcess.end()) return std::nullopt;
+    return Focus{found->first, found->second.isPassword};
 }
 
 }  // namespace parlivox::atspi

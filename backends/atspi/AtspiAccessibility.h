@@ -52,8 +52,8 @@ public:
         bool isPasswordField = false;
     };
     std::optional<Focus> focus() const;
-    /// Looks for the focused object of a process that no focus report has named yet (it had the
-    /// focus before this program started).
+    /// The process is in front now: its focused object is the one it last reported or, when it
+    /// reported none (it had the focus before this program started), the one a search finds.
     void findFocus(std::int32_t processIdentifier);
     /// Runs on the main thread after each focus change AT-SPI reports.
     void setFocusObserver(std::function<void()> observer) { focusObserver_ = std::move(observer); }

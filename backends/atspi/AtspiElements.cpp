@@ -135,7 +135,8 @@ public:
     AttributeResult copyAttributeValue(const std::string& attribute) override {
         if (attribute != AX::focusedUIElement) return {attributeUnsupported, std::nullopt};
         if (!session_->available) return {platform::AXError::apiDisabled, std::nullopt};
-        return focusedElement(session_, session_->focusedProcess, session_->focusedIn(session_->focusedProcess));
+        const auto process = session_->processInFront;
+        return focusedElement(session_, process, session_->focusedIn(process));
     }
 
 private:

@@ -5,17 +5,23 @@
 namespace parlivox::atspi {
 
 void AtspiAccessibility::Session::focusMovedTo(AtspiAccessible* object) {
-    focused = retained(object);
     // Both come with the event's cache or from the bus daemon, not from the application.
-    focusedProcess = static_cast<std::int32_t>(atspi_accessible_get_process_id(object, nullptr));
-    focusedIsPassword = atspi_accessible_get_role(object, nullptr) == ATSPI_ROLE_PASSWORD_TEXT;
+    const auto process = static_cast<std::int32_t>(atspi_accessible_get_process_id(object, nullptr));
+    const bool isPassword = atspi_accessible_get_role(object, nullptr) == ATSPI_ROLE_PASSWORD_TEXT;
+    focusByProcess[process] = Focused{retained(object), isPassword};
+    processInFront = process;
+}
+
+void AtspiAccessibility::Session::processActivated(std::int32_t processIdentifier) {
+    processInFront = processIdentifier;
 }
 
 ObjectPtr<AtspiAccessible> AtspiAccessibility::Session::focusedIn(std::int32_t processIdentifier) {
-    if (!focused || focusedProcess != processIdentifier) return nullptr;
-    ObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(focused.get()));
+    const auto found = focusByProcess.find(processIdentifier);
+    if (found == focusByProcess.end()) return nullptr;
+    ObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(found->second.object.get()));
     if (!states || !atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) return nullptr;
-    return retained(focused.get());
+    return retained(found->second.object.get());
 }
 
 namespace {

@@ -20,7 +20,10 @@ struct AtspiAccessibility::Session {
     Session(std::chrono::milliseconds deadline, std::chrono::milliseconds quarantine)
         : deadline(deadline), quarantine(quarantine) {}
 
+    /// An object gained the focus: it is the focus of its process, and that process is in front.
     void focusMovedTo(AtspiAccessible* object);
+    /// A window of that process became active: the process is in front, with the focus it had.
+    void processActivated(std::int32_t processIdentifier);
     /// The object focused in that process, if AT-SPI said so and it still has the focus.
     ObjectPtr<AtspiAccessible> focusedIn(std::int32_t processIdentifier);
     /// The object focused in that process: the one AT-SPI reported or, when none was, found by a
@@ -59,9 +62,14 @@ struct AtspiAccessibility::Session {
     const std::chrono::milliseconds deadline;
     const std::chrono::milliseconds quarantine;
     bool available = false;
-    ObjectPtr<AtspiAccessible> focused;
-    std::int32_t focusedProcess = 0;
-    bool focusedIsPassword = false;
+    struct Focused {
+        ObjectPtr<AtspiAccessible> object;
+        bool isPassword = false;
+    };
+    /// The last object each process reported focused: a window that becomes active again often
+    /// does not report its focus anew.
+    std::map<std::int32_t, Focused> focusByProcess;
+    std::int32_t processInFront = 0;
     std::map<std::int32_t, Clock::time_point> quarantined;
 };
 

@@ -135,6 +135,28 @@ TEST_F(ParlivoxAccessibility, APasswordFieldsKeysAreNeverWatched) {
     EXPECT_EQ(window().command("clipboard-dump"), clipboard);
 }
 
+TEST_F(ParlivoxAccessibility, APasswordFieldBackInFrontIsStillUnwatched) {
+    start({.field = TestWindowOptions::Field::password});
+    xsession::TestWindowDriver plain(session(), PARLIVOX_TESTWINDOW_PATH, {.title = "Plain"});
+    user().type("q");
+    ASSERT_TRUE(waitForLog("Buffer: append 'q'")) << output();
+    ASSERT_TRUE(user().activate(window().window()));
+    ASSERT_TRUE(waitForLog("Buffer: clearing due to app switch")) << output();
+    user().type("ghbdtn");
+    ASSERT_TRUE(window().waitForText("ghbdtn"));
+    // Back to the plain field: the first key heard there shows the program had its turn.
+    ASSERT_TRUE(user().activate(plain.window()));
+    ASSERT_TRUE(xsession::waitUntil(
+        [&] {
+            user().type("w");
+            return waitForLog("Buffer: append 'w'", 300ms).has_value();
+        },
+        5s))
+        << output();
+    EXPECT_TRUE(linesWith(parlivox_->stdoutLines(), "ghbdtn").empty()) << output();
+    EXPECT_TRUE(linesWith(parlivox_->stdoutLines(), "'g'").empty()) << output();
+}
+
 TEST_F(ParlivoxAccessibility, KeysTypedWhileAnotherProgramHoldsTheKeyboardAreNotWatched) {
     start();
     ASSERT_EQ(window().command("grab").back(), "ok grab 0");
