@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 
 namespace parlivox {
 
@@ -91,26 +92,42 @@ void Logger::flushPendingEntries() {
     pendingQueue_->async([weak] {
         auto self = weak.lock();
         if (!self) return;
-        std::vector<std::string> batch;
         {
             std::lock_guard lock(self->sharedMutex_);
-            batch.swap(self->pendingEntries_);
             self->flushTimer_.reset();
+            if (self->pendingEntries_.empty()) return;
+            self->takenBatches_.push_back(std::move(self->pendingEntries_));
+            self->pendingEntries_.clear();
         }
-        if (batch.empty()) return;
-        self->runtime_.async([weak, batch = std::move(batch)]() mutable {
-            if (auto logger = weak.lock()) logger->publish(std::move(batch));
+        self->runtime_.async([weak] {
+            if (auto logger = weak.lock()) logger->publishTakenBatch();
         });
     });
 }
 
-void Logger::flushNow() {
+void Logger::publishTakenBatch() {
     std::vector<std::string> batch;
     {
         std::lock_guard lock(sharedMutex_);
-        batch.swap(pendingEntries_);
+        // flushNow() may have published it already.
+        if (takenBatches_.empty()) return;
+        batch = std::move(takenBatches_.front());
+        takenBatches_.pop_front();
     }
-    if (!batch.empty()) publish(std::move(batch));
+    publish(std::move(batch));
+}
+
+void Logger::flushNow() {
+    std::vector<std::string> lines;
+    {
+        std::lock_guard lock(sharedMutex_);
+        // Batches on their way to the main thread come first.
+        for (auto& batch : takenBatches_) std::move(batch.begin(), batch.end(), std::back_inserter(lines));
+        takenBatches_.clear();
+        std::move(pendingEntries_.begin(), pendingEntries_.end(), std::back_inserter(lines));
+        pendingEntries_.clear();
+    }
+    if (!lines.empty()) publish(std::move(lines));
 }
 
 void Logger::publish(std::vector<std::string> batch) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -68,6 +69,7 @@ private:
     void append(runtime::WallTime now, std::string line);  // on the pending queue
     void scheduleFlush();                                  // main thread
     void flushPendingEntries();                            // main thread
+    void publishTakenBatch();                              // main thread
     void publish(std::vector<std::string> batch);          // main thread
     void announce();
 
@@ -81,9 +83,11 @@ private:
 
     // Appended to and taken on the pending queue, taken by flushNow() on the main thread.
     std::vector<std::string> pendingEntries_;
+    // Taken by flush steps, oldest first, until the main thread publishes them.
+    std::deque<std::vector<std::string>> takenBatches_;
     // Read and cleared on the pending queue, read and set on the main thread.
     std::shared_ptr<runtime::Timer> flushTimer_;
-    std::mutex sharedMutex_;  // guards the two above
+    std::mutex sharedMutex_;  // guards the three above
 
     std::map<std::uint64_t, Observer> observers_;
     std::uint64_t nextObserver_ = 1;

@@ -112,6 +112,20 @@ TEST_F(LoggerTest, FlushNowPublishesThePendingLinesAtOnceAndTheTimerThenAddsNoth
     EXPECT_EQ(messages(), (std::vector<std::string>{"one", "two", "three"}));
 }
 
+TEST_F(LoggerTest, FlushNowKeepsTheOrderOfABatchAlreadyOnItsWayToTheMainThread) {
+    logger->log("one");
+    rt.runReady();
+    // Due with the flush timer and queued after it: the flush step takes "one" next and sends it
+    // to the main thread, then "two" reaches the pending queue, then flushNow() runs before
+    // "one" is published.
+    rt.asyncAfter(Logger::flushInterval, [&] {
+        logger->log("two");
+        rt.async([&] { logger->flushNow(); });
+    });
+    rt.runUntilIdle();
+    EXPECT_EQ(messages(), (std::vector<std::string>{"one", "two"}));
+}
+
 TEST_F(LoggerTest, SeparatorBetweenLinesTwoSecondsOrMoreApart) {
     struct Case {
         double gap;

@@ -16,6 +16,12 @@ int hexDigit(char c) {
     return -1;
 }
 
+/// Control characters and line or paragraph separators: what would break or hide a printed line.
+bool isUnprintable(UChar32 c) {
+    const auto category = u_charType(c);
+    return category == U_CONTROL_CHAR || category == U_LINE_SEPARATOR || category == U_PARAGRAPH_SEPARATOR;
+}
+
 /// Escapes for `printable` and, with `quoting`, for quotes and backslashes too.
 std::string escaped(std::string_view text, bool quoting) {
     static constexpr char digits[] = "0123456789ABCDEF";
@@ -26,13 +32,12 @@ std::string escaped(std::string_view text, bool quoting) {
         const std::size_t start = i;
         UChar32 c;
         U8_NEXT(bytes, i, text.size(), c);
-        const auto type = c < 0 ? -1 : u_charType(c);
         if (c == '\n') {
             out += "\\n";
         } else if (quoting && (c == '"' || c == '\\')) {
             out += '\\';
             out += static_cast<char>(c);
-        } else if (c < 0 || type == U_CONTROL_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR) {
+        } else if (c < 0 || isUnprintable(c)) {
             for (std::size_t k = start; k < i; ++k) {
                 out += "\\x";
                 out += digits[bytes[k] >> 4];
