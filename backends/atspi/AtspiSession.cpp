@@ -19,9 +19,18 @@ void AtspiAccessibility::Session::processActivated(std::int32_t processIdentifie
 ObjectPtr<AtspiAccessible> AtspiAccessibility::Session::focusedIn(std::int32_t processIdentifier) {
     const auto found = focusByProcess.find(processIdentifier);
     if (found == focusByProcess.end()) return nullptr;
-    ObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(found->second.object.get()));
+    ObjectPtr<AtspiStateSet> states(stateSet(processIdentifier, found->second.object.get()));
     if (!states || !atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) return nullptr;
     return retained(found->second.object.get());
+}
+
+AtspiStateSet* AtspiAccessibility::Session::stateSet(std::int32_t processIdentifier, AtspiAccessible* object) {
+    // libatspi reports no error here: a reply that took most of the deadline is the sign of a
+    // stuck application.
+    const auto started = Clock::now();
+    AtspiStateSet* states = atspi_accessible_get_state_set(object);
+    if (Clock::now() - started >= deadline / 2) quarantined[processIdentifier] = Clock::now() + quarantine;
+    return states;
 }
 
 namespace {
@@ -54,6 +63,10 @@ ObjectPtr<AtspiAccessible> AtspiAccessibility::Session::findFocused(std::int32_t
         return nullptr;
     }
     if (auto known = focusedIn(process)) return known;
+    if (isQuarantined(process)) {
+        error = platform::AXError::cannotComplete;
+        return nullptr;
+    }
     auto application = applicationOf(process);
     if (!application) {
         error = platform::AXError::failure;
@@ -68,8 +81,8 @@ ObjectPtr<AtspiAccessible> AtspiAccessibility::Session::findFocused(std::int32_t
     for (int visited = 0; !queue.empty() && visited < objectLimit; ++visited) {
         ObjectPtr<AtspiAccessible> object = std::move(queue.front());
         queue.pop_front();
-        ObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(object.get()));
-        if (Clock::now() >= giveUp) {
+        ObjectPtr<AtspiStateSet> states(stateSet(process, object.get()));
+        if (Clock::now() >= giveUp || isQuarantined(process)) {
             quarantined[process] = Clock::now() + quarantine;
             error = platform::AXError::cannotComplete;
             return nullptr;

@@ -58,6 +58,8 @@ struct AtspiAccessibility::Session {
     }
 
     bool isQuarantined(std::int32_t processIdentifier);
+    /// An object's states, asked of its application under the deadline.
+    AtspiStateSet* stateSet(std::int32_t processIdentifier, AtspiAccessible* object);
 
     const std::chrono::milliseconds deadline;
     const std::chrono::milliseconds quarantine;

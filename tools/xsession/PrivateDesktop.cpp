@@ -123,7 +123,7 @@ void PrivateDesktop::startBus(const PrivateDesktopOptions& options) {
         .accessibility = accessibility, .environment = environment_, .startTimeout = options.startTimeout});
     environment_["DBUS_SESSION_BUS_ADDRESS"] = bus_->address();
     // Qt exposes itself when org.a11y.Status says so; this makes sure whichever property a Qt version reads.
-    if (accessibility) environment_["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    if (accessibility) environment_["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = std::string("1");
 }
 
 void PrivateDesktop::startWindowManager(const PrivateDesktopOptions& options) {
