@@ -92,6 +92,23 @@ TEST_F(ParlivoxAccessibility, ConvertsTheSelectionOfAMultiLineEditor) {
     EXPECT_TRUE(waitForLog("Selection: got text via kAXSelectedTextAttribute")) << output();
 }
 
+TEST_F(ParlivoxAccessibility, ConvertsTheSelectionOfAGtkEntry) {
+    start();
+    // zenity's entry comes up with its text selected and prints it when the dialog is accepted.
+    auto& zenity = session().spawn({"zenity", "--entry", "--entry-text=ghbdtn"});
+    ASSERT_TRUE(xsession::waitUntil(
+        [&] {
+            const auto active = user().activeWindow();
+            return active != XCB_NONE && active != window().window() && user().hasFocus(active);
+        },
+        10s));
+    user().doubleShift();
+    ASSERT_TRUE(waitForLog("DoubleShift: selection conversion complete", 5s)) << output();
+    user().tapKeyNamed("RTRN");
+    ASSERT_TRUE(zenity.waitForExit(5s));
+    EXPECT_EQ(zenity.stdoutLines(), std::vector<std::string>{"привет"}) << output();
+}
+
 TEST_F(ParlivoxAccessibility, ASelectionWithEmojiAndCombiningMarksKeepsThem) {
     start();
     // "ghbdtn😀é" with a decomposed é: 6 + 2 + 2 UTF-16 units after "x ".
