@@ -266,10 +266,10 @@ Process runSim(const std::string& arguments, const std::string& environment = ""
     return p;
 }
 
-Process runCommand(const std::string& script, const std::string& environment = "") {
+Process runCommand(const std::string& script) {
     const std::string in = testDirectory() + "/script.sim";
     std::ofstream(in, std::ios::binary) << script;
-    return runSim(in, environment);
+    return runSim(in);
 }
 
 /// What `diff -u` says between a file and a text.
