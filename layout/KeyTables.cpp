@@ -24,7 +24,7 @@ constexpr std::array<std::uint16_t, 47> mappedKeyCodes{
     6,  7,  8,  9,  11, 45, 46, 43, 47, 44,              // Z-M , . /
 };
 
-/// The extra key of ISO keyboards, last so that it never wins over a key every keyboard has.
+/// The extra key of ISO keyboards, paired after all the others: it never wins over a key every keyboard has.
 constexpr std::uint16_t isoKeyCode = 10;
 
 constexpr std::uint32_t noModifiers = 0;
@@ -74,15 +74,18 @@ std::optional<LayoutMapping::KeyTable> LayoutMapping::keyTable(const InputSource
     const auto data = property<platform::LayoutDataRef>(source, InputSourceProperty::layoutData);
     if (!data || !*data) return std::nullopt;
 
-    std::vector<std::uint16_t> keys(mappedKeyCodes.begin(), mappedKeyCodes.end());
-    auto* keyboards = platform::services().keyboardType;
-    if (keyboards != nullptr && keyboards->isISO(keyboardType)) keys.push_back(isoKeyCode);
-
     KeyTable table;
-    table.unshifted.reserve(keys.size());
-    table.shifted.reserve(keys.size());
-    for (const auto key : keys) table.unshifted.push_back(translateKey(**data, key, noModifiers, keyboardType));
-    for (const auto key : keys) table.shifted.push_back(translateKey(**data, key, shiftModifier, keyboardType));
+    table.unshifted.reserve(mappedKeyCodes.size());
+    table.shifted.reserve(mappedKeyCodes.size());
+    for (const auto key : mappedKeyCodes) {
+        table.unshifted.push_back(translateKey(**data, key, noModifiers, keyboardType));
+        table.shifted.push_back(translateKey(**data, key, shiftModifier, keyboardType));
+    }
+    auto* keyboards = platform::services().keyboardType;
+    if (keyboards != nullptr && keyboards->isISO(keyboardType)) {
+        table.extraUnshifted.push_back(translateKey(**data, isoKeyCode, noModifiers, keyboardType));
+        table.extraShifted.push_back(translateKey(**data, isoKeyCode, shiftModifier, keyboardType));
+    }
     return table;
 }
 
@@ -100,6 +103,10 @@ CharacterMap LayoutMapping::map(const KeyTable& from, const KeyTable& to) {
     };
     pair(from.unshifted, to.unshifted);
     pair(from.shifted, to.shifted);
+    // Last, so it adds only characters no other key gave: in "us" it repeats "<" and ">" of
+    // Shift+comma and Shift+period, which must still pair with "Б" and "Ю".
+    pair(from.extraUnshifted, to.extraUnshifted);
+    pair(from.extraShifted, to.extraShifted);
     return result;
 }
 
@@ -115,9 +122,10 @@ std::optional<ConversionMaps> LayoutMapping::makeConversionMaps(const InputSourc
     // yet still accept the Latin one when converting back.
     static const text::Character latinEDiaeresis("\u00CB");
     static const text::Character cyrillicIO("\u0401");
-    KeyTable corrected{russianTable->unshifted, russianTable->shifted};
-    for (auto& entry : corrected.shifted)
-        if (entry && *entry == latinEDiaeresis) entry = cyrillicIO;
+    KeyTable corrected = *russianTable;
+    for (auto* shifted : {&corrected.shifted, &corrected.extraShifted})
+        for (auto& entry : *shifted)
+            if (entry && *entry == latinEDiaeresis) entry = cyrillicIO;
 
     ConversionMaps maps;
     maps.toEnglish = map(corrected, *englishTable);

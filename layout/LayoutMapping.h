@@ -65,10 +65,13 @@ public:
                                                             std::uint32_t keyboardType);
 
 private:
-    /// What each key of the key list types in one layout, without and with Shift.
+    /// What each key of the key list types in one layout, without and with Shift. The ISO
+    /// keyboard's extra key stands apart: it is paired only after every other key.
     struct KeyTable {
         std::vector<std::optional<text::Character>> unshifted;
         std::vector<std::optional<text::Character>> shifted;
+        std::vector<std::optional<text::Character>> extraUnshifted;
+        std::vector<std::optional<text::Character>> extraShifted;
     };
     struct CachedMaps {
         std::string key;

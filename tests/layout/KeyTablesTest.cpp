@@ -146,20 +146,24 @@ TEST_F(KeyTablesTest, OnAnIsoKeyboardTheExtraKeyIsPairedLast) {
         EXPECT_EQ(toRussian(mapping, "<"), "Б");  // Shift+comma
     }
     {
+        // The extra key gives "<" and ">" without Shift in "us", yet Shift+comma and Shift+period
+        // give them first, in both directions.
         test::LayoutDesk iso(platform::KeyboardTypes::iso);
         iso.sources.addLayout("us");
         iso.sources.addLayout("ru");
         LayoutMapping mapping;
-        EXPECT_EQ(toRussian(mapping, "<"), "/");  // the extra key gives "<" without Shift
+        EXPECT_EQ(toRussian(mapping, "<jkmit>"), "БольшеЮ");
+        EXPECT_EQ(toEnglish(mapping, "БЮ"), "<>");
     }
     {
-        // Here the extra key repeats the key left of 1, which comes first and wins.
+        // Here the extra key repeats the key left of 1, which wins; of its own Russian characters
+        // only the one no other key gives is paired.
         test::LayoutDesk iso(platform::KeyboardTypes::iso);
         iso.addFixture("us-iso-grave.xkb", "com.example.us-iso", {"en"});
         iso.sources.addLayout("ru");
         LayoutMapping mapping;
         EXPECT_EQ(toRussian(mapping, "`~"), "ёЁ");
-        EXPECT_EQ(toEnglish(mapping, "/|"), "`~");  // and still pairs its own Russian characters
+        EXPECT_EQ(toEnglish(mapping, "/|"), "|~");
     }
 }
 
