@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -103,6 +104,7 @@ private:
 
     platform::NotificationCenter* notificationCenter_ = nullptr;
     std::optional<std::uint64_t> notificationToken_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace parlivox

@@ -125,8 +125,12 @@ void LayoutMapping::startLayoutChangeNotifications() {
     if (notificationToken_) stopLayoutChangeNotifications();
     notificationCenter_ = platform::services().distributedNotifications;
     if (notificationCenter_ == nullptr) return;
+    // Held weakly: a centre this mapping could not unregister from (another backend installed by
+    // then) may still deliver after the mapping is gone.
     notificationToken_ = notificationCenter_->addObserver(platform::selectedInputSourcesChangedNotification,
-                                                          [this] { inputSourceChanged(); });
+                                                          [this, alive = std::weak_ptr<bool>(alive_)] {
+                                                              if (alive.lock()) inputSourceChanged();
+                                                          });
 }
 
 void LayoutMapping::stopLayoutChangeNotifications() {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,22 @@ TEST_F(LayoutStateTest, StoppingAndDestroyingRemoveTheObserver) {
         EXPECT_EQ(desk.notifications.observerCount(), 1u);
     }
     EXPECT_EQ(desk.notifications.observerCount(), 0u);
+}
+
+TEST_F(LayoutStateTest, AMappingGoneBeforeItsNoticeArrivesHearsNothing) {
+    desk.sources.addLayout("us");
+    const auto ru = desk.sources.addLayout("ru");
+    auto mapping = std::make_unique<LayoutMapping>();
+    mapping->startLayoutChangeNotifications();
+    // While another backend's services are installed the mapping cannot unregister itself: the
+    // notice still reaches the centre's observers after the mapping is gone.
+    {
+        platform::ScopedServices elsewhere(platform::Services{});
+        mapping.reset();
+    }
+    desk.sources.select(ru);
+    test::virtualRuntime().runUntilIdle();
+    EXPECT_EQ(desk.notifications.observerCount(), 1u);
 }
 
 }  // namespace
