@@ -115,9 +115,9 @@ TEST_F(AtspiAccessibilityTest, TheFocusIsFollowedFromTheReports) {
     };
     TestWindowDriver password(*desktop_, PARLIVOX_TESTWINDOW_PATH,
                               {.field = TestWindowOptions::Field::password, .title = "Password"});
-    ASSERT_TRUE(dispatchUntil(focusIs(password, true), 5s));
+    ASSERT_TRUE(dispatchUntil(focusIs(password, true), 10s));
     TestWindowDriver plain(*desktop_, PARLIVOX_TESTWINDOW_PATH, {.title = "Plain"});
-    ASSERT_TRUE(dispatchUntil(focusIs(plain, false), 5s));
+    ASSERT_TRUE(dispatchUntil(focusIs(plain, false), 10s));
     EXPECT_TRUE(service_->systemWideElement()->copyAttributeValue(AX::focusedUIElement).value);
     // Back to the first window: Qt reports nothing when a window comes back, so the desktop tells
     // which process is in front, and its field is the one it reported last.

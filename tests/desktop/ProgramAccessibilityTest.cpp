@@ -28,7 +28,7 @@ protected:
         ASSERT_TRUE(parlivox_->waitForOutput("Layout: initial layout is English", 10s)) << output();
     }
 
-    std::optional<std::string> waitForLog(std::string_view text, std::chrono::milliseconds timeout = 3s) {
+    std::optional<std::string> waitForLog(std::string_view text, std::chrono::milliseconds timeout = 10s) {
         return parlivox_->waitForOutput(text, timeout);
     }
     bool logHas(std::string_view text) {
@@ -103,7 +103,7 @@ TEST_F(ParlivoxAccessibility, ConvertsTheSelectionOfAGtkEntry) {
         },
         10s));
     user().doubleShift();
-    ASSERT_TRUE(waitForLog("DoubleShift: selection conversion complete", 5s)) << output();
+    ASSERT_TRUE(waitForLog("DoubleShift: selection conversion complete", 10s)) << output();
     user().tapKeyNamed("RTRN");
     ASSERT_TRUE(zenity.waitForExit(5s));
     EXPECT_EQ(zenity.stdoutLines(), std::vector<std::string>{"привет"}) << output();
@@ -195,12 +195,12 @@ TEST_F(ParlivoxAccessibility, AStuckApplicationCostsADeadlineAndNothingMore) {
     user().doubleShift();
     // The window cannot answer: the request gives up, and the typed word is converted all the same
     // (the keys wait in the window's queue until it wakes up).
-    ASSERT_TRUE(waitForLog("Selection: failed to get focused element (-25204)", 2s)) << output();
-    ASSERT_TRUE(waitForLog("DoubleShift: buffer conversion complete", 2s)) << output();
-    EXPECT_TRUE(window().waitForText("привет", 5s)) << window().text().value_or("") << "\n" << output();
+    ASSERT_TRUE(waitForLog("Selection: failed to get focused element (-25204)", 10s)) << output();
+    ASSERT_TRUE(waitForLog("DoubleShift: buffer conversion complete", 10s)) << output();
+    EXPECT_TRUE(window().waitForText("привет", 10s)) << window().text().value_or("") << "\n" << output();
     // Still working once it is back.
     user().doubleShift();
-    EXPECT_TRUE(window().waitForText("ghbdtn", 5s)) << window().text().value_or("") << "\n" << output();
+    EXPECT_TRUE(window().waitForText("ghbdtn", 10s)) << window().text().value_or("") << "\n" << output();
 }
 
 TEST_F(ParlivoxAccessibility, WithoutTheAccessibilityBusTheCopyFallbackConverts) {

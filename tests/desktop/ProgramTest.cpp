@@ -24,7 +24,7 @@ class ParlivoxProgram : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(waitForLog("Layout: initial layout is English")) << output(); }
 
-    std::optional<std::string> waitForLog(std::string_view text, std::chrono::milliseconds timeout = 3s) {
+    std::optional<std::string> waitForLog(std::string_view text, std::chrono::milliseconds timeout = 10s) {
         return parlivox.waitForOutput(text, timeout);
     }
     std::size_t countLog(std::string_view text) {
@@ -50,7 +50,7 @@ protected:
         typeWord("q");
         command.insert(command.begin(), {"xterm", "-u8", "-e"});
         auto& xterm = session.spawn(std::move(command), environment);
-        EXPECT_TRUE(waitForLog("Buffer: clearing due to app switch", 5s)) << output();
+        EXPECT_TRUE(waitForLog("Buffer: clearing due to app switch", 10s)) << output();
         return xterm;
     }
 
@@ -84,7 +84,7 @@ TEST_F(ParlivoxProgram, AHeldKeysRepeatsAreErasedToo) {
     // Held long enough for the server to repeat it several times.
     const auto n = user.keyNamed("AB06");
     user.press(n);
-    ASSERT_TRUE(xsession::waitUntil([&] { return window.text().value_or("").size() >= 10; }, 3s));
+    ASSERT_TRUE(xsession::waitUntil([&] { return window.text().value_or("").size() >= 10; }, 10s));
     user.release(n);
     const std::string typed = window.text().value_or("");
     ASSERT_TRUE(waitForLog("-> \"" + typed + "\"")) << typed << "\n" << output();

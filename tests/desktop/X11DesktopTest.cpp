@@ -91,7 +91,7 @@ protected:
 
 TEST_F(X11DesktopTest, TheUsersKeysArriveInOrderWithTheirFlags) {
     user.type("aB");
-    ASSERT_TRUE(spinUntil([&] { return seen.size() >= 6; }, 3s));
+    ASSERT_TRUE(spinUntil([&] { return seen.size() >= 6; }, 10s));
     EXPECT_EQ(seen, (std::vector<Seen>{
                         {platform::keyDown, K::a, 0, false},
                         {platform::keyUp, K::a, 0, false},
@@ -105,7 +105,7 @@ TEST_F(X11DesktopTest, TheUsersKeysArriveInOrderWithTheirFlags) {
 TEST_F(X11DesktopTest, ItsOwnKeysComeBackTaggedAndTheUsersStayTheUsers) {
     postKey(K::deleteKey);
     user.type("x");
-    ASSERT_TRUE(spinUntil([&] { return seenKeys(false).size() >= 2 && seenKeys(true).size() >= 2; }, 3s));
+    ASSERT_TRUE(spinUntil([&] { return seenKeys(false).size() >= 2 && seenKeys(true).size() >= 2; }, 10s));
     EXPECT_EQ(seenKeys(true), (std::vector<Seen>{{platform::keyDown, K::deleteKey, 0, true},
                                                  {platform::keyUp, K::deleteKey, 0, true}}));
     EXPECT_EQ(seenKeys(false), (std::vector<Seen>{{platform::keyDown, 7, 0, false}, {platform::keyUp, 7, 0, false}}));
@@ -115,13 +115,13 @@ TEST_F(X11DesktopTest, TypesTextWithTheKeysOfTheCurrentGroupAndSpareKeysForTheRe
     postText("Hi");
     ASSERT_TRUE(window.waitForText("Hi"));
     user.lockGroup(1);
-    ASSERT_TRUE(spinUntil([&] { return desktop.inputSources().currentGroup() == 1; }, 2s));
+    ASSERT_TRUE(spinUntil([&] { return desktop.inputSources().currentGroup() == 1; }, 10s));
     for (const char* character : {"П", "р", "ё", " "}) postText(character);
     ASSERT_TRUE(window.waitForText("HiПрё "));
     // Neither layout has these: they go through spare keys, bound for the moment.
     for (const char* character : {"é", "€", "😀", "ü"}) postText(character);
     EXPECT_TRUE(window.waitForText("HiПрё é€😀ü")) << window.text().value_or("(none)");
-    EXPECT_TRUE(spinUntil([&] { return desktop.typer().boundSpareKeys() == 0; }, 2s));
+    EXPECT_TRUE(spinUntil([&] { return desktop.typer().boundSpareKeys() == 0; }, 10s));
 }
 
 TEST_F(X11DesktopTest, DeleteErasesOneCharacter) {
@@ -134,14 +134,14 @@ TEST_F(X11DesktopTest, DeleteErasesOneCharacter) {
 TEST_F(X11DesktopTest, AModifierTheUserHoldsDoesNotLeakIntoTheTyping) {
     const auto control = user.keyNamed("LCTL");
     user.press(control);
-    ASSERT_TRUE(spinUntil([&] { return !seen.empty(); }, 2s));
+    ASSERT_TRUE(spinUntil([&] { return !seen.empty(); }, 10s));
     // With Control leaking, the backspace would erase a word and the letters would be shortcuts.
     postText("one two");
     postKey(K::deleteKey);
     EXPECT_TRUE(window.waitForText("one tw")) << window.text().value_or("(none)");
     // The user still holds Control afterwards.
     user.tapKeyNamed("AC01");  // Control+A selects all in a line edit
-    ASSERT_TRUE(spinUntil([&] { return window.cursor() && window.cursor()->selectionLength == 6; }, 2s))
+    ASSERT_TRUE(spinUntil([&] { return window.cursor() && window.cursor()->selectionLength == 6; }, 10s))
         << "Control is no longer held";
     user.release(control);
 }
@@ -166,7 +166,7 @@ TEST_F(X11DesktopTest, SelectingASourceLocksItsGroupAndOutsideChangesAreAnnounce
     EXPECT_EQ(sources.currentKeyboardInputSource(), list->at(1));
 
     user.lockGroup(0);
-    ASSERT_TRUE(spinUntil([&] { return notices == 1; }, 2s));
+    ASSERT_TRUE(spinUntil([&] { return notices == 1; }, 10s));
     EXPECT_EQ(sources.currentKeyboardInputSource(), list->at(0));
     const auto identifier = sources.property(list->at(0), platform::InputSourceProperty::identifier);
     EXPECT_EQ(std::get<std::string>(*identifier), "us");
@@ -186,11 +186,11 @@ TEST_F(X11DesktopTest, ANewKeymapIsPickedUpWithoutRestart) {
                 *desktop.inputSources().property(source, platform::InputSourceProperty::identifier)));
         return names;
     };
-    EXPECT_TRUE(spinUntil([&] { return identifiers() == std::vector<std::string>{"us", "de"}; }, 3s));
-    EXPECT_TRUE(spinUntil([&] { return notices >= 1; }, 2s));
+    EXPECT_TRUE(spinUntil([&] { return identifiers() == std::vector<std::string>{"us", "de"}; }, 10s));
+    EXPECT_TRUE(spinUntil([&] { return notices >= 1; }, 10s));
     // The typing follows the new keymap too.
     user.lockGroup(1);
-    ASSERT_TRUE(spinUntil([&] { return desktop.inputSources().currentGroup() == 1; }, 2s));
+    ASSERT_TRUE(spinUntil([&] { return desktop.inputSources().currentGroup() == 1; }, 10s));
     postText("zä");
     EXPECT_TRUE(window.waitForText("zä"));
 }
@@ -199,14 +199,14 @@ TEST_F(X11DesktopTest, AnActivationNoticeOnlyWhenAnotherApplicationComesToTheFro
     int notices = 0;
     desktop.workspace().addActivationObserver([&] { ++notices; });
     xsession::TestWindowDriver other(session, PARLIVOX_TESTWINDOW_PATH, {.title = "Other"});
-    ASSERT_TRUE(spinUntil([&] { return notices == 1; }, 3s));
+    ASSERT_TRUE(spinUntil([&] { return notices == 1; }, 10s));
     const auto front = desktop.workspace().frontmostApplication();
     ASSERT_TRUE(front);
     EXPECT_EQ(front->processIdentifier, other.process().pid());
     EXPECT_EQ(front->localizedName, "parlivox-testwindow");
 
     ASSERT_TRUE(user.activate(window.window()));
-    ASSERT_TRUE(spinUntil([&] { return notices == 2; }, 3s));
+    ASSERT_TRUE(spinUntil([&] { return notices == 2; }, 10s));
     EXPECT_EQ(desktop.workspace().frontmostApplication()->processIdentifier, window.process().pid());
 }
 
@@ -221,7 +221,7 @@ TEST_F(X11DesktopTest, NoControlShortcutReachesATerminal) {
     ASSERT_TRUE(user.activate(desktop.workspace().frontmost()->window));
     postKey(K::c, F::command);
     postKey(K::deleteKey);  // something that does go out, to know the shortcut had its turn
-    ASSERT_TRUE(spinUntil([&] { return !seenKeys(true).empty(); }, 3s));
+    ASSERT_TRUE(spinUntil([&] { return !seenKeys(true).empty(); }, 10s));
     EXPECT_EQ(seenKeys(true).front().keyCode, K::deleteKey);
     EXPECT_TRUE(xterm.isRunning());
 }

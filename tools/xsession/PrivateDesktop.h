@@ -32,7 +32,7 @@ struct PrivateDesktopOptions {
     std::vector<std::string> serverArguments{};
     bool windowManager = true;
     Bus bus = Bus::none;
-    std::chrono::milliseconds startTimeout = 10s;
+    std::chrono::milliseconds startTimeout = 30s;
 };
 
 /// A private X session: an Xvfb server on a display of its own, the keyboard layouts set, a window

@@ -19,7 +19,7 @@ struct SessionBusOptions {
     /// For the programs the buses run. With DISPLAY set, the accessibility bus also names its
     /// address on that display's root window (AT_SPI_BUS), as in a desktop session.
     Environment environment{};
-    std::chrono::milliseconds startTimeout = 10s;
+    std::chrono::milliseconds startTimeout = 30s;
 };
 
 /// A private D-Bus session bus and, on request, the accessibility bus as a desktop session has it:

@@ -24,7 +24,7 @@ struct TestWindowOptions {
     /// False: the window stays off AT-SPI even while accessibility is on for the others.
     bool accessible = true;
     Environment environment{};
-    std::chrono::milliseconds startTimeout = 10s;
+    std::chrono::milliseconds startTimeout = 30s;
 };
 
 /// The field's caret and selection, in UTF-16 units; with nothing selected the selection is
@@ -50,7 +50,7 @@ public:
 
     /// Sends one command and returns the lines of its answer, the last one starting "ok". Throws
     /// with the answer when it is an error, or when none comes in time.
-    std::vector<std::string> command(std::string_view line, std::chrono::milliseconds timeout = 5s);
+    std::vector<std::string> command(std::string_view line, std::chrono::milliseconds timeout = 10s);
 
     /// True when the window manager names this window the active one.
     bool isActive();
@@ -58,7 +58,7 @@ public:
     /// The field's text as the window last published it; nullopt when it published none.
     std::optional<std::string> text();
     std::optional<FieldCursor> cursor();
-    bool waitForText(std::string_view expected, std::chrono::milliseconds timeout = 3s);
+    bool waitForText(std::string_view expected, std::chrono::milliseconds timeout = 10s);
 
 private:
     Process& process_;

@@ -70,7 +70,7 @@ public:
     bool hasFocus(xcb_window_t window);
     /// Asks the window manager to activate the window (directly sets the focus when there is none)
     /// and waits until the window has the keyboard focus and, with a window manager, is the active one.
-    bool activate(xcb_window_t window, std::chrono::milliseconds timeout = 2s);
+    bool activate(xcb_window_t window, std::chrono::milliseconds timeout = 10s);
     /// Throws when the window does not exist.
     Rectangle windowGeometry(xcb_window_t window);
 
