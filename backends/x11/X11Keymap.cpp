@@ -64,13 +64,9 @@ std::optional<KeysymRole> roleOf(xkb_keysym_t sym) {
     }
 }
 
-/// Names and languages of a group's layout; a variant the registry does not list is for the
-/// languages of its base layout.
-void describe(X11Keymap::Group& group, const std::string& layout, const std::string& keymapName) {
-    const auto& registry = xkb::XkbRegistry::shared();
-    auto described = registry.layout(group.identifier);
-    if (!described) described = registry.layout(layout);
-    if (described) {
+/// Names and languages of a group's layout, from the registry; else the keymap's own name.
+void describe(X11Keymap::Group& group, const std::string& keymapName) {
+    if (const auto described = xkb::XkbRegistry::shared().layout(group.identifier)) {
         group.languages = described->languages;
         group.description = described->description;
     }
@@ -132,7 +128,7 @@ std::shared_ptr<const X11Keymap> X11Keymap::fromKeymap(xkb_keymap* keymap, const
         group.identifier = !layout.empty()         ? (variant.empty() ? layout : layout + "(" + variant + ")")
                            : keymapName != nullptr ? keymapName
                                                    : "group" + std::to_string(index + 1);
-        describe(group, layout, keymapName != nullptr ? keymapName : "");
+        describe(group, keymapName != nullptr ? keymapName : "");
         group.layoutData = xkb::XkbLayoutData::fromKeymap(keymap, index, group.identifier);
         snapshot->groups_.push_back(std::move(group));
     }
