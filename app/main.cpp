@@ -1,14 +1,26 @@
+#include "app/AccessibilityBusPermission.h"
+#include "app/AppDelegate.h"
+#include "app/CanberraSoundService.h"
 #include "app/CommandLine.h"
+#include "app/Locations.h"
 #include "app/PasswordFocus.h"
+#include "app/ProcProcessTable.h"
+#include "app/QtDefaultsStore.h"
 #include "app/QtPasteboard.h"
 #include "app/QtRuntime.h"
 #include "app/QuitOnSignal.h"
+#include "app/XdgAutostart.h"
 #include "backends/atspi/AtspiAccessibility.h"
 #include "backends/x11/X11Desktop.h"
-#include "keyboard/KeyboardMonitor.h"
 #include "logging/LogEcho.h"
+#include "settings/SoundPlayer.h"
+#include "ui/AppIcon.h"
+#include "ui/LogWindowController.h"
+#include "ui/MenuBarController.h"
+#include "ui/WelcomeWindowController.h"
 
 #include <QApplication>
+#include <QSystemTrayIcon>
 
 #include <iostream>
 #include <memory>
@@ -33,7 +45,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    runtime::Runtime::installShared(std::make_shared<app::QtRuntime>());
+    QApplication::setWindowIcon(ui::AppIcon::icon());
+    const auto runtime = std::make_shared<app::QtRuntime>();
+    runtime::Runtime::installShared(runtime);
 
     std::optional<LogEcho> echo;
     if (commandLine.echoLog) {
@@ -43,9 +57,13 @@ int main(int argc, char** argv) {
     app::QtPasteboard pasteboard;
     // On X11 any client may watch and send input: the display that opened above is the permission.
     atspi::AtspiAccessibility accessibility({.trusted = [] { return true; }});
+    app::QtDefaultsStore defaults(app::QtDefaultsStore::userFile());
+    app::CanberraSoundService sounds({{SoundPlayer::switchSoundName, app::Locations::dataDirectory() / "switch.wav"}});
     x11::X11Desktop::Options options;
     options.pasteboard = &pasteboard;
     options.accessibility = &accessibility;
+    options.defaults = &defaults;
+    options.sounds = &sounds;
     options.onDisconnect = [] {
         std::cerr << "parlivox: the connection to the X display was lost\n";
         QCoreApplication::exit(1);
@@ -58,11 +76,41 @@ int main(int argc, char** argv) {
         return 1;
     }
     app::PasswordFocus passwordFocus(accessibility, *desktop);
-    auto monitor = KeyboardMonitor::create();
-    monitor->start();
+
+    auto loginItems = app::XdgAutostart::forThisProgram();
+    app::AccessibilityBusPermission permission;
+    app::ProcProcessTable processes;
+    ui::WelcomeWindowController welcome({AppSettings::shared(), loginItems, permission, *runtime});
+    // Made on the first "Logs": until then the program keeps no window.
+    std::unique_ptr<ui::LogWindowController> logs;
+    app::StatusMenu::Commands commands{
+        .showSettings = [&] { welcome.showWindow(false); },
+        .showLogs =
+            [&] {
+                if (!logs) logs = std::make_unique<ui::LogWindowController>();
+                logs->showWindow();
+            },
+        .quit = [] { QCoreApplication::quit(); },
+    };
+    auto delegate = app::AppDelegate::create({
+        .processes = processes,
+        .accessibility = accessibility,
+        .settings = AppSettings::shared(),
+        .runtime = *runtime,
+        .makeMenuBarController =
+            [&] {
+                if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+                    Logger::shared().log("Menu: no system tray is available, running without the status item");
+                    std::cerr << "parlivox: no system tray is available; running without the status item\n";
+                }
+                return std::make_shared<ui::MenuBarController>(loginItems, commands);
+            },
+        .showWelcomeWindow = [&](bool showDontShowCheckbox) { welcome.showWindow(showDontShowCheckbox); },
+    });
 
     app::QuitOnSignal quitOnSignal;
+    delegate->applicationDidFinishLaunching();
     const int status = QApplication::exec();
-    monitor->stop();
+    delegate->applicationWillTerminate();
     return status;
 }

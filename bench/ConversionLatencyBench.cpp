@@ -1,3 +1,4 @@
+#include "tools/xsession/ConfigHome.h"
 #include "tools/xsession/PrivateDesktop.h"
 #include "tools/xsession/TestWindowDriver.h"
 #include "tools/xsession/XUser.h"
@@ -79,12 +80,19 @@ private:
     xcb_atom_t atom_ = XCB_ATOM_NONE;
 };
 
+xsession::Environment quietSettings(const xsession::ConfigHome& config) {
+    config.write("parlivox/parlivox.conf", "[General]\nshowWelcomeOnLaunch=false\n");
+    return config.environment();
+}
+
 /// The release build of Parlivox on a private X server with the tests' text window.
 struct LiveDesktop {
+    // Settings of its own, with the welcome window off: it would take the focus from the text window.
+    xsession::ConfigHome config;
     xsession::PrivateDesktop session;
     xsession::XUser user{session.display()};
     xsession::TestWindowDriver window{session, PARLIVOX_TESTWINDOW_PATH};
-    xsession::Process& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"});
+    xsession::Process& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, quietSettings(config));
 };
 
 // From the moment the second Shift is let go until the field shows the last character of the

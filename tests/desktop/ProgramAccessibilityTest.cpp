@@ -1,3 +1,4 @@
+#include "support/ProgramSettings.h"
 #include "tools/xsession/PrivateDesktop.h"
 #include "tools/xsession/TestWindowDriver.h"
 #include "tools/xsession/XUser.h"
@@ -24,7 +25,7 @@ protected:
         session_ = std::make_unique<xsession::PrivateDesktop>(xsession::PrivateDesktopOptions{.bus = bus});
         user_ = std::make_unique<xsession::XUser>(session_->display());
         window_ = std::make_unique<xsession::TestWindowDriver>(*session_, PARLIVOX_TESTWINDOW_PATH, std::move(window));
-        parlivox_ = &session_->spawn({PARLIVOX_PROGRAM_PATH, "--log"});
+        parlivox_ = &session_->spawn({PARLIVOX_PROGRAM_PATH, "--log"}, test::withoutWelcomeWindow(config_));
         ASSERT_TRUE(parlivox_->waitForOutput("Layout: initial layout is English", 10s)) << output();
     }
 
@@ -54,6 +55,7 @@ protected:
     xsession::TestWindowDriver& window() { return *window_; }
 
 private:
+    xsession::ConfigHome config_;
     std::unique_ptr<xsession::PrivateDesktop> session_;
     std::unique_ptr<xsession::XUser> user_;
     std::unique_ptr<xsession::TestWindowDriver> window_;

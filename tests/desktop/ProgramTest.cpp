@@ -1,3 +1,4 @@
+#include "support/ProgramSettings.h"
 #include "tools/xsession/PrivateDesktop.h"
 #include "tools/xsession/TestWindowDriver.h"
 #include "tools/xsession/XUser.h"
@@ -54,10 +55,11 @@ protected:
         return xterm;
     }
 
+    xsession::ConfigHome config;
     xsession::PrivateDesktop session;
     xsession::XUser user{session.display()};
     xsession::TestWindowDriver window{session, PARLIVOX_TESTWINDOW_PATH};
-    Process& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"});
+    Process& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, test::withoutWelcomeWindow(config));
 };
 
 TEST_F(ParlivoxProgram, ConvertsAWordTypedInTheWrongLayoutAndBack) {
@@ -184,8 +186,9 @@ TEST(ParlivoxLifecycle, ADisplayWithoutXTestIsRefused) {
 
 TEST(ParlivoxLifecycle, InterruptAndTerminateStopItCleanly) {
     for (const int signal : {SIGINT, SIGTERM}) {
+        xsession::ConfigHome config;
         xsession::PrivateDesktop session({.windowManager = false});
-        auto& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"});
+        auto& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, config.environment());
         ASSERT_TRUE(parlivox.waitForOutput("Layout: initial layout is English", 10s));
         ASSERT_TRUE(parlivox.signal(signal));
         const auto status = parlivox.waitForExit(5s);

@@ -1,5 +1,6 @@
 // A short demonstration of Parlivox on a private X server: the tests' text window, a word typed in
 // the wrong layout, a double Shift, and what the field and the program's log show.
+#include "tools/xsession/ConfigHome.h"
 #include "tools/xsession/PrivateDesktop.h"
 #include "tools/xsession/TestWindowDriver.h"
 #include "tools/xsession/XUser.h"
@@ -17,10 +18,13 @@ int main(int argc, char** argv) {
     const std::string program = argv[1];
     const std::string windowProgram = argv[2];
     try {
+        // Settings of its own, with the welcome window off: it would take the focus from the text window.
+        ConfigHome config;
+        config.write("parlivox/parlivox.conf", "[General]\nshowWelcomeOnLaunch=false\n");
         PrivateDesktop desktop;
         XUser user(desktop.display());
         TestWindowDriver window(desktop, windowProgram, {.title = "Parlivox demonstration"});
-        auto& parlivox = desktop.spawn({program, "--log"});
+        auto& parlivox = desktop.spawn({program, "--log"}, config.environment());
         if (!parlivox.waitForOutput("Layout: initial layout is", 10s))
             throw std::runtime_error("parlivox did not start");
 

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "logging/Logger.h"
+#include "ui/LogEntriesModel.h"
+
+#include <QCheckBox>
+#include <QListView>
+#include <QPushButton>
+#include <QWidget>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace parlivox::ui {
+
+/// The log window's content: "Enable log" and "Clear" above the log's entries, one monospaced row
+/// each, oldest at the top. It follows the newest entry whenever the number of entries changes.
+/// Rows can be selected and copied. Main thread only.
+class LogWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int minimumWidth = 600;
+    static constexpr int minimumHeight = 400;
+
+    explicit LogWindow(Logger& logger, QWidget* parent = nullptr);
+    ~LogWindow() override;
+
+    QCheckBox& enableBox() { return *enableBox_; }
+    QPushButton& clearButton() { return *clearButton_; }
+    QListView& logContent() { return *logContent_; }
+    LogEntriesModel& rows() { return rows_; }
+
+    /// Shows what the log holds now; scrolls to the newest entry when their number changed since
+    /// the last time. Changes the log announces together come here as one.
+    void refresh();
+
+private:
+    void refreshSoon();
+    void copySelection();
+
+    Logger& logger_;
+    LogEntriesModel rows_;
+    std::uint64_t observer_ = 0;
+    bool refreshPending_ = false;
+    std::size_t lastCount_ = 0;
+    QCheckBox* enableBox_ = nullptr;
+    QPushButton* clearButton_ = nullptr;
+    QListView* logContent_ = nullptr;
+};
+
+}  // namespace parlivox::ui

@@ -1,0 +1,69 @@
+#include "ui/MenuBarController.h"
+
+#include "ui/Symbols.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeySequence>
+#include <QPalette>
+
+namespace parlivox::ui {
+
+MenuBarController::MenuBarController(platform::LoginItemService& loginItems, app::StatusMenu::Commands commands,
+                                     QObject* parent)
+    : QObject(parent), model_(loginItems, std::move(commands)) {
+    setupMenuBar();
+}
+
+MenuBarController::~MenuBarController() = default;
+
+void MenuBarController::setupMenuBar() {
+    statusItem_ = std::make_unique<QSystemTrayIcon>();
+    statusItem_->setIcon(Symbols::statusItemIcon(QApplication::palette().color(QPalette::WindowText)));
+    statusItem_->setToolTip(QStringLiteral("Parlivox"));
+
+    menu_ = std::make_unique<QMenu>();
+    using Kind = app::StatusMenu::Item::Kind;
+    for (const auto& item : app::StatusMenu::items()) {
+        if (item.kind == Kind::separator) {
+            menu_->addSeparator();
+            continue;
+        }
+        QAction* action = menu_->addAction(QString::fromStdString(item.title));
+        // Having nothing to do, the heading is shown disabled and cannot be chosen.
+        action->setEnabled(item.kind == Kind::command);
+        if (!item.keyEquivalent.empty()) {
+            action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + QString::fromStdString(item.keyEquivalent)));
+            action->setShortcutVisibleInContextMenu(true);
+        }
+        if (item.checkable) {
+            action->setCheckable(true);
+            action->setChecked(model_.isLaunchAtStartChecked());
+            launchAtStartItem_ = action;
+        }
+        const auto performed = item.action;
+        connect(action, &QAction::triggered, this, [this, performed] { perform(performed); });
+    }
+    connect(menu_.get(), &QMenu::aboutToShow, this, &MenuBarController::menuWillOpen);
+
+    statusItem_->setContextMenu(menu_.get());
+    // A left click opens the menu too, as the right click does.
+    connect(statusItem_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
+    });
+    statusItem_->show();
+}
+
+void MenuBarController::menuWillOpen() {
+    model_.menuWillOpen();
+    launchAtStartItem_->setChecked(model_.isLaunchAtStartChecked());
+}
+
+void MenuBarController::perform(app::StatusMenu::Action action) {
+    model_.perform(action);
+    // Toggling checked the item by itself; it must show the status the request left.
+    if (action == app::StatusMenu::Action::toggleLaunchAtStart)
+        launchAtStartItem_->setChecked(model_.isLaunchAtStartChecked());
+}
+
+}  // namespace parlivox::ui

@@ -1,0 +1,123 @@
+#include "ui/Symbols.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace parlivox::ui {
+
+namespace {
+
+QPixmap tinted(const QPixmap& source, const QColor& color) {
+    QPixmap result = source;
+    QPainter painter(&result);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(result.rect(), color);
+    return result;
+}
+
+}  // namespace
+
+QStringList Symbols::themeNames(Symbol symbol) {
+    switch (symbol) {
+        case Symbol::keyboard:
+            return {"input-keyboard-symbolic", "input-keyboard"};
+        case Symbol::arrowLeftArrowRight:
+            return {"object-flip-horizontal-symbolic", "object-flip-horizontal"};
+        case Symbol::textCursor:
+            return {"insert-text-symbolic", "insert-text"};
+        case Symbol::checkmarkCircleFill:
+            return {"emblem-ok-symbolic", "emblem-default", "dialog-ok"};
+        case Symbol::xmarkCircleFill:
+            return {"dialog-error-symbolic", "dialog-error", "process-stop"};
+    }
+    return {};
+}
+
+QIcon Symbols::themeIcon(Symbol symbol) {
+    for (const auto& name : themeNames(symbol)) {
+        if (QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
+    }
+    return {};
+}
+
+QPixmap Symbols::pixmap(Symbol symbol, int size, const QColor& color, qreal devicePixelRatio) {
+    for (const auto& name : themeNames(symbol)) {
+        if (!QIcon::hasThemeIcon(name)) continue;
+        QPixmap image = QIcon::fromTheme(name).pixmap(QSize(size, size), devicePixelRatio);
+        if (image.isNull()) continue;
+        return name.endsWith(QLatin1String("-symbolic")) ? tinted(image, color) : image;
+    }
+    return drawn(symbol, size, color, devicePixelRatio);
+}
+
+QIcon Symbols::statusItemIcon(const QColor& color) {
+    if (QIcon icon = themeIcon(Symbol::keyboard); !icon.isNull()) return icon;
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64}) icon.addPixmap(drawn(Symbol::keyboard, size, color, 1.0));
+    return icon;
+}
+
+QPixmap Symbols::drawn(Symbol symbol, int size, const QColor& color, qreal devicePixelRatio) {
+    QPixmap image(QSize(size, size) * devicePixelRatio);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    QPen pen(color, s / 10.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    switch (symbol) {
+        case Symbol::keyboard: {
+            QFont font = painter.font();
+            font.setPixelSize(qRound(s * 0.95));
+            painter.setFont(font);
+            painter.setPen(color);
+            painter.drawText(QRectF(0, 0, s, s), Qt::AlignCenter, QString(QChar(0x2328)));
+            break;
+        }
+        case Symbol::arrowLeftArrowRight: {
+            // A left arrow above a right arrow.
+            painter.setPen(pen);
+            const qreal head = s * 0.18;
+            const qreal top = s * 0.32, bottom = s * 0.68, left = s * 0.14, right = s * 0.86;
+            painter.drawLine(QPointF(left, top), QPointF(right, top));
+            painter.drawLine(QPointF(left, top), QPointF(left + head, top - head));
+            painter.drawLine(QPointF(left, top), QPointF(left + head, top + head));
+            painter.drawLine(QPointF(left, bottom), QPointF(right, bottom));
+            painter.drawLine(QPointF(right, bottom), QPointF(right - head, bottom - head));
+            painter.drawLine(QPointF(right, bottom), QPointF(right - head, bottom + head));
+            break;
+        }
+        case Symbol::textCursor: {
+            // An I-beam.
+            painter.setPen(pen);
+            const qreal middle = s / 2, top = s * 0.14, bottom = s * 0.86, serif = s * 0.16;
+            painter.drawLine(QPointF(middle, top), QPointF(middle, bottom));
+            painter.drawLine(QPointF(middle - serif, top), QPointF(middle + serif, top));
+            painter.drawLine(QPointF(middle - serif, bottom), QPointF(middle + serif, bottom));
+            break;
+        }
+        case Symbol::checkmarkCircleFill:
+        case Symbol::xmarkCircleFill: {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawEllipse(QRectF(s * 0.04, s * 0.04, s * 0.92, s * 0.92));
+            QPen mark(Qt::white, s / 9.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            painter.setPen(mark);
+            painter.setBrush(Qt::NoBrush);
+            if (symbol == Symbol::checkmarkCircleFill) {
+                QPainterPath check;
+                check.moveTo(s * 0.29, s * 0.52);
+                check.lineTo(s * 0.44, s * 0.67);
+                check.lineTo(s * 0.71, s * 0.36);
+                painter.drawPath(check);
+            } else {
+                painter.drawLine(QPointF(s * 0.34, s * 0.34), QPointF(s * 0.66, s * 0.66));
+                painter.drawLine(QPointF(s * 0.66, s * 0.34), QPointF(s * 0.34, s * 0.66));
+            }
+            break;
+        }
+    }
+    return image;
+}
+
+}  // namespace parlivox::ui

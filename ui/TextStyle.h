@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+
+namespace parlivox::ui {
+
+/// The text styles of the windows, sized from the desktop's own font, which is the body text:
+/// the larger and smaller styles keep the proportions of a 13-point body.
+class TextStyle {
+public:
+    static QFont body();
+    /// The window's big title: 22/13 of the body, semibold.
+    static QFont title(bool semibold = true);
+    static QFont title3();
+    /// Section headers: body size, semibold.
+    static QFont headline();
+    static QFont subheadline();
+    static QFont caption();
+    static QFont monospacedBody();
+    /// Body size, medium weight.
+    static QFont bodyMedium();
+
+    /// Text that matters less: between the text and the background.
+    static QColor secondary(const QPalette& palette);
+
+private:
+    static QFont scaled(double numerator);
+};
+
+}  // namespace parlivox::ui

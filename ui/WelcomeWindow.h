@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/AccessibilityPermission.h"
+#include "platform/LoginItems.h"
+#include "runtime/Runtime.h"
+#include "settings/AppSettings.h"
+#include "ui/Symbols.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+namespace parlivox::ui {
+
+/// What the welcome window shows and changes.
+struct WelcomeWindowServices {
+    AppSettings& settings;
+    platform::LoginItemService& loginItems;
+    platform::AccessibilityPermission& permission;
+    /// For the permission's poll.
+    runtime::Runtime& runtime;
+};
+
+/// The welcome window's content, built afresh for each opening: what the program does, whether
+/// the accessibility permission is there (checked once a second while shown, until it is), and
+/// the settings. 460 wide, as tall as its content. Main thread only.
+class WelcomeWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    using Services = WelcomeWindowServices;
+    static constexpr int width = 460;
+    static constexpr double pollInterval = 1.0;
+
+    WelcomeWindow(Services services, bool showDontShowCheckbox, QWidget* parent = nullptr);
+    ~WelcomeWindow() override;
+
+    bool accessibilityGranted() const { return accessibilityGranted_; }
+    bool isPolling() const { return pollTimer_ != nullptr; }
+
+    QCheckBox& launchAtStartBox() { return *launchAtStartBox_; }
+    QCheckBox& playSoundBox() { return *playSoundBox_; }
+    /// Null when the window was opened without it.
+    QCheckBox* dontShowBox() { return dontShowBox_; }
+    QPushButton& openSettingsButton() { return *openSettingsButton_; }
+    QLabel& permissionIcon() { return *permissionIcon_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QWidget* useCaseRow(Symbols::Symbol icon, const QString& title, const QString& description);
+    QLayout* permissionsSection();
+    QLayout* settingsSection();
+    void startPolling();
+    void stopPolling();
+    void poll();
+    void showPermission();
+    void showSettings();
+    void launchAtStartChanged(bool on);
+
+    Services services_;
+    bool accessibilityGranted_ = false;
+    std::shared_ptr<runtime::Timer> pollTimer_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::uint64_t settingsObserver_ = 0;
+
+    QLabel* permissionIcon_ = nullptr;
+    QPushButton* openSettingsButton_ = nullptr;
+    QCheckBox* launchAtStartBox_ = nullptr;
+    QCheckBox* playSoundBox_ = nullptr;
+    QCheckBox* dontShowBox_ = nullptr;
+};
+
+}  // namespace parlivox::ui
