@@ -41,7 +41,7 @@ const std::vector<std::pair<std::uint8_t, bool>>& recordedTyping() {
 void BM_RawKeyEventThroughTheTap(benchmark::State& state) {
     Logger::shared().setEnabled(false);
     sim::SimDesktop desktop;
-    x11::X11EventSystem events(nullptr);
+    x11::X11EventSystem events(nullptr, nullptr);
     platform::Services services = desktop.services();
     services.events = &events;
     platform::ScopedServices installed(services);

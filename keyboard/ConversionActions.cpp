@@ -19,8 +19,21 @@ void restore(const std::optional<platform::Pasteboard::Contents>& saved) {
 
 }  // namespace
 
-void KeyboardMonitor::handleDoubleShift() {
+void KeyboardMonitor::beginConversion() {
     isSimulating_ = true;
+    // Keys typed from now on must reach the application after the converted text, not be erased
+    // with the old word.
+    if (eventSystem_) eventSystem_->holdUserInput();
+}
+
+void KeyboardMonitor::endConversion() {
+    if (!isSimulating_) return;
+    isSimulating_ = false;
+    if (eventSystem_) eventSystem_->releaseUserInput();
+}
+
+void KeyboardMonitor::handleDoubleShift() {
+    beginConversion();
     std::weak_ptr<KeyboardMonitor> weak = weak_from_this();
     runtime_.asyncAfter(conversionStartDelay, [weak] {
         auto self = weak.lock();
@@ -39,7 +52,7 @@ bool KeyboardMonitor::tryConvertSelection() {
     const auto converted = layoutMapping_.convert(*selection);
     if (text::canonicallyEqual(converted.text, *selection)) {
         log("DoubleShift: selection unchanged after conversion");
-        isSimulating_ = false;
+        endConversion();
         return true;
     }
     log("DoubleShift: pasting converted selection: \"" + converted.text + "\"");
@@ -58,7 +71,7 @@ void KeyboardMonitor::convertBuffer() {
     const auto converted = layoutMapping_.convert(keyBuffer_.buffer());
     if (text::canonicallyEqual(converted.text, word)) {
         log("DoubleShift: no change after conversion, skipping");
-        isSimulating_ = false;
+        endConversion();
         return;
     }
     log("DoubleShift: replacing with \"" + converted.text + "\"");
@@ -70,8 +83,8 @@ void KeyboardMonitor::convertBuffer() {
     std::weak_ptr<KeyboardMonitor> weak = weak_from_this();
     keySimulator_->replaceText(deleteCount, converted.text, [weak] {
         if (auto self = weak.lock()) {
-            self->isSimulating_ = false;
             self->isSwitchingLayout_ = false;
+            self->endConversion();
         }
         log("DoubleShift: buffer conversion complete");
     });
@@ -96,7 +109,7 @@ void KeyboardMonitor::convertCopiedText(const std::optional<platform::Pasteboard
     if (!copied || copied->empty()) {
         log("DoubleShift: clipboard empty after copy, nothing to convert");
         restore(saved);
-        isSimulating_ = false;
+        endConversion();
         return;
     }
     log("DoubleShift: copied text from clipboard: \"" + *copied + "\"");
@@ -104,7 +117,7 @@ void KeyboardMonitor::convertCopiedText(const std::optional<platform::Pasteboard
     if (text::canonicallyEqual(converted.text, *copied)) {
         log("DoubleShift: clipboard text unchanged after conversion");
         restore(saved);
-        isSimulating_ = false;
+        endConversion();
         return;
     }
     log("DoubleShift: pasting converted clipboard text: \"" + converted.text + "\"");
@@ -125,8 +138,8 @@ void KeyboardMonitor::pasteConverted(const LayoutMapping::Conversion& converted,
         // The user's pasteboard comes back even when the monitor is gone.
         restore(saved);
         if (auto self = weak.lock()) {
-            self->isSimulating_ = false;
             self->isSwitchingLayout_ = false;
+            self->endConversion();
         }
         log(completionLine);
     });

@@ -18,6 +18,8 @@ std::shared_ptr<KeyboardMonitor> KeyboardMonitor::create() {
 
 KeyboardMonitor::KeyboardMonitor() : keySimulator_(KeySimulator::create()), runtime_(runtime::Runtime::shared()) {}
 
+KeyboardMonitor::~KeyboardMonitor() { endConversion(); }
+
 void KeyboardMonitor::wireCallbacks() {
     std::weak_ptr<KeyboardMonitor> weakSelf = weak_from_this();
     doubleShiftDetector_.onDoubleShift = [weakSelf] {
@@ -82,6 +84,11 @@ platform::Event& KeyboardMonitor::handleEvent(std::uint32_t type, platform::Even
     if (event.integerValueField(platform::eventSourceUserData) == syntheticEventTag) return event;
     // While a conversion runs, neither the program's own events nor the user's keys may count.
     if (isSimulating_) return event;
+    // Keys typed during a conversion arrive afterwards, with the text, but their Shift taps must
+    // not make up a double Shift the user never timed.
+    if (type == platform::flagsChanged &&
+        event.integerValueField(platform::eventSourceUserData) == platform::heldInputTag)
+        return event;
     switch (type) {
         case platform::leftMouseDown:
         case platform::rightMouseDown:

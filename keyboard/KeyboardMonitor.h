@@ -38,6 +38,8 @@ public:
     /// and deferred tasks hold the monitor weakly, so it lives in a shared_ptr.
     static std::shared_ptr<KeyboardMonitor> create();
 
+    /// A monitor gone in the middle of a conversion lets the user's keyboard go.
+    ~KeyboardMonitor();
     KeyboardMonitor(const KeyboardMonitor&) = delete;
     KeyboardMonitor& operator=(const KeyboardMonitor&) = delete;
 
@@ -67,6 +69,11 @@ private:
     void refreshLayoutStateAfter(double seconds);
 
     // Conversion actions (ConversionActions.cpp).
+    /// A conversion starts: the tap stops looking, and the user's keys are held back from the
+    /// application until it ends.
+    void beginConversion();
+    /// Whatever its outcome, a conversion ends here.
+    void endConversion();
     void handleDoubleShift();
     bool tryConvertSelection();
     void convertBuffer();

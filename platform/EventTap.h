@@ -48,6 +48,21 @@ public:
                                                        bool keyDown) = 0;
     /// Injects an event into the system's event stream. Callable from any thread.
     virtual void post(EventTapLocation location, const Event& event) = 0;
+
+    /// Holds the user's keyboard back from the applications until `releaseUserInput()`: the taps
+    /// hear each key as it is typed, the applications only after the release, in the order typed
+    /// and after everything posted meanwhile, when the taps hear it once more, tagged with
+    /// `heldInputTag`. A backend whose hold could leave the real keyboard dead ends one that
+    /// lasts longer than `userInputHoldLimit` seconds by itself. Main thread.
+    virtual void holdUserInput() = 0;
+    virtual void releaseUserInput() = 0;
 };
+
+/// No conversion takes this long; a keyboard held longer would look dead to the user.
+inline constexpr double userInputHoldLimit = 3.0;
+
+/// The user-data field (42) of a key event handed on after a hold: the user typed it while the
+/// keyboard was held. "PrlvHeld" in ASCII.
+inline constexpr std::int64_t heldInputTag = 0x50726C7648656C64;
 
 }  // namespace parlivox::platform

@@ -48,19 +48,32 @@ void SimEventSystem::post(platform::EventTapLocation location, const platform::E
         std::lock_guard lock(postedMutex_);
         posted_.push_back({event, location, runtime_.now()});
     }
-    schedule(event);
+    schedule(event, false);
 }
 
-void SimEventSystem::inject(const platform::Event& event) { schedule(event); }
+void SimEventSystem::inject(const platform::Event& event) { schedule(event, true); }
 
-void SimEventSystem::schedule(platform::Event event) {
+void SimEventSystem::holdUserInput() { holding_ = true; }
+
+void SimEventSystem::releaseUserInput() {
+    if (!holding_) return;
+    holding_ = false;
+    auto held = std::move(held_);
+    held_.clear();
+    for (auto& event : held) {
+        event.setIntegerValueField(platform::eventSourceUserData, platform::heldInputTag);
+        schedule(std::move(event), true);
+    }
+}
+
+void SimEventSystem::schedule(platform::Event event, bool fromUser) {
     std::weak_ptr<bool> alive = alive_;
-    runtime_.async([this, alive, event = std::move(event)]() mutable {
-        if (alive.lock()) deliver(std::move(event));
+    runtime_.async([this, alive, fromUser, event = std::move(event)]() mutable {
+        if (alive.lock()) deliver(std::move(event), fromUser);
     });
 }
 
-void SimEventSystem::deliver(platform::Event event) {
+void SimEventSystem::deliver(platform::Event event, bool fromUser) {
     const std::uint32_t type = event.type();
     // A tap created by a callback hears only the next event.
     for (const auto& tap : registry_.attachedTaps()) {
@@ -77,6 +90,11 @@ void SimEventSystem::deliver(platform::Event event) {
         }
         platform::Event& returned = tap->callback(type, event);
         if (&returned != &event) event = returned;
+    }
+    const bool keyboard = type == platform::keyDown || type == platform::keyUp || type == platform::flagsChanged;
+    if (fromUser && holding_ && keyboard) {
+        held_.push_back(std::move(event));
+        return;
     }
     delivered_.push_back({event, runtime_.now()});
     if (sink_) sink_(event);

@@ -51,6 +51,12 @@ public:
     /// A hardware event of the virtual user: delivered like a posted one, not recorded as posted.
     void inject(const platform::Event& event);
 
+    /// The user's keys go on through the taps, but reach the sink only on release, as a keyboard
+    /// grab would hold them; the taps hear them again then. Only a release ends a hold here.
+    void holdUserInput() override;
+    void releaseUserInput() override;
+    bool isHoldingUserInput() const { return holding_; }
+
     /// Where events go after the taps.
     void setSink(Sink sink) { sink_ = std::move(sink); }
 
@@ -80,8 +86,8 @@ public:
     void clearLogs();
 
 private:
-    void schedule(platform::Event event);
-    void deliver(platform::Event event);
+    void schedule(platform::Event event, bool fromUser);
+    void deliver(platform::Event event, bool fromUser);
 
     runtime::Runtime& runtime_;
     // Queued deliveries hold this weakly: once the system is gone they do nothing.
@@ -96,6 +102,9 @@ private:
     mutable std::mutex postedMutex_;
     std::vector<PostedEvent> posted_;
     std::vector<DeliveredEvent> delivered_;
+
+    bool holding_ = false;
+    std::vector<platform::Event> held_;
 };
 
 }  // namespace parlivox::sim

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 
 namespace parlivox::x11 {
 
@@ -16,16 +17,21 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds lifetime{2000};
 
+    /// What the program sent: its own typing, or the user's keys typed again after a hold.
+    enum class Kind { own, heldByUser };
+
     /// Any thread, before the event is sent.
-    void expect(std::uint8_t keycode, bool pressed, Clock::time_point now = Clock::now());
-    /// Reader thread: whether this raw event is the next one the program sent; if so it is consumed.
-    bool match(std::uint8_t keycode, bool pressed, Clock::time_point now = Clock::now());
+    void expect(std::uint8_t keycode, bool pressed, Kind kind = Kind::own, Clock::time_point now = Clock::now());
+    /// Reader thread: what this raw event is, when it is the next one the program sent (it is then
+    /// consumed); none for the user's own input.
+    std::optional<Kind> match(std::uint8_t keycode, bool pressed, Clock::time_point now = Clock::now());
     std::size_t pending() const;
 
 private:
     struct Entry {
         std::uint8_t keycode;
         bool pressed;
+        Kind kind;
         Clock::time_point deadline;
     };
 

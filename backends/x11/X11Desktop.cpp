@@ -35,7 +35,8 @@ X11Desktop::X11Desktop(Options options, runtime::Runtime& runtime)
               return heldKeys_;
           },
           runtime)),
-      eventSystem_(typer_),
+      hold_(*control_, runtime),
+      eventSystem_(typer_, &hold_),
       notifications_(runtime),
       inputSources_(*control_, notifications_),
       keyboardType_(inputSources_),
@@ -110,6 +111,8 @@ void X11Desktop::selectEvents() {
     // Focus events on the root tell when some program grabs the keyboard and lets it go.
     const std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
     xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &rootEvents);
+    const std::uint32_t markerEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection, hold_.markerWindow(), XCB_CW_EVENT_MASK, &markerEvents);
     reader_->atom("_NET_ACTIVE_WINDOW");
     reader_->atom("_XKB_RULES_NAMES");
     reader_->flush();
@@ -173,6 +176,12 @@ void X11Desktop::handle(const xcb_generic_event_t& event) {
         if (mode == XCB_NOTIFY_MODE_NORMAL) focusStale_ = true;
     } else if (type == XCB_PROPERTY_NOTIFY) {
         const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (notify.window == hold_.markerWindow()) {
+            // Every key typed while the keyboard was held has come by now: type them again.
+            if (auto keys = hold_.takeHeld(); !keys.empty())
+                onMain([this, keys = std::move(keys)] { typer_->replay(keys); });
+            return;
+        }
         if (notify.window != reader_->root()) return;
         if (notify.atom == reader_->atom("_NET_ACTIVE_WINDOW")) activeWindowStale_ = focusStale_ = true;
         if (notify.atom == reader_->atom("_XKB_RULES_NAMES")) keymapStale_ = true;
@@ -190,8 +199,10 @@ void X11Desktop::handleInput(const xcb_generic_event_t& event) {
             const bool pressed = generic.event_type == XCB_INPUT_RAW_KEY_PRESS;
             const auto keycode = static_cast<std::uint8_t>(raw.detail);
             // Only XTest input can be ours; what the program sent comes back in the order it went out.
-            const bool injected = xtestDevices_.count(raw.sourceid) != 0 && injected_.match(keycode, pressed);
+            const auto sent = xtestDevices_.count(raw.sourceid) != 0 ? injected_.match(keycode, pressed) : std::nullopt;
+            const bool injected = sent == InjectedEvents::Kind::own;
             const bool modifier = translator_.keymap()->modifierRole(keycode) != ModifierRole::none;
+            if (!injected) hold_.raw(raw.sourceid, keycode, pressed);
             const bool secret = !injected && (keyboardGrabbed_ || passwordFieldFocused_);
             if (secret) {
                 // Followed, so the state is right afterwards, but never handed on.
@@ -201,6 +212,8 @@ void X11Desktop::handleInput(const xcb_generic_event_t& event) {
             }
             translated = translator_.key(keycode, pressed, injected);
             if (secret) translated.reset();
+            if (translated && sent == InjectedEvents::Kind::heldByUser)
+                translated->setIntegerValueField(platform::eventSourceUserData, platform::heldInputTag);
             // The program's own keys take over the repeat too; modifiers never repeat.
             if (!modifier) repeat_.key(keycode, pressed, raw.time);
             if (modifier && !injected) publishHeldKeys();

@@ -85,6 +85,7 @@ private:
     std::mutex heldMutex_;
     HeldKeys heldKeys_;  // the user's modifier keys, for the typer
     std::shared_ptr<X11KeyTyper> typer_;
+    X11InputHold hold_;
     X11EventSystem eventSystem_;
     platform::MainQueueNotificationCenter notifications_;
     X11InputSources inputSources_;

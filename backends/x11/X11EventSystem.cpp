@@ -6,7 +6,8 @@ namespace {
 class X11EventSource final : public platform::EventSource {};
 }  // namespace
 
-X11EventSystem::X11EventSystem(std::shared_ptr<X11KeyTyper> typer) : typer_(std::move(typer)) {}
+X11EventSystem::X11EventSystem(std::shared_ptr<X11KeyTyper> typer, X11InputHold* hold)
+    : typer_(std::move(typer)), hold_(hold) {}
 
 X11EventSystem::~X11EventSystem() = default;
 
@@ -39,6 +40,14 @@ std::unique_ptr<platform::Event> X11EventSystem::createKeyboardEvent(const platf
 
 void X11EventSystem::post(platform::EventTapLocation, const platform::Event& event) {
     if (typer_) typer_->post(event);
+}
+
+void X11EventSystem::holdUserInput() {
+    if (hold_) hold_->hold();
+}
+
+void X11EventSystem::releaseUserInput() {
+    if (hold_) hold_->release();
 }
 
 void X11EventSystem::deliver(platform::Event event) {

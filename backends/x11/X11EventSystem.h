@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backends/x11/X11InputHold.h"
 #include "backends/x11/X11KeyTyper.h"
 #include "platform/EventTap.h"
 #include "platform/TapRegistry.h"
@@ -14,8 +15,8 @@ namespace parlivox::x11 {
 /// nowhere.
 class X11EventSystem final : public platform::EventSystem {
 public:
-    /// Without a typer nothing posted goes anywhere.
-    explicit X11EventSystem(std::shared_ptr<X11KeyTyper> typer);
+    /// Without a typer nothing posted goes anywhere; without a hold the keyboard is never held.
+    X11EventSystem(std::shared_ptr<X11KeyTyper> typer, X11InputHold* hold);
     ~X11EventSystem() override;
     X11EventSystem(const X11EventSystem&) = delete;
     X11EventSystem& operator=(const X11EventSystem&) = delete;
@@ -31,12 +32,15 @@ public:
     std::unique_ptr<platform::Event> createKeyboardEvent(const platform::EventSource* source, std::uint16_t keyCode,
                                                          bool keyDown) override;
     void post(platform::EventTapLocation location, const platform::Event& event) override;
+    void holdUserInput() override;
+    void releaseUserInput() override;
 
     /// Main thread: one input event, through every enabled tap on the main loop that asked for its type.
     void deliver(platform::Event event);
 
 private:
     std::shared_ptr<X11KeyTyper> typer_;
+    X11InputHold* hold_;
     platform::TapRegistry registry_;
 };
 

@@ -148,23 +148,30 @@ X11KeyTyper::ModifierChange X11KeyTyper::setModifiers(bool control, bool shift, 
     ModifierChange change;
     const HeldKeys held = userModifiers_();
     if (held.any()) {
+        // Only keys that hold a modifier down now: a key held on a keyboard that is grabbed away
+        // from the applications does not, and must not be pressed back afterwards either.
+        auto state = serverState();
         xkb_mod_mask_t heldMask = 0;
         for (unsigned key = 0; key < held.size(); ++key) {
-            if (!held.test(key)) continue;
+            if (!held.test(key) || (keymap_->modifiersOf[key] & state.baseMods) == 0) continue;
             send(XCB_KEY_RELEASE, static_cast<std::uint8_t>(key));
             heldMask |= keymap_->modifiersOf[key];
+            change.released.set(key);
         }
-        // A key held on a real keyboard stays down whatever XTest says: wait for the user to let go.
-        auto state = serverState();
-        const auto deadline = Clock::now() + std::chrono::duration<double>(heldModifierWait);
-        const xkb_mod_mask_t stuckAtFirst = state.baseMods & heldMask;
-        while ((state.baseMods & heldMask) != 0 && Clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (change.released.any()) {
+            // A key held on a real keyboard stays down whatever XTest says: wait for the user to let go.
             state = serverState();
+            const auto deadline = Clock::now() + std::chrono::duration<double>(heldModifierWait);
+            const xkb_mod_mask_t stuckAtFirst = state.baseMods & heldMask;
+            while ((state.baseMods & heldMask) != 0 && Clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                state = serverState();
+            }
+            // Only keys the release did let go of are put back afterwards; the others were never ours to press.
+            for (unsigned key = 0; key < held.size(); ++key)
+                if (change.released.test(key) && (keymap_->modifiersOf[key] & stuckAtFirst) != 0)
+                    change.released.reset(key);
         }
-        // Only keys the release did let go of are put back afterwards; the others were never ours to press.
-        for (unsigned key = 0; key < held.size(); ++key)
-            if (held.test(key) && (keymap_->modifiersOf[key] & stuckAtFirst) == 0) change.released.set(key);
     }
     auto press = [&](bool wanted, std::uint8_t key) {
         if (!wanted || key == 0) return;
@@ -194,6 +201,16 @@ void X11KeyTyper::post(const platform::Event& event) {
         keyDown(event);
     } else if (event.type() == platform::keyUp) {
         keyUp(event);
+    }
+    connection_->flush();
+}
+
+void X11KeyTyper::replay(const std::vector<std::pair<std::uint8_t, bool>>& keys) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [keycode, pressed] : keys) {
+        injected_.expect(keycode, pressed, InjectedEvents::Kind::heldByUser);
+        xcb_test_fake_input(connection_->get(), pressed ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME,
+                            XCB_NONE, 0, 0, 0);
     }
     connection_->flush();
 }

@@ -51,6 +51,9 @@ public:
 
     /// Any thread.
     void post(const platform::Event& event);
+    /// Types again the keys the user typed while the keyboard was held; they come back to the
+    /// reader as the user's. Any thread.
+    void replay(const std::vector<std::pair<std::uint8_t, bool>>& keys);
     /// Any thread: the server's keymap changed; it is read again before the next key.
     void keymapChanged();
     /// Unbinds the spare keys unused for the hold time; `all` unbinds every one at once.

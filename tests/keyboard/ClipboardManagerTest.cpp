@@ -46,6 +46,8 @@ public:
     void post(platform::EventTapLocation location, const platform::Event& event) override {
         inner_.post(location, event);
     }
+    void holdUserInput() override { inner_.holdUserInput(); }
+    void releaseUserInput() override { inner_.releaseUserInput(); }
 
 private:
     sim::SimEventSystem& inner_;

@@ -301,21 +301,21 @@ TEST_F(ConversionTest, ASecondDoubleShiftWithinTheSettleTimeIsNotDetected) {
     EXPECT_EQ(desktop.editor().text(), "привет");
 }
 
-TEST_F(ConversionTest, TypingDuringAConversionNeitherEntersTheBufferNorCorruptsTheErase) {
+TEST_F(ConversionTest, KeysTypedDuringAConversionComeAfterTheConvertedWordWhole) {
     desktop.editor().setText("");
     desktop.user().type("ghbdtn");
     doubleShift();
-    // The user goes on typing at once, while the conversion runs.
+    // The user goes on typing at once, while the conversion runs: the keyboard is held, so the
+    // erase takes the old word only, and the keys follow the new one, in the layout it switched to.
     desktop.user().type("zz", 0.01);
     desktop.runtime().runUntilIdle();
-    EXPECT_EQ(monitor->keyBuffer().currentWord(), "привет");
+    EXPECT_EQ(desktop.editor().text(), "приветяя");
+    EXPECT_EQ(monitor->keyBuffer().currentWord(), "приветяя");
     std::size_t deletes = 0;
     for (const auto& posted : desktop.events().postedEvents())
         if (posted.event.type() == platform::keyDown && posted.event.integerValueField(9) == 51) ++deletes;
     EXPECT_EQ(deletes, 6u);
-    const std::string text = desktop.editor().text();
-    EXPECT_NE(text.find("привет"), std::string::npos) << text;
-    EXPECT_EQ(text.find("ghbdtn"), std::string::npos) << text;
+    EXPECT_FALSE(desktop.events().isHoldingUserInput());
 }
 
 TEST_F(ConversionTest, NoSoundWhenTheUserTurnedItOff) {

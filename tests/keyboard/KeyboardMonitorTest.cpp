@@ -176,23 +176,33 @@ TEST_F(KeyboardMonitorTest, WhileSimulatingNothingReachesTheBufferOrTheDetector)
         Event(platform::rightMouseDown, 0),
     };
 
-    EXPECT_EQ(sendThrough(events), events);
-
+    // The keyboard is held back from the application until the conversion ends; the click is not.
+    EXPECT_EQ(sendThrough(events), std::vector<Event>{events.back()});
     EXPECT_EQ(word(), "ab");
     EXPECT_EQ(monitor->detector().state(), State::idle);
-    EXPECT_EQ(desktop.editor().receivedKeyDowns().size(), keyDownsBefore + 4);
+    EXPECT_EQ(desktop.editor().receivedKeyDowns().size(), keyDownsBefore);
     EXPECT_EQ(desktop.editor().text(), "ab");
 
     // The conversion then finds the word as it was, and its own typing is not seen either.
+    desktop.runtime().runUntilIdle();
     const auto logged = lines();
     auto detected = std::find(logged.begin(), logged.end(), "Shift: DOUBLE SHIFT DETECTED! (second hold: 50ms)");
     ASSERT_NE(detected, logged.end());
-    EXPECT_NE(std::find(detected, logged.end(), "DoubleShift: converting buffer \"ab\""), logged.end());
-    for (const auto& line : std::vector<std::string>(detected + 1, logged.end())) {
+    auto complete = std::find(detected, logged.end(), "DoubleShift: buffer conversion complete");
+    ASSERT_NE(complete, logged.end());
+    EXPECT_NE(std::find(detected, complete, "DoubleShift: converting buffer \"ab\""), complete);
+    for (const auto& line : std::vector<std::string>(detected + 1, complete)) {
         EXPECT_NE(line.rfind("Shift: ", 0), 0u) << line;
         EXPECT_NE(line.rfind("Buffer: append", 0), 0u) << line;
         EXPECT_NE(line.rfind("Buffer: removeLast", 0), 0u) << line;
     }
+    // Afterwards the held keys reach the application and the buffer, in the layout switched to;
+    // their Shift taps never count.
+    EXPECT_EQ(std::vector<std::string>(complete + 1, logged.end()),
+              (std::vector<std::string>{"Buffer: append 'в' [Russian] -> \"фив\"", "Buffer: removeLast 'в' -> \"фи\"",
+                                        "Buffer: clear (was \"фи\")"}));
+    EXPECT_EQ(desktop.editor().receivedKeyDowns().size(), keyDownsBefore + 2 + 2 + 4);
+    EXPECT_EQ(monitor->detector().state(), State::idle);
 }
 
 TEST_F(KeyboardMonitorTest, EventsGoOnUnchanged) {

@@ -57,6 +57,30 @@ protected:
     std::vector<Event> received;
 };
 
+TEST_F(SimEventSystemTest, AHeldKeyboardReachesTheApplicationAfterWhatWasPostedMeanwhile) {
+    tap("tap");
+    events.holdUserInput();
+    events.inject(Event(platform::keyDown, 6));
+    events.inject(Event(platform::flagsChanged, 56, platform::EventFlags::shift));
+    events.inject(Event(platform::leftMouseDown, 0));
+    events.post(EventTapLocation::hid, Event(platform::keyDown, 51));
+    runtime.runUntilIdle();
+    // The taps hear everything at once; the application gets the click and the program's key.
+    EXPECT_EQ(heard, (std::vector<std::string>{"tap:10", "tap:12", "tap:1", "tap:10"}));
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].type(), platform::leftMouseDown);
+    EXPECT_EQ(received[1].integerValueField(platform::keyboardEventKeycode), 51);
+
+    events.releaseUserInput();
+    runtime.runUntilIdle();
+    ASSERT_EQ(received.size(), 4u);
+    EXPECT_EQ(received[2].integerValueField(platform::keyboardEventKeycode), 6);
+    EXPECT_EQ(received[3].type(), platform::flagsChanged);
+    for (const auto& released : {received[2], received[3]})
+        EXPECT_EQ(released.integerValueField(platform::eventSourceUserData), platform::heldInputTag);
+    EXPECT_EQ(heard.size(), 6u) << "the taps hear the held keys again";
+}
+
 TEST_F(SimEventSystemTest, PostedEventsAreRecordedAtOnceAndDeliveredOnTheMainQueue) {
     auto watcher = tap("t");
     runtime.advance(1.5);
