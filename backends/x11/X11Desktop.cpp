@@ -6,8 +6,6 @@
 
 #include <xcb/xinput.h>
 
-#include <cstring>
-
 namespace parlivox::x11 {
 
 namespace {
