@@ -1,5 +1,7 @@
 #include "backends/xkb/XkbLayout.h"
 
+#include "backends/xkb/DeadKeys.h"
+
 #include <xkbcommon/xkbcommon.h>
 
 #include <cstdarg>
@@ -14,86 +16,6 @@ namespace {
 constexpr const char* rules = "evdev";
 constexpr const char* model = "pc105";
 constexpr const char* options = "lv3:ralt_switch";
-
-/// What a dead key types outside dead-key processing: the spacing form of its accent.
-char32_t spacingCharacter(xkb_keysym_t dead) {
-    switch (dead) {
-        case XKB_KEY_dead_grave:
-            return U'`';
-        case XKB_KEY_dead_acute:
-            return U'\u00B4';
-        case XKB_KEY_dead_circumflex:
-            return U'^';
-        case XKB_KEY_dead_tilde:
-            return U'~';
-        case XKB_KEY_dead_macron:
-            return U'\u00AF';
-        case XKB_KEY_dead_breve:
-            return U'\u02D8';
-        case XKB_KEY_dead_abovedot:
-            return U'\u02D9';
-        case XKB_KEY_dead_diaeresis:
-            return U'\u00A8';
-        case XKB_KEY_dead_abovering:
-            return U'\u02DA';
-        case XKB_KEY_dead_doubleacute:
-            return U'\u02DD';
-        case XKB_KEY_dead_caron:
-            return U'\u02C7';
-        case XKB_KEY_dead_cedilla:
-            return U'\u00B8';
-        case XKB_KEY_dead_ogonek:
-            return U'\u02DB';
-        case XKB_KEY_dead_iota:
-            return U'\u037A';
-        case XKB_KEY_dead_voiced_sound:
-            return U'\u309B';
-        case XKB_KEY_dead_semivoiced_sound:
-            return U'\u309C';
-        case XKB_KEY_dead_belowmacron:
-            return U'\u02CD';
-        case XKB_KEY_dead_belowcomma:
-            return U',';
-        case XKB_KEY_dead_currency:
-            return U'\u00A4';
-        case XKB_KEY_dead_stroke:
-            return U'/';
-        // Accents without a spacing form type their combining mark on its own.
-        case XKB_KEY_dead_belowdot:
-            return U'\u0323';
-        case XKB_KEY_dead_hook:
-            return U'\u0309';
-        case XKB_KEY_dead_horn:
-            return U'\u031B';
-        case XKB_KEY_dead_abovecomma:
-            return U'\u0313';
-        case XKB_KEY_dead_abovereversedcomma:
-            return U'\u0314';
-        case XKB_KEY_dead_doublegrave:
-            return U'\u030F';
-        case XKB_KEY_dead_belowring:
-            return U'\u0325';
-        case XKB_KEY_dead_belowcircumflex:
-            return U'\u032D';
-        case XKB_KEY_dead_belowtilde:
-            return U'\u0330';
-        case XKB_KEY_dead_belowbreve:
-            return U'\u032E';
-        case XKB_KEY_dead_belowdiaeresis:
-            return U'\u0324';
-        case XKB_KEY_dead_invertedbreve:
-            return U'\u0311';
-        case XKB_KEY_dead_lowline:
-            return U'_';
-        default:
-            return 0;
-    }
-}
-
-bool isDead(xkb_keysym_t sym) {
-    return (sym >= XKB_KEY_dead_grave && sym <= XKB_KEY_dead_currency) ||
-           (sym >= XKB_KEY_dead_a && sym <= XKB_KEY_dead_longsolidusoverlay);
-}
 
 /// Appends one scalar as UTF-16; false when it does not fit.
 bool append(XkbLayoutData::Translation& out, char32_t scalar) {
@@ -236,7 +158,7 @@ XkbLayoutData::Translation translate(xkb_state* state, xkb_keycode_t key) {
         }
         return out;
     }
-    const char32_t scalar = isDead(sym) ? spacingCharacter(sym) : xkb_keysym_to_utf32(sym);
+    const char32_t scalar = isDeadKeysym(sym) ? spacingCharacter(sym) : xkb_keysym_to_utf32(sym);
     if (scalar != 0) append(out, scalar);
     return out;
 }

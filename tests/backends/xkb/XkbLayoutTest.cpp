@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,9 +46,15 @@ struct TypedKey {
     const char* expected;
 };
 
+/// A layout by name, or compiled from a fixture keymap when the name ends in ".xkb".
+std::shared_ptr<const XkbLayoutData> layoutNamed(const std::string& name) {
+    if (name.ends_with(".xkb")) return XkbLayoutData::fromKeymapText(test::fixtureKeymap(name));
+    return XkbLayoutData::fromLayoutName(name);
+}
+
 void expectTyped(std::initializer_list<TypedKey> cases) {
     for (const auto& c : cases) {
-        const auto layout = XkbLayoutData::fromLayoutName(c.layout);
+        const auto layout = layoutNamed(c.layout);
         EXPECT_EQ(typed(*layout, c.keyCode, c.modifiers), c.expected)
             << c.layout << " key " << c.keyCode << " modifiers " << c.modifiers;
     }
@@ -93,16 +100,21 @@ TEST(XkbLayout, TranslatesEveryModifierState) {
 
 TEST(XkbLayout, DeadKeysGiveTheirSpacingCharacters) {
     expectTyped({
-        {"de", 50, 0, "^"},               // dead_circumflex
-        {"de", 24, 0, "\u00B4"},          // dead_acute
-        {"de", 24, 2, "`"},               // dead_grave
-        {"de", 24, 8, "\u00B8"},          // dead_cedilla
-        {"de", 33, 8, "\u00A8"},          // dead_diaeresis
-        {"de", 33, 10, "\u02DA"},         // dead_abovering
-        {"us(dvorak)", 12, 8, "\u00B4"},  // dead_acute
-        {"us(dvorak)", 24, 8, "~"},       // dead_tilde
-        {"vn", 25, 8, "\u0323"},          // dead_belowdot: no spacing form, so its combining mark
-        {"vn", 22, 8, "\u0309"},          // dead_hook
+        {"de", 50, 0, "^"},                           // dead_circumflex
+        {"de", 24, 0, "\u00B4"},                      // dead_acute
+        {"de", 24, 2, "`"},                           // dead_grave
+        {"de", 24, 8, "\u00B8"},                      // dead_cedilla
+        {"de", 33, 8, "\u00A8"},                      // dead_diaeresis
+        {"de", 33, 10, "\u02DA"},                     // dead_abovering
+        {"us(dvorak)", 12, 8, "\u00B4"},              // dead_acute
+        {"us(dvorak)", 24, 8, "~"},                   // dead_tilde
+        {"vn", 25, 8, "\u0323"},                      // dead_belowdot: no spacing form, so its combining mark
+        {"vn", 22, 8, "\u0309"},                      // dead_hook
+        {"fi", 37, 8, "\u0335"},                      // dead_stroke
+        {"fi", 44, 10, "\u0326"},                     // dead_belowcomma
+        {"fr(afnor)", 40, 8, "\u0338"},               // dead_longsolidusoverlay
+        {"dead-vertical-lines.xkb", 0, 0, "\u030D"},  // dead_aboveverticalline
+        {"dead-vertical-lines.xkb", 0, 2, "\u0329"},  // dead_belowverticalline
     });
 }
 
