@@ -149,6 +149,7 @@ XkbLayoutData::Translation translate(xkb_state* state, xkb_keycode_t key) {
     XkbLayoutData::Translation out;
     // The one-keysym query applies the Caps Lock capitalisation the layout asks for.
     const xkb_keysym_t sym = xkb_state_key_get_one_sym(state, key);
+    out.keysym = sym;
     if (sym == XKB_KEY_NoSymbol) {
         const xkb_keysym_t* syms = nullptr;
         if (xkb_state_key_get_syms(state, key, &syms) > 1) {

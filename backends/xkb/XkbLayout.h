@@ -38,6 +38,7 @@ public:
     struct Translation {
         std::uint8_t length = 0;  // UTF-16 units, at most 4
         std::array<char16_t, 4> units{};
+        std::uint32_t keysym = 0;  // what Compose sequences see; none (0) for a key of several keysyms
     };
 
     /// A layout of the installed xkeyboard-config by name: "us", "ru", "us(dvorak)". Rules "evdev",

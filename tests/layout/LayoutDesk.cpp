@@ -8,7 +8,9 @@
 
 namespace parlivox::test {
 
-std::string fixtureKeymap(const std::string& fileName) {
+namespace {
+
+std::string fixtureText(const std::string& fileName) {
     const std::string path = std::string(PARLIVOX_SOURCE_DIR) + "/tests/fixtures/" + fileName;
     std::ifstream file(path);
     if (!file) throw std::runtime_error("missing fixture " + path);
@@ -16,8 +18,6 @@ std::string fixtureKeymap(const std::string& fileName) {
     text << file.rdbuf();
     return text.str();
 }
-
-namespace {
 
 platform::Services servicesOf(LayoutDesk& desk) {
     platform::Services services;
@@ -30,7 +30,14 @@ platform::Services servicesOf(LayoutDesk& desk) {
 
 }  // namespace
 
-LayoutDesk::LayoutDesk(std::uint8_t keyboardType) : keyboard(keyboardType), installed_(servicesOf(*this)) {}
+std::string fixtureKeymap(const std::string& fileName) { return fixtureText(fileName); }
+
+std::shared_ptr<const xkb::XkbComposeTable> fixtureCompose(const std::string& fileName) {
+    return xkb::XkbComposeTable::fromText(fixtureText(fileName));
+}
+
+LayoutDesk::LayoutDesk(std::uint8_t keyboardType, std::shared_ptr<const xkb::XkbComposeTable> compose)
+    : translation(std::move(compose)), keyboard(keyboardType), installed_(servicesOf(*this)) {}
 
 platform::InputSourceRef LayoutDesk::addFixture(const std::string& fileName, const std::string& identifier,
                                                 std::vector<std::string> languages) {

@@ -2,8 +2,12 @@
 
 #include "backends/xkb/XkbLayout.h"
 #include "layout/LayoutDesk.h"
+#include "text/Character.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace parlivox::xkb {
 namespace {
@@ -64,6 +68,113 @@ TEST(XkbKeyTranslationService, TheKeyboardTypeDoesNotChangeWhatAKeyTypes) {
     EXPECT_EQ(ansi.units[0], u'<');
     EXPECT_EQ(iso.length, ansi.length);
     EXPECT_EQ(iso.units, ansi.units);
+}
+
+/// Key presses translated one after the other, the dead-key state carried between them.
+class XkbKeyTranslationServiceDeadKeysTest : public ::testing::Test {
+protected:
+    struct Press {
+        std::uint16_t keyCode;
+        std::uint32_t modifiers = 0;
+    };
+
+    /// What each press types.
+    std::vector<std::string> typeKeys(const std::vector<Press>& presses) {
+        std::vector<std::string> typed;
+        for (const auto& press : presses) {
+            const auto result = service.translate(*intl, press.keyCode, platform::keyActionDown, press.modifiers,
+                                                  platform::KeyboardTypes::ansi, 0, deadKeyState);
+            EXPECT_EQ(result.status, 0);
+            typed.push_back(text::fromUtf16(std::u16string_view(result.units.data(), result.length)));
+        }
+        return typed;
+    }
+
+    std::shared_ptr<const XkbLayoutData> intl = XkbLayoutData::fromLayoutName("us(intl)");
+    XkbKeyTranslationService service{test::fixtureCompose("accents.compose")};
+    std::uint32_t deadKeyState = 0;
+};
+
+// us(intl): 39 is the apostrophe key (dead acute, with Shift dead diaeresis), 50 the grave key
+// (dead grave), Shift+22 the dead circumflex.
+TEST_F(XkbKeyTranslationServiceDeadKeysTest, ADeadKeyWaitsForTheKeyAfterIt) {
+    struct Case {
+        const char* what;
+        std::vector<Press> presses;
+        std::vector<std::string> typed;
+    };
+    // clang-format off
+    const std::vector<Case> cases{
+        {"an accent on a letter", {{39}, {14}}, {"", "é"}},
+        {"on a capital", {{39}, {14, 2}}, {"", "É"}},
+        {"another accent", {{39, 2}, {14}}, {"", "ë"}},
+        {"two accents", {{22, 2}, {39}, {0}}, {"", "", "ấ"}},
+        {"the accent on its own, with space", {{39}, {49}}, {"", "'"}},
+        {"the accent on its own, twice", {{39}, {39}}, {"", "\u00B4"}},
+        {"a letter it does not join", {{39}, {12}}, {"", "\u00B4q"}},
+        {"two accents and a letter they do not join", {{22, 2}, {39}, {12}}, {"", "", "^\u00B4q"}},
+        {"a dead key it does not join, which waits in turn", {{39}, {50}, {0}}, {"", "\u00B4", "à"}},
+        {"a key that types no text drops the accent", {{39}, {36}, {14}}, {"", "\r", "e"}},
+        {"an arrow too", {{39}, {123}, {14}}, {"", "", "e"}},
+        {"a modifier leaves it waiting", {{39}, {56, 2}, {14, 2}}, {"", "", "É"}},
+        {"letters alone", {{12}, {14}}, {"q", "e"}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        deadKeyState = 0;
+        EXPECT_EQ(typeKeys(c.presses), c.typed) << c.what;
+        EXPECT_EQ(deadKeyState, 0u) << c.what;
+    }
+}
+
+TEST_F(XkbKeyTranslationServiceDeadKeysTest, TheStateNamesTheWaitingAccent) {
+    typeKeys({{39}});
+    const std::uint32_t acute = deadKeyState;
+    EXPECT_NE(acute, 0u);
+    deadKeyState = 0;
+    typeKeys({{39, 2}});
+    EXPECT_NE(deadKeyState, 0u);
+    EXPECT_NE(deadKeyState, acute);
+    deadKeyState = acute;
+    EXPECT_EQ(typeKeys({{14}}), std::vector<std::string>{"é"});
+}
+
+TEST_F(XkbKeyTranslationServiceDeadKeysTest, NoDeadKeysWhenAskedOrWithoutATable) {
+    deadKeyState = 0;
+    typeKeys({{39}});
+    const std::uint32_t waiting = deadKeyState;
+    const auto asked = service.translate(*intl, 39, platform::keyActionDown, 0, platform::KeyboardTypes::ansi,
+                                         platform::translateNoDeadKeys, deadKeyState);
+    EXPECT_EQ(text::fromUtf16(std::u16string_view(asked.units.data(), asked.length)), "\u00B4");
+    EXPECT_EQ(deadKeyState, 0u);
+    EXPECT_NE(waiting, 0u);
+
+    XkbKeyTranslationService withoutTable;
+    const auto alone =
+        withoutTable.translate(*intl, 39, platform::keyActionDown, 0, platform::KeyboardTypes::ansi, 0, deadKeyState);
+    EXPECT_EQ(text::fromUtf16(std::u16string_view(alone.units.data(), alone.length)), "\u00B4");
+    EXPECT_EQ(deadKeyState, 0u);
+}
+
+TEST_F(XkbKeyTranslationServiceDeadKeysTest, AFailureLeavesTheAccentWaiting) {
+    typeKeys({{39}});
+    const std::uint32_t waiting = deadKeyState;
+    EXPECT_EQ(
+        service.translate(*intl, 52, platform::keyActionDown, 0, platform::KeyboardTypes::ansi, 0, deadKeyState).status,
+        XkbKeyTranslationService::invalidParameter);
+    EXPECT_EQ(deadKeyState, waiting);
+    EXPECT_EQ(typeKeys({{14}}), std::vector<std::string>{"é"});
+}
+
+TEST(XkbKeyTranslationService, ComposesWithTheSystemsTable) {
+    XkbKeyTranslationService service{XkbComposeTable::standard()};
+    const auto intl = XkbLayoutData::fromLayoutName("us(intl)");
+    std::uint32_t deadKeyState = 0;
+    service.translate(*intl, 39, platform::keyActionDown, 0, platform::KeyboardTypes::ansi, 0, deadKeyState);
+    const auto result =
+        service.translate(*intl, 14, platform::keyActionDown, 0, platform::KeyboardTypes::ansi, 0, deadKeyState);
+    ASSERT_EQ(result.length, 1u);
+    EXPECT_EQ(result.units[0], u'é');
 }
 
 }  // namespace
