@@ -47,9 +47,10 @@ void MenuBarController::setupMenuBar() {
     connect(menu_.get(), &QMenu::aboutToShow, this, &MenuBarController::menuWillOpen);
 
     statusItem_->setContextMenu(menu_.get());
-    // A left click opens the menu too, as the right click does.
+    // A left click opens the menu too, as the right click does; so does a click that came soon
+    // enough after the last one to count as a double click.
     connect(statusItem_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) menu_->popup(QCursor::pos());
     });
     statusItem_->show();
 }

@@ -28,6 +28,9 @@ void WelcomeWindowController::showWindow(bool showDontShowCheckbox) {
     }
     content_ = new WelcomeWindow(services_, showDontShowCheckbox, window_.get());
     window_->layout()->addWidget(content_);
+    // Shown now, not on the next turn of the loop as a new child of an open window would be: the
+    // window takes its size from it below.
+    content_->show();
     // As tall as the content, and not resizable.
     window_->setMinimumSize(0, 0);
     window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);

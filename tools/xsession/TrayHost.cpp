@@ -1,0 +1,44 @@
+#include "tools/xsession/TrayHost.h"
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+namespace parlivox::xsession {
+
+TrayHost::TrayHost(PrivateDesktop& desktop, std::chrono::milliseconds timeout)
+    : process_(desktop.spawn(
+          {"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200", "--height", "24"})),
+      connection_(desktop.display()) {
+    if (!waitUntil([&] { return !process_.isRunning() || ownsSelection(); }, timeout) || !process_.isRunning())
+        throw std::runtime_error("trayer did not start");
+}
+
+bool TrayHost::ownsSelection() {
+    auto* connection = connection_.get();
+    const auto selection = connection_.atom("_NET_SYSTEM_TRAY_S0");
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr), &std::free);
+    return owner && owner->owner != XCB_NONE;
+}
+
+std::optional<WindowInfo> TrayHost::icon(std::string_view instance) {
+    WindowTree tree(connection_);
+    for (auto& info : tree.windows()) {
+        if (info.instance != instance || !info.viewable || info.frame.x <= 0) continue;
+        // Docked: the tray's panel, not the window manager, holds it.
+        for (const auto ancestor : connection_.ancestry(info.window)) {
+            const auto names = connection_.textProperty(ancestor, "WM_CLASS");
+            if (names && names->find("trayer") != std::string::npos) return info;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<WindowInfo> TrayHost::waitForIcon(std::string_view instance, std::chrono::milliseconds timeout) {
+    std::optional<WindowInfo> found;
+    waitUntil([&] { return (found = icon(instance)).has_value(); }, timeout, 5ms);
+    return found;
+}
+
+}  // namespace parlivox::xsession

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "tools/xsession/PrivateDesktop.h"
+#include "tools/xsession/WindowTree.h"
+#include "tools/xsession/XConnection.h"
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+namespace parlivox::xsession {
+
+/// A system tray in a private desktop: trayer, an XEmbed tray host, along the top right edge, and
+/// the icons programs dock in it.
+class TrayHost {
+public:
+    /// Starts trayer and waits until it owns the tray selection; throws std::runtime_error when it
+    /// does not get there.
+    explicit TrayHost(PrivateDesktop& desktop, std::chrono::milliseconds timeout = 10s);
+
+    Process& process() { return process_; }
+
+    /// The docked icon of the program whose windows have this WM_CLASS instance name, once the
+    /// tray has placed it; nullopt until then.
+    std::optional<WindowInfo> icon(std::string_view instance);
+    std::optional<WindowInfo> waitForIcon(std::string_view instance, std::chrono::milliseconds timeout);
+
+private:
+    bool ownsSelection();
+
+    Process& process_;
+    XConnection connection_;
+};
+
+}  // namespace parlivox::xsession
