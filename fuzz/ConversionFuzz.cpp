@@ -121,6 +121,48 @@ const CharacterMap& mapFrom(const ConversionMaps& maps, CurrentLayout layout) {
     return layout == CurrentLayout::russian ? maps.toEnglish : maps.toRussian;
 }
 
+using Keys = std::map<std::pair<std::uint16_t, int>, std::string>;
+
+/// What each key types in a layout, without and with Shift: (key code, level) -> character.
+const Keys& keysOf(const InputSourceRef& source, std::uint32_t keyboardType) {
+    static std::map<std::pair<const void*, std::uint32_t>, Keys> cache;
+    auto& keys = cache[{source.get(), keyboardType}];
+    if (!keys.empty()) return keys;
+    const auto data = desk->sources.properties(source).layoutData();
+    require(data != nullptr, "a layout of xkeyboard-config has key data");
+    for (std::uint16_t code = 0; code < 128; ++code) {
+        for (const int level : {0, 1}) {
+            std::uint32_t deadKeyState = 0;
+            const auto result = desk->translation.translate(*data, code, platform::keyActionDown,
+                                                            level == 1 ? platform::ModifierState::shift : 0,
+                                                            keyboardType, platform::translateNoDeadKeys, deadKeyState);
+            if (result.status != 0 || result.length == 0) continue;
+            const auto length = std::min<std::size_t>(result.length, result.units.size());
+            const auto typed = text::characters(text::fromUtf16(std::u16string_view(result.units.data(), length)));
+            if (!typed.empty()) keys[{code, level}] = typed.front().utf8();
+        }
+    }
+    return keys;
+}
+
+/// Every pair of a map is typed by one key at one level in both layouts (a Latin "Ë" in the
+/// Russian layout standing for "Ё").
+bool witnessed(const CharacterMap& map, const Keys& from, const Keys& to) {
+    const auto same = [](const std::string& typed, const text::Character& c) {
+        return text::canonicallyEqual(typed, c.utf8()) ||
+               (typed == "\u00CB" && text::canonicallyEqual(c.utf8(), "\u0401"));
+    };
+    for (const auto& [key, value] : map) {
+        bool found = false;
+        for (const auto& [position, typed] : from) {
+            const auto there = to.find(position);
+            if (same(typed, key) && there != to.end() && same(there->second, value)) found = true;
+        }
+        if (!found) return false;
+    }
+    return true;
+}
+
 const Pair& pairOf(const InputSourceRef& english, const InputSourceRef& russian, std::uint32_t keyboardType) {
     static std::map<std::tuple<const void*, const void*, std::uint32_t>, Pair> pairs;
     const auto key = std::make_tuple(english.get(), russian.get(), keyboardType);
@@ -129,6 +171,10 @@ const Pair& pairOf(const InputSourceRef& english, const InputSourceRef& russian,
     const auto maps = LayoutMapping::makeConversionMaps(english, russian, keyboardType);
     require(maps.has_value(), "layouts of xkeyboard-config give conversion maps");
     Pair pair{*maps, {}, {}};
+    const Keys& englishKeys = keysOf(english, keyboardType);
+    const Keys& russianKeys = keysOf(russian, keyboardType);
+    require(witnessed(pair.maps.toRussian, englishKeys, russianKeys), "each pair of toRussian is typed by one key");
+    require(witnessed(pair.maps.toEnglish, russianKeys, englishKeys), "each pair of toEnglish is typed by one key");
     for (const auto* map : {&pair.maps.toRussian, &pair.maps.toEnglish}) {
         for (const auto& [from, to] : *map) {
             require(text::characters(from.utf8()).size() == 1 && text::characters(to.utf8()).size() == 1,
