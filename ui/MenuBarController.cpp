@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QKeySequence>
 #include <QPalette>
+#include <QShortcut>
 
 namespace parlivox::ui {
 
@@ -33,8 +34,15 @@ void MenuBarController::setupMenuBar() {
         // Having nothing to do, the heading is shown disabled and cannot be chosen.
         action->setEnabled(item.kind == Kind::command);
         if (!item.keyEquivalent.empty()) {
-            action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + QString::fromStdString(item.keyEquivalent)));
+            const QKeySequence keys(QStringLiteral("Ctrl+") + QString::fromStdString(item.keyEquivalent));
+            action->setShortcut(keys);
             action->setShortcutVisibleInContextMenu(true);
+            // A menu that pops up from the tray only shows the keys; this takes them while it is open.
+            auto* shortcut = new QShortcut(keys, menu_.get(), nullptr, nullptr, Qt::ApplicationShortcut);
+            connect(shortcut, &QShortcut::activated, action, [this, action] {
+                menu_->hide();
+                action->trigger();
+            });
         }
         if (item.checkable) {
             action->setCheckable(true);

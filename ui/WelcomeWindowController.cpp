@@ -31,11 +31,10 @@ void WelcomeWindowController::showWindow(bool showDontShowCheckbox) {
     // Shown now, not on the next turn of the loop as a new child of an open window would be: the
     // window takes its size from it below.
     content_->show();
-    // As tall as the content, and not resizable.
-    window_->setMinimumSize(0, 0);
-    window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    window_->adjustSize();
-    window_->setFixedSize(window_->size());
+    // As tall as the content at its width (wrapped lines included), and not resizable.
+    const int height =
+        content_->hasHeightForWidth() ? content_->heightForWidth(WelcomeWindow::width) : content_->sizeHint().height();
+    window_->setFixedSize(WelcomeWindow::width, height);
     WindowPlacement::centre(*window_);
     WindowPlacement::bringToFront(*window_);
 }

@@ -91,6 +91,24 @@ TEST_F(ParlivoxApplication, LogsOpensTheLogWindowAndSettingsTheWelcomeWindow) {
     EXPECT_TRUE(parlivox.isRunning());
 }
 
+TEST_F(ParlivoxApplication, TheMenusKeysWorkWhileItIsOpen) {
+    auto& parlivox = launchToTray();
+    const auto control = user.keyNamed("LCTL");
+
+    openMenu();
+    user.press(control);
+    user.tapKeyNamed("AC09");  // L
+    user.release(control);
+    EXPECT_TRUE(xsession::waitUntil([&] { return windows.viewableTitled("Parlivox Logs").has_value(); }, 5s))
+        << outputOf(parlivox);
+
+    openMenu();
+    user.press(control);
+    user.tapKeyNamed("AD01");  // Q
+    user.release(control);
+    EXPECT_EQ(parlivox.waitForExit(5s), ExitStatus::exitedWith(0)) << outputOf(parlivox);
+}
+
 TEST_F(ParlivoxApplication, LaunchAtStartWritesTheAutostartEntryAndTakesItBack) {
     auto& parlivox = launchToTray();
     const auto entry = config.path() / "autostart" / "parlivox.desktop";

@@ -24,12 +24,16 @@ bool TrayHost::ownsSelection() {
 
 std::optional<WindowInfo> TrayHost::icon(std::string_view instance) {
     WindowTree tree(connection_);
-    for (auto& info : tree.windows()) {
-        if (info.instance != instance || !info.viewable || info.frame.x <= 0) continue;
-        // Docked: the tray's panel, not the window manager, holds it.
-        for (const auto ancestor : connection_.ancestry(info.window)) {
-            const auto names = connection_.textProperty(ancestor, "WM_CLASS");
-            if (names && names->find("trayer") != std::string::npos) return info;
+    if (panels_.empty()) {
+        for (const auto& info : tree.windows()) {
+            if (info.windowClass == "trayer" || info.instance == "trayer") panels_.push_back(info.window);
+        }
+    }
+    // Only below the tray's windows: a quick look, so that waiting for an icon can look often.
+    for (const auto panel : panels_) {
+        for (auto& info : tree.windowsBelow(panel)) {
+            // Right after docking it sits at the panel's origin for a moment.
+            if (info.instance == instance && info.viewable && info.frame.x > 0) return info;
         }
     }
     return std::nullopt;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace parlivox::xsession {
 
@@ -30,6 +31,8 @@ private:
 
     Process& process_;
     XConnection connection_;
+    /// trayer's own windows, which hold the docked icons; found once.
+    std::vector<xcb_window_t> panels_;
 };
 
 }  // namespace parlivox::xsession

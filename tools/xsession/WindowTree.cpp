@@ -15,9 +15,11 @@ std::unique_ptr<Reply, decltype(&std::free)> owned(Reply* reply) {
 
 }  // namespace
 
-std::vector<WindowInfo> WindowTree::windows() {
+std::vector<WindowInfo> WindowTree::windows() { return windowsBelow(connection_.root()); }
+
+std::vector<WindowInfo> WindowTree::windowsBelow(xcb_window_t top) {
     std::vector<WindowInfo> all;
-    walk(connection_.root(), all);
+    walk(top, all);
     return all;
 }
 

@@ -35,6 +35,8 @@ public:
 
     /// Every window below the root, parents before their children.
     std::vector<WindowInfo> windows();
+    /// Every window below `top`, parents before their children.
+    std::vector<WindowInfo> windowsBelow(xcb_window_t top);
     /// The first viewable window with this title; nullopt when there is none.
     std::optional<WindowInfo> viewableTitled(std::string_view title);
     /// Whether any window, viewable or not, has this title.

@@ -1,0 +1,199 @@
+// Pictures of Parlivox as a user sees it, taken on private X servers with a window manager and a
+// system tray: the welcome window with the accessibility bus off and on, at launch and from the
+// menu; the open tray menu; the log window with entries.
+#include "tools/xsession/ConfigHome.h"
+#include "tools/xsession/PrivateDesktop.h"
+#include "tools/xsession/TestWindowDriver.h"
+#include "tools/xsession/TrayHost.h"
+#include "tools/xsession/WindowTree.h"
+#include "tools/xsession/XUser.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace parlivox::xsession;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+/// One desktop with Parlivox on it, and the pictures taken there.
+class Studio {
+public:
+    Studio(const std::string& program, Bus bus, const fs::path& output)
+        : output_(output),
+          desktop_({.bus = bus}),
+          tray_(desktop_),
+          user_(desktop_.display()),
+          windows_(user_.connection()) {
+        program_ = program;
+    }
+
+    PrivateDesktop& desktop() { return desktop_; }
+    XUser& user() { return user_; }
+
+    Process& launch() {
+        auto& parlivox = desktop_.spawn({program_, "--log"}, config_.environment());
+        if (!tray_.waitForIcon("parlivox", 10s)) throw std::runtime_error("Parlivox did not show its tray icon");
+        return parlivox;
+    }
+
+    WindowInfo waitForWindow(const std::string& title) {
+        std::optional<WindowInfo> found;
+        if (!waitUntil([&] { return (found = windows_.viewableTitled(title)).has_value(); }, 10s))
+            throw std::runtime_error("no window \"" + title + "\" appeared");
+        return *found;
+    }
+
+    /// The window again once its height is no longer `height`: it took new content.
+    WindowInfo waitForNewHeight(const std::string& title, int height) {
+        std::optional<WindowInfo> found;
+        const bool changed = waitUntil(
+            [&] {
+                found = windows_.viewableTitled(title);
+                return found && found->frame.height != height;
+            },
+            10s);
+        if (!changed) throw std::runtime_error("the window \"" + title + "\" kept its content");
+        return *found;
+    }
+
+    /// The window with its frame, once what it shows has stopped changing.
+    void shootWindow(const WindowInfo& window, const std::string& name) {
+        const auto ancestry = user_.connection().ancestry(window.window);
+        shoot({"-window", std::to_string(ancestry.back())}, name);
+    }
+
+    /// The top right corner of the screen, with the tray and the menu open below it.
+    void shootMenu(const std::string& name) {
+        const auto popups = windows_.viewablePopups("parlivox");
+        if (popups.empty()) throw std::runtime_error("the menu is not open");
+        const auto& menu = popups.front().frame;
+        const int left = std::max(0, menu.x - 40);
+        const int width = 1280 - left;
+        const int height = menu.y + menu.height + 40;
+        shoot({"-window", "root", "-crop",
+               std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(left) + "+0"},
+              name);
+    }
+
+    void openMenu() {
+        waitUntil([&] { return windows_.viewablePopups("parlivox").empty(); }, 5s);
+        const auto icon = tray_.waitForIcon("parlivox", 5s);
+        if (!icon) throw std::runtime_error("no tray icon");
+        user_.click(icon->frame.x + icon->frame.width / 2, icon->frame.y + icon->frame.height / 2);
+        if (!waitUntil([&] { return !windows_.viewablePopups("parlivox").empty(); }, 5s))
+            throw std::runtime_error("the menu did not open");
+    }
+
+    /// Moves through the open menu with the arrow keys and chooses.
+    void choose(int downs) {
+        for (int i = 0; i < downs; ++i) user_.tapKeyNamed("DOWN");
+        user_.tapKeyNamed("RTRN");
+    }
+
+    const std::vector<fs::path>& written() const { return written_; }
+
+private:
+    void shoot(std::vector<std::string> what, const std::string& name) {
+        const auto file = output_ / name;
+        std::string previous;
+        int agreeing = 0;
+        // Until the picture has not changed for a while: the window has drawn itself.
+        for (int attempt = 0; attempt < 50 && agreeing < 3; ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(150ms);
+            std::vector<std::string> argv{"import", "-display", desktop_.display()};
+            argv.insert(argv.end(), what.begin(), what.end());
+            argv.insert(argv.end(), {"-strip", file.string()});
+            Process capture({.argv = argv});
+            if (capture.waitForExit(10s) != ExitStatus::exitedWith(0))
+                throw std::runtime_error("import failed for " + name);
+            auto picture = readAll(file);
+            agreeing = picture == previous ? agreeing + 1 : 0;
+            previous = std::move(picture);
+        }
+        written_.push_back(file);
+    }
+
+    fs::path output_;
+    std::string program_;
+    ConfigHome config_;
+    PrivateDesktop desktop_;
+    TrayHost tray_;
+    XUser user_;
+    WindowTree windows_;
+    std::vector<fs::path> written_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::cerr << "usage: parlivox-screenshots PARLIVOX TESTWINDOW OUTPUT-DIRECTORY\n";
+        return 2;
+    }
+    const std::string program = argv[1];
+    const std::string testWindow = argv[2];
+    const fs::path output = argv[3];
+    std::vector<fs::path> written;
+    try {
+        fs::create_directories(output);
+        {
+            // A desktop whose accessibility bus is off.
+            Studio studio(program, Bus::session, output);
+            studio.launch();
+            const auto atLaunch = studio.waitForWindow("Parlivox");
+            studio.shootWindow(atLaunch, "welcome-at-launch-accessibility-off.png");
+            studio.openMenu();
+            studio.choose(2);  // Launch at Start, Settings...
+            studio.shootWindow(studio.waitForNewHeight("Parlivox", atLaunch.frame.height),
+                               "welcome-from-menu-accessibility-off.png");
+            written.insert(written.end(), studio.written().begin(), studio.written().end());
+        }
+        {
+            // A desktop with the accessibility bus on, a text window and a word typed in the wrong layout.
+            Studio studio(program, Bus::accessibility, output);
+            TestWindowDriver window(studio.desktop(), testWindow, {.title = "Text"});
+            auto& parlivox = studio.launch();
+            const auto atLaunch = studio.waitForWindow("Parlivox");
+            studio.shootWindow(atLaunch, "welcome-at-launch-accessibility-on.png");
+
+            studio.user().activate(window.window());
+            studio.user().type("ghbdtn", 30ms);
+            parlivox.waitForOutput("-> \"ghbdtn\"", 5s);
+            studio.user().doubleShift();
+            parlivox.waitForOutput("DoubleShift: buffer conversion complete", 5s);
+            // The next word, typed before noticing the layout is Russian now.
+            studio.user().type(" руддщ", 30ms);
+            studio.user().doubleShift();
+            parlivox.waitForOutput("-> \"hello\"", 5s);
+
+            studio.openMenu();
+            studio.shootMenu("tray-menu.png");
+            studio.choose(3);  // Launch at Start, Settings..., Logs
+            studio.shootWindow(studio.waitForWindow("Parlivox Logs"), "log-window.png");
+
+            studio.openMenu();
+            studio.choose(2);
+            studio.shootWindow(studio.waitForNewHeight("Parlivox", atLaunch.frame.height),
+                               "welcome-from-menu-accessibility-on.png");
+            written.insert(written.end(), studio.written().begin(), studio.written().end());
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "parlivox-screenshots: " << error.what() << '\n';
+        return 1;
+    }
+    for (const auto& file : written) std::cout << file.string() << '\n';
+    return 0;
+}
