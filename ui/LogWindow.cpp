@@ -1,5 +1,6 @@
 #include "ui/LogWindow.h"
 
+#include "ui/LogRowDelegate.h"
 #include "ui/TextStyle.h"
 
 #include <QAction>
@@ -34,6 +35,7 @@ LogWindow::LogWindow(Logger& logger, QWidget* parent) : QWidget(parent), logger_
     logContent_ = new QListView(this);
     logContent_->setObjectName(QStringLiteral("logContent"));
     logContent_->setModel(&rows_);
+    logContent_->setItemDelegate(new LogRowDelegate(logContent_));
     logContent_->setFont(TextStyle::monospacedBody());
     logContent_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     logContent_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
