@@ -22,12 +22,16 @@ public:
     std::string currentWord() const;
     bool endsWithWhitespace() const;
 
+    /// A character that joins the last one into one on screen (a lone combining mark after a
+    /// letter) becomes part of it, so that each entry stays one character of the field.
     void append(const text::Character& character, CurrentLayout layout);
     void removeLast();
     void clear();
     void replace(std::string_view text, CurrentLayout layout);
 
 private:
+    bool joinPrevious(const text::Character& character);
+
     std::vector<BufferedCharacter> buffer_;
 };
 

@@ -120,6 +120,8 @@ void KeyboardMonitor::handleKeyDown(const platform::Event& event) {
     const auto keyCode = event.integerValueField(platform::keyboardEventKeycode);
     const auto flags = event.flags();
     if (flags & platform::EventFlags::command) {
+        // A shortcut acts on the field, which drops the accent a dead key left waiting.
+        layoutMapping_.cancelDeadKey();
         if (!keyBuffer_.isEmpty()) {
             Logger::shared().log("Buffer: clearing due to CMD+key (keyCode: " + std::to_string(keyCode) + ")");
             keyBuffer_.clear();
@@ -127,6 +129,7 @@ void KeyboardMonitor::handleKeyDown(const platform::Event& event) {
         return;
     }
     if (flags & platform::EventFlags::control) {
+        layoutMapping_.cancelDeadKey();
         if (!keyBuffer_.isEmpty()) {
             Logger::shared().log("Buffer: clearing due to CTRL+key (keyCode: " + std::to_string(keyCode) + ")");
             keyBuffer_.clear();
@@ -135,22 +138,28 @@ void KeyboardMonitor::handleKeyDown(const platform::Event& event) {
     }
     doubleShiftDetector_.otherKeyPressed();
     if (keyCode == deleteKeyCode) {
+        // Delete right after a dead key takes back the accent, which is not on screen yet.
+        if (layoutMapping_.cancelDeadKey()) return;
         keyBuffer_.removeLast();
         return;
     }
     if (KeyBuffer::isWordBoundary(keyCode)) {
+        layoutMapping_.cancelDeadKey();
         keyBuffer_.clear();
         return;
     }
-    auto character = layoutMapping_.characterFromKeyCode(static_cast<std::uint16_t>(keyCode),
-                                                         platform::modifierStateFromFlags(flags));
-    if (!character) return;
-    // A new word starts after whitespace.
-    if (!KeyBuffer::isWhitespaceOrNewline(*character) && keyBuffer_.endsWithWhitespace()) keyBuffer_.clear();
-    keyBuffer_.append(*character, layoutMapping_.cachedLayout());
+    const auto& typed = layoutMapping_.charactersFromKeyCode(static_cast<std::uint16_t>(keyCode),
+                                                             platform::modifierStateFromFlags(flags));
+    for (const auto& character : typed) {
+        // A new word starts after whitespace.
+        if (!KeyBuffer::isWhitespaceOrNewline(character) && keyBuffer_.endsWithWhitespace()) keyBuffer_.clear();
+        keyBuffer_.append(character, layoutMapping_.cachedLayout());
+    }
 }
 
 void KeyboardMonitor::handleMouseDown() {
+    // A click ends what the field was composing, as a context change does.
+    layoutMapping_.cancelDeadKey();
     if (!keyBuffer_.isEmpty()) {
         Logger::shared().log("Buffer: clearing due to mouse click");
         keyBuffer_.clear();
@@ -160,6 +169,7 @@ void KeyboardMonitor::handleMouseDown() {
 }
 
 void KeyboardMonitor::applicationDidActivate() {
+    layoutMapping_.cancelDeadKey();
     if (!keyBuffer_.isEmpty()) {
         Logger::shared().log("Buffer: clearing due to app switch");
         keyBuffer_.clear();

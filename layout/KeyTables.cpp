@@ -6,7 +6,9 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace parlivox {
 
@@ -158,6 +160,40 @@ std::optional<text::Character> LayoutMapping::characterFromKeyCode(std::uint16_t
         if (!cachedLayoutData_) return std::nullopt;
     }
     return translateKey(*cachedLayoutData_, keyCode, modifiers, currentKeyboardType());
+}
+
+const std::vector<text::Character>& LayoutMapping::charactersFromKeyCode(std::uint16_t keyCode,
+                                                                         std::uint32_t modifiers) {
+    typed_.clear();
+    if (!cachedLayoutData_) {
+        adoptCurrentSource();
+        if (!cachedLayoutData_) return typed_;
+    }
+    auto* service = platform::services().keyTranslation;
+    if (service == nullptr) return typed_;
+    const bool afterDeadKey = deadKeyState_ != 0;
+    const auto result = service->translate(*cachedLayoutData_, keyCode, platform::keyActionDown, modifiers,
+                                           currentKeyboardType(), 0, deadKeyState_);
+    if (result.status != 0 || result.length < 1) return typed_;
+    const std::size_t length = std::min<std::size_t>(result.length, result.units.size());
+    if (!afterDeadKey) {
+        // One key types one character; a layout that gives a key more keeps only the first.
+        if (length == 1 && !U16_IS_SURROGATE(result.units[0])) {
+            typed_.emplace_back(utf8Of(result.units[0]));
+        } else if (auto character = firstCharacter(result.units.data(), length)) {
+            typed_.push_back(std::move(*character));
+        }
+        return typed_;
+    }
+    // The accents that waited come out with the key: all of it is on screen.
+    typed_ = text::characters(text::fromUtf16(std::u16string_view(result.units.data(), length)));
+    return typed_;
+}
+
+bool LayoutMapping::cancelDeadKey() {
+    const bool waiting = deadKeyState_ != 0;
+    deadKeyState_ = 0;
+    return waiting;
 }
 
 }  // namespace parlivox

@@ -42,7 +42,18 @@ public:
     CurrentLayout layoutKind(const platform::InputSourceRef& source) const;
 
     // Key translation.
+    /// The character the key gives on its own, outside any dead-key sequence; the first one when
+    /// it gives several.
     std::optional<text::Character> characterFromKeyCode(std::uint16_t keyCode, std::uint32_t modifiers);
+    /// What one key press types in the current layout, as a text field shows it: one character
+    /// as a rule; none while a dead key waits for the next key; after a dead key, the composed
+    /// character, or the accent and then the key's character when the two do not compose.
+    /// Valid until the next call.
+    const std::vector<text::Character>& charactersFromKeyCode(std::uint16_t keyCode, std::uint32_t modifiers);
+    bool isDeadKeyWaiting() const { return deadKeyState_ != 0; }
+    /// Forgets a dead key waiting for the next key, as a text field does when the context
+    /// changes; true when one was waiting.
+    bool cancelDeadKey();
 
     // Text conversion.
     struct Conversion {
@@ -101,6 +112,10 @@ private:
     platform::LayoutDataRef cachedLayoutData_;
     std::unordered_map<CurrentLayout, std::string> lastSourceID_;
     std::optional<CachedMaps> cachedMaps_;
+    // Carried from one key press to the next, so a dead key composes with the key after it.
+    std::uint32_t deadKeyState_ = 0;
+    // Reused by every key press, which then allocates nothing.
+    std::vector<text::Character> typed_;
 
     platform::NotificationCenter* notificationCenter_ = nullptr;
     std::optional<std::uint64_t> notificationToken_;

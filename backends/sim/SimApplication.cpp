@@ -19,6 +19,7 @@ void SimApplication::handleKeyDown(const platform::Event& event, const KeyTransl
     received_.push_back(event);
     const auto keyCode = event.integerValueField(platform::keyboardEventKeycode);
     const auto flags = event.flags();
+    if (flags & (platform::EventFlags::command | platform::EventFlags::control)) cancelComposing();
     if (flags & platform::EventFlags::command) {
         if (keyCode == cKeyCode && !ignoresCopy_ && selectionLength() > 0) {
             pasteboard.clearContents();
@@ -30,14 +31,21 @@ void SimApplication::handleKeyDown(const platform::Event& event, const KeyTransl
     }
     if (flags & platform::EventFlags::control) return;
     if (!event.unicodeString().empty()) {
+        // Text that comes whole is no key for an accent to join.
+        cancelComposing();
         insert(text::fromUtf16(event.unicodeString()));
         return;
     }
     if (keyCode == deleteKeyCode) {
-        deleteBackward();
+        if (isComposing()) {
+            cancelComposing();
+        } else {
+            deleteBackward();
+        }
         return;
     }
-    if (auto typed = translate(static_cast<std::uint16_t>(keyCode), platform::modifierStateFromFlags(flags)))
+    if (auto typed =
+            translate(static_cast<std::uint16_t>(keyCode), platform::modifierStateFromFlags(flags), deadKeyState_))
         insert(*typed);
 }
 

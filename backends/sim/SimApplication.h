@@ -16,8 +16,10 @@ namespace parlivox::sim {
 /// user-perceived characters.
 class SimApplication {
 public:
-    /// What a plain key types in the current layout (key code, modifier-key state), if anything.
-    using KeyTranslator = std::function<std::optional<std::string>(std::uint16_t keyCode, std::uint32_t modifiers)>;
+    /// What a plain key types in the current layout (key code, modifier-key state), if anything,
+    /// composed with the dead key the state says is waiting; it leaves the state for the next key.
+    using KeyTranslator = std::function<std::optional<std::string>(std::uint16_t keyCode, std::uint32_t modifiers,
+                                                                   std::uint32_t& deadKeyState)>;
 
     SimApplication(std::string name, std::int32_t processIdentifier);
 
@@ -48,8 +50,14 @@ public:
 
     /// Applies one key-down event the way a text field would: Delete erases, a Unicode string
     /// is inserted, Cmd+C / Cmd+V copy and paste, other Cmd or Ctrl combinations do nothing,
-    /// a plain key types what `translate` gives for it.
+    /// a plain key types what `translate` gives for it. A dead key waits for the next key: Delete
+    /// then takes back the accent alone, and anything else but a plain key drops it.
     void handleKeyDown(const platform::Event& event, const KeyTranslator& translate, platform::Pasteboard& pasteboard);
+
+    /// Whether a dead key waits for the next key.
+    bool isComposing() const { return deadKeyState_ != 0; }
+    /// Drops a waiting dead key, as a field does on a click or when it loses the focus.
+    void cancelComposing() { deadKeyState_ = 0; }
 
     /// Every key-down this application received, in order.
     const std::vector<platform::Event>& receivedKeyDowns() const { return received_; }
@@ -61,6 +69,7 @@ private:
     bool ignoresCopy_ = false;
     bool ignoresPaste_ = false;
     SimTextField field_;
+    std::uint32_t deadKeyState_ = 0;
     std::vector<platform::Event> received_;
 };
 

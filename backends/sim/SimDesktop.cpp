@@ -43,6 +43,7 @@ SimDesktop::SimDesktop(Options options)
       events_(runtime_),
       notifications_(runtime_),
       inputSources_(notifications_),
+      keyTranslation_(options.compose),
       keyboardType_(options.keyboardType),
       workspace_(runtime_),
       accessibility_([this](std::int32_t pid) { return workspace_.application(pid); },
@@ -61,11 +62,21 @@ SimDesktop::SimDesktop(Options options)
 SimDesktop::~SimDesktop() = default;
 
 std::optional<std::string> SimDesktop::typedText(std::uint16_t keyCode, std::uint32_t modifiers) {
+    std::uint32_t deadKeyState = 0;
+    return translatedText(keyCode, modifiers, deadKeyState, platform::translateNoDeadKeys);
+}
+
+std::optional<std::string> SimDesktop::typedText(std::uint16_t keyCode, std::uint32_t modifiers,
+                                                 std::uint32_t& deadKeyState) {
+    return translatedText(keyCode, modifiers, deadKeyState, 0);
+}
+
+std::optional<std::string> SimDesktop::translatedText(std::uint16_t keyCode, std::uint32_t modifiers,
+                                                      std::uint32_t& deadKeyState, std::uint32_t options) {
     const auto data = inputSources_.currentLayoutData();
     if (!data) return std::nullopt;
-    std::uint32_t deadKeyState = 0;
     auto result = keyTranslation_.translate(*data, keyCode, platform::keyActionDown, modifiers,
-                                            keyboardType_.keyboardType(), platform::translateNoDeadKeys, deadKeyState);
+                                            keyboardType_.keyboardType(), options, deadKeyState);
     if (result.status != 0 || result.length == 0) return std::nullopt;
     std::u16string_view units(result.units.data(), result.length);
     // Return, Tab and Escape move focus or submit; a text field does not insert them.
@@ -74,12 +85,25 @@ std::optional<std::string> SimDesktop::typedText(std::uint16_t keyCode, std::uin
 }
 
 void SimDesktop::deliver(const platform::Event& event) {
-    if (event.type() != platform::keyDown) return;
     SimApplication* front = workspace_.frontmost();
     if (!front) return;
-    front->handleKeyDown(
-        event, [this](std::uint16_t keyCode, std::uint32_t modifiers) { return typedText(keyCode, modifiers); },
-        pasteboard_);
+    switch (event.type()) {
+        case platform::leftMouseDown:
+        case platform::rightMouseDown:
+        case platform::otherMouseDown:
+            front->cancelComposing();
+            return;
+        case platform::keyDown:
+            front->handleKeyDown(
+                event,
+                [this](std::uint16_t keyCode, std::uint32_t modifiers, std::uint32_t& deadKeyState) {
+                    return typedText(keyCode, modifiers, deadKeyState);
+                },
+                pasteboard_);
+            return;
+        default:
+            return;
+    }
 }
 
 }  // namespace parlivox::sim

@@ -10,12 +10,14 @@
 #include "backends/sim/SimSoundService.h"
 #include "backends/sim/SimUser.h"
 #include "backends/sim/SimWorkspace.h"
+#include "backends/xkb/XkbComposeTable.h"
 #include "backends/xkb/XkbKeyTranslationService.h"
 #include "platform/MainQueueNotificationCenter.h"
 #include "platform/Platform.h"
 #include "runtime/VirtualRuntime.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +33,9 @@ struct SimDesktopOptions {
     std::string applicationName = "Editor";
     /// Defaults to the shared runtime, which must then be a virtual one.
     runtime::VirtualRuntime* runtime = nullptr;
+    /// How the applications compose dead keys with the keys after them; none types a dead key's
+    /// spacing character at once.
+    std::shared_ptr<const xkb::XkbComposeTable> compose = xkb::XkbComposeTable::standard();
 };
 
 /// A whole simulated desktop in virtual time: every platform service, installed as the engine's
@@ -63,11 +68,17 @@ public:
     const platform::Services& services() const { return services_; }
 
     /// What the key types in the current input source's layout, as a text field would insert it:
-    /// none for keys that type nothing or only a control character.
+    /// none for keys that type nothing or only a control character. On its own, a dead key types
+    /// its spacing character.
     std::optional<std::string> typedText(std::uint16_t keyCode, std::uint32_t modifiers);
+    /// The same after the dead key `deadKeyState` says is waiting, composed as the applications
+    /// compose; the state is left for the next key.
+    std::optional<std::string> typedText(std::uint16_t keyCode, std::uint32_t modifiers, std::uint32_t& deadKeyState);
 
 private:
     static runtime::VirtualRuntime& resolveRuntime(runtime::VirtualRuntime* given);
+    std::optional<std::string> translatedText(std::uint16_t keyCode, std::uint32_t modifiers,
+                                              std::uint32_t& deadKeyState, std::uint32_t options);
     void deliver(const platform::Event& event);
 
     runtime::VirtualRuntime& runtime_;

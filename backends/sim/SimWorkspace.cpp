@@ -42,6 +42,8 @@ std::vector<SimApplication*> SimWorkspace::applications() {
 
 void SimWorkspace::activate(SimApplication& application) {
     if (frontmost_ == &application) return;
+    // The field losing the focus drops the accent a dead key left waiting.
+    if (frontmost_) frontmost_->cancelComposing();
     frontmost_ = &application;
     notifyActivation();
 }

@@ -4,11 +4,6 @@
 
 namespace parlivox::xkb {
 
-bool isDeadKeysym(std::uint32_t keysym) {
-    return (keysym >= XKB_KEY_dead_grave && keysym <= XKB_KEY_dead_currency) ||
-           (keysym >= XKB_KEY_dead_a && keysym <= XKB_KEY_dead_longsolidusoverlay);
-}
-
 char32_t spacingCharacter(std::uint32_t keysym) {
     switch (keysym) {
         case XKB_KEY_dead_grave:

@@ -1,7 +1,5 @@
 #include "backends/xkb/XkbComposeTable.h"
 
-#include "backends/xkb/DeadKeys.h"
-
 #include <unicode/utf8.h>
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
@@ -126,8 +124,6 @@ std::shared_ptr<const XkbComposeTable> XkbComposeTable::standard() {
     }));
     return table;
 }
-
-bool XkbComposeTable::mayBegin(std::uint32_t keysym) { return isDeadKeysym(keysym) || keysym == XKB_KEY_Multi_key; }
 
 bool XkbComposeTable::load() const {
     std::lock_guard lock(mutex_);

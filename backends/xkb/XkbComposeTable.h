@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backends/xkb/DeadKeys.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -59,7 +61,7 @@ public:
     /// locale files also hold a few one-key substitutions (Arabic ligatures, Khmer digraphs) that
     /// no English or Russian layout types; they are left out so that other keys never pay for
     /// composing.
-    static bool mayBegin(std::uint32_t keysym);
+    static bool mayBegin(std::uint32_t keysym) { return isDeadKeysym(keysym) || keysym == XKB_KEY_Multi_key; }
 
     ~XkbComposeTable();
     XkbComposeTable(const XkbComposeTable&) = delete;

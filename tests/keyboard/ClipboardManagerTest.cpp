@@ -171,7 +171,7 @@ TEST_F(ClipboardManagerTest, ApplicationCopiesAndPastesThroughThePostedShortcuts
     sim::SimApplication app("Editor", 1001);
     app.setText("hello world");
     app.select(6, 5);
-    const auto noKeys = [](std::uint16_t, std::uint32_t) { return std::optional<std::string>(); };
+    const auto noKeys = [](std::uint16_t, std::uint32_t, std::uint32_t&) { return std::optional<std::string>(); };
     events.setSink([&](const platform::Event& event) {
         if (event.type() == platform::keyDown) app.handleKeyDown(event, noKeys, pasteboard);
     });

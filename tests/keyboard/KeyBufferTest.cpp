@@ -50,6 +50,43 @@ TEST(KeyBuffer, KeepsEachCharactersLayout) {
     EXPECT_EQ(buffer.buffer()[1].layout, CurrentLayout::russian);
 }
 
+TEST(KeyBuffer, ACharacterThatJoinsTheLastOneOnScreenBecomesPartOfIt) {
+    struct Case {
+        std::vector<const char*> appended;
+        std::vector<const char*> entries;
+    };
+    for (const auto& c : std::vector<Case>{
+             {{"a", "\u0323"}, {"a\u0323"}},                  // a dead key's lone mark after a letter
+             {{"a", "\u0323", "\u0302"}, {"a\u0323\u0302"}},  // and another
+             {{"\u0323", "q"}, {"\u0323", "q"}},              // a mark with nothing before it stays alone
+             {{"a", "b"}, {"a", "b"}},
+             {{"\u0440", "\u0301"}, {"\u0440\u0301"}},
+             {{" ", "\u0301"}, {" \u0301"}},
+             {{"\r", "\n"}, {"\r\n"}},
+         }) {
+        KeyBuffer buffer;
+        for (const char* character : c.appended) buffer.append(Character(character), CurrentLayout::english);
+        std::vector<std::string> entries;
+        for (const auto& entry : buffer.buffer()) entries.push_back(entry.character.utf8());
+        EXPECT_EQ(entries, std::vector<std::string>(c.entries.begin(), c.entries.end())) << c.appended.front();
+    }
+}
+
+TEST(KeyBuffer, AJoinedCharacterKeepsTheLayoutOfTheOneItJoinedAndLogsTheAppend) {
+    test::LogCapture log;
+    KeyBuffer buffer;
+    buffer.append(Character("a"), CurrentLayout::english);
+    buffer.append(Character("\u0323"), CurrentLayout::russian);
+    ASSERT_EQ(buffer.count(), 1u);
+    EXPECT_EQ(buffer.buffer()[0].layout, CurrentLayout::english);
+    buffer.removeLast();
+    EXPECT_EQ(log.take(), (Lines{
+                              "Buffer: append 'a' [English] -> \"a\"",
+                              "Buffer: append '\u0323' [Russian] -> \"a\u0323\"",
+                              "Buffer: removeLast 'a\u0323' -> \"\"",
+                          }));
+}
+
 TEST(KeyBuffer, WordIncludesTrailingWhitespace) {
     KeyBuffer buffer;
     for (const char* c : {"h", "i", " "}) buffer.append(Character(c), CurrentLayout::english);

@@ -2,11 +2,14 @@
 
 #include "backends/sim/SimDesktop.h"
 #include "keyboard/SyntheticEventTag.h"
+#include "layout/LayoutDesk.h"
+#include "platform/KeyCodes.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -556,6 +559,107 @@ TEST_F(KeyboardMonitorLevelsTest, CapsLockCharactersAreBufferedAsTheLayoutGivesT
     user().key(18, shift);  // and Shift still gives the symbol: !
 
     EXPECT_EQ(word(), "Йй1!");
+    for (const auto& entry : monitor->keyBuffer().buffer()) EXPECT_EQ(entry.layout, CurrentLayout::russian);
+}
+
+/// A desktop whose English layout has dead keys: in us(intl) the apostrophe key (39) is a dead
+/// acute accent, and Option+Shift+minus (27) a dead dot below, which the table composes with
+/// nothing, so it types its mark at once.
+class KeyboardMonitorDeadKeysTest : public KeyboardMonitorTest {
+protected:
+    KeyboardMonitorDeadKeysTest() : KeyboardMonitorTest(options()) {}
+    static sim::SimDesktopOptions options() {
+        sim::SimDesktopOptions options;
+        options.layouts = {"us(intl)", "ru"};
+        options.compose = test::fixtureCompose("accents.compose");
+        return options;
+    }
+
+    static constexpr std::uint16_t deadAcute = 39;
+    static constexpr std::uint16_t e = 14;
+    static constexpr std::uint16_t a = platform::KeyCodes::a;
+    static constexpr std::uint64_t deadDotBelow = platform::EventFlags::option | shift;
+};
+
+TEST_F(KeyboardMonitorDeadKeysTest, ADeadKeyAndTheLetterAfterItAreOneCharacterAndTheEraseSparesTheTextBefore) {
+    desktop.editor().setText("ok ");
+    user().type("ntcn");
+    user().key(deadAcute);
+    user().key(e);
+    EXPECT_EQ(desktop.editor().text(), "ok ntcn\u00E9");
+    EXPECT_EQ(word(), "ntcn\u00E9");
+    EXPECT_EQ(monitor->keyBuffer().count(), 5u);
+
+    user().doubleShift();
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(desktop.editor().text(), "ok \u0442\u0435\u0441\u0442\u00E9");
+}
+
+TEST_F(KeyboardMonitorDeadKeysTest, TheBufferHoldsWhatTheFieldShows) {
+    struct Press {
+        std::uint16_t keyCode;
+        std::uint64_t flags = 0;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Press> presses;
+        const char* shown;
+    };
+    using platform::KeyCodes::deleteKey, platform::KeyCodes::returnKey, platform::KeyCodes::space;
+    // clang-format off
+    const std::vector<Case> cases{
+        {"an accent on a capital", {{deadAcute}, {e, shift}}, "\u00C9"},
+        {"the accent alone, with space", {{a}, {deadAcute}, {space}}, "a'"},
+        {"a letter it does not join", {{deadAcute}, {12}}, "\u00B4q"},
+        {"Delete takes back the accent alone", {{a}, {deadAcute}, {deleteKey}, {e}}, "ae"},
+        {"Delete after a composed letter erases it whole", {{a}, {deadAcute}, {e}, {deleteKey}}, "a"},
+        {"a word boundary drops the accent", {{deadAcute}, {returnKey}, {e}}, "e"},
+        {"a shortcut drops the accent", {{a}, {deadAcute}, {platform::KeyCodes::c, control}, {e}}, "ae"},
+        {"a mark with no spacing form joins the letter before it", {{a}, {27, deadDotBelow}}, "a\u0323"},
+        {"and Delete erases the two", {{12}, {a}, {27, deadDotBelow}, {deleteKey}}, "q"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        desktop.editor().setText("");
+        monitor->keyBuffer().clear();
+        for (const auto& press : c.presses) user().key(press.keyCode, press.flags);
+        const std::string field = desktop.editor().text();
+        EXPECT_EQ(field, c.shown) << c.what;
+        // After a boundary or a shortcut the buffer holds only the word after it.
+        EXPECT_TRUE(field.ends_with(word())) << c.what << ": " << word();
+        EXPECT_EQ(monitor->keyBuffer().count(), text::characterCount(word())) << c.what;
+        EXPECT_FALSE(monitor->layoutMapping().isDeadKeyWaiting()) << c.what;
+    }
+}
+
+TEST_F(KeyboardMonitorDeadKeysTest, AClickOrAnotherApplicationDropsTheAccentForTheFieldAndTheBuffer) {
+    auto& notes = desktop.launch("Notes");
+    const std::vector<std::pair<const char*, std::function<void()>>> interruptions{
+        {"a click", [&] { user().click(); }},
+        {"another application in front",
+         [&] {
+             user().activate(notes);
+             user().activate(desktop.editor());
+         }},
+    };
+    for (const auto& [what, interrupt] : interruptions) {
+        desktop.editor().setText("");
+        user().key(deadAcute);
+        interrupt();
+        user().wait(0.5);
+        EXPECT_FALSE(monitor->layoutMapping().isDeadKeyWaiting()) << what;
+        user().key(e);
+        EXPECT_EQ(desktop.editor().text(), "e") << what;
+        EXPECT_EQ(word(), "e") << what;
+    }
+}
+
+TEST_F(KeyboardMonitorDeadKeysTest, ACharacterComposedAfterALayoutChangeTakesTheNewLayout) {
+    user().key(deadAcute);
+    user().switchLayout("ru");
+    user().key(12);  // й: no accent joins it
+    EXPECT_EQ(desktop.editor().text(), "\u00B4\u0439");
+    ASSERT_EQ(monitor->keyBuffer().count(), 2u);
     for (const auto& entry : monitor->keyBuffer().buffer()) EXPECT_EQ(entry.layout, CurrentLayout::russian);
 }
 

@@ -21,6 +21,13 @@ std::vector<BufferedCharacter> typedIn(std::string_view text, CurrentLayout layo
 
 std::string utf8(const std::optional<text::Character>& c) { return c ? c->utf8() : "<none>"; }
 
+/// The characters of one key press joined by "|", or "<none>".
+std::string typed(const std::vector<text::Character>& characters) {
+    std::string joined;
+    for (const auto& character : characters) joined += (joined.empty() ? "" : "|") + character.utf8();
+    return joined.empty() ? "<none>" : joined;
+}
+
 class KeyTablesTest : public ::testing::Test {
 protected:
     std::string toRussian(LayoutMapping& mapping, std::string_view text) {
@@ -60,6 +67,58 @@ TEST_F(KeyTablesTest, TakesTheFirstCharacterOfWhatAKeyTypes) {
     EXPECT_EQ(utf8(mapping.characterFromKeyCode(1, 0)), "e\u0301");  // one character of two scalars
     EXPECT_EQ(utf8(mapping.characterFromKeyCode(3, 0)), "x");        // the key types "xy"
     EXPECT_EQ(utf8(mapping.characterFromKeyCode(2, 0)), "<none>");
+}
+
+TEST_F(KeyTablesTest, ADeadKeyComposesWithTheKeyPressAfterIt) {
+    test::LayoutDesk desk(platform::KeyboardTypes::ansi, test::fixtureCompose("accents.compose"));
+    desk.sources.addLayout("us(intl)");
+    LayoutMapping mapping;
+    struct Case {
+        std::vector<std::uint16_t> keys;
+        Strings typed;  // per key press
+    };
+    for (const auto& c : std::vector<Case>{
+             {{39, 14}, {"<none>", "é"}},
+             {{39, 12}, {"<none>", "\u00B4|q"}},
+             {{39, 49}, {"<none>", "'"}},
+             {{39, 39}, {"<none>", "\u00B4"}},
+             {{12, 14}, {"q", "e"}},
+         }) {
+        Strings typedKeys;
+        for (const auto key : c.keys) typedKeys.push_back(typed(mapping.charactersFromKeyCode(key, 0)));
+        EXPECT_EQ(typedKeys, c.typed);
+        EXPECT_FALSE(mapping.isDeadKeyWaiting());
+    }
+}
+
+TEST_F(KeyTablesTest, AKeyPressWithNoDeadKeyBeforeItTypesWhatTheKeyAloneTypes) {
+    test::LayoutDesk desk(platform::KeyboardTypes::ansi, test::fixtureCompose("accents.compose"));
+    desk.addFixture("astral.xkb", "com.example.astral", {"en"});
+    LayoutMapping mapping;
+    for (const std::uint16_t key : {0, 1, 2, 3, 12, 123, 52})
+        EXPECT_EQ(typed(mapping.charactersFromKeyCode(key, 0)), utf8(mapping.characterFromKeyCode(key, 0))) << key;
+}
+
+TEST_F(KeyTablesTest, ACancelledDeadKeyLeavesTheNextKeyAlone) {
+    test::LayoutDesk desk(platform::KeyboardTypes::ansi, test::fixtureCompose("accents.compose"));
+    desk.sources.addLayout("us(intl)");
+    LayoutMapping mapping;
+    EXPECT_FALSE(mapping.cancelDeadKey());
+    EXPECT_EQ(typed(mapping.charactersFromKeyCode(39, 0)), "<none>");
+    EXPECT_TRUE(mapping.isDeadKeyWaiting());
+    EXPECT_TRUE(mapping.cancelDeadKey());
+    EXPECT_FALSE(mapping.isDeadKeyWaiting());
+    EXPECT_EQ(typed(mapping.charactersFromKeyCode(14, 0)), "e");
+}
+
+TEST_F(KeyTablesTest, TheMapsOfALayoutWithDeadKeysHoldTheirSpacingCharacters) {
+    test::LayoutDesk desk(platform::KeyboardTypes::ansi, test::fixtureCompose("accents.compose"));
+    desk.sources.addLayout("us(intl)");
+    desk.sources.addLayout("ru");
+    LayoutMapping mapping;
+    mapping.startLayoutChangeNotifications();
+    EXPECT_EQ(toRussian(mapping, "\u00B4\u00A8`~^"), "эЭёЁ:");
+    EXPECT_EQ(toEnglish(mapping, "эЭ"), "\u00B4\u00A8");
 }
 
 TEST_F(KeyTablesTest, AdoptsTheCurrentSourceSilentlyWhenItHasNoDataYet) {

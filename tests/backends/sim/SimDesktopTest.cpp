@@ -1,8 +1,15 @@
 #include "backends/sim/SimDesktop.h"
 
+#include "layout/LayoutDesk.h"
+#include "platform/KeyCodes.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace parlivox::sim {
 namespace {
@@ -92,6 +99,106 @@ TEST(SimDesktopTest, RefusesEventTapsWithoutTheAccessibilityPermission) {
     EXPECT_NE(tryTap(), nullptr);
     desktop.accessibility().setTrusted(false);
     EXPECT_EQ(tryTap(), nullptr);
+}
+
+/// A desktop whose first layout has dead keys (us(intl): the apostrophe key is a dead acute
+/// accent), composing through a small table.
+class SimDesktopDeadKeysTest : public ::testing::Test {
+protected:
+    static SimDesktopOptions options() {
+        SimDesktopOptions options;
+        options.layouts = {"us(intl)", "ru"};
+        options.compose = test::fixtureCompose("accents.compose");
+        return options;
+    }
+
+    SimDesktop desktop{options()};
+    SimUser& user = desktop.user();
+    SimApplication& editor = desktop.editor();
+};
+
+TEST_F(SimDesktopDeadKeysTest, AFieldComposesADeadKeyWithTheKeyAfterIt) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint16_t> keys;  // 39 the dead acute, 14 e, 12 q
+        const char* text;
+    };
+    using platform::KeyCodes::a, platform::KeyCodes::deleteKey, platform::KeyCodes::returnKey,
+        platform::KeyCodes::space;
+    for (const auto& c : std::vector<Case>{
+             {"an accent on a letter", {39, 14}, "é"},
+             {"the accent alone", {39, space}, "'"},
+             {"a letter it does not join", {39, 12}, "\u00B4q"},
+             {"Delete takes back the accent alone", {a, 39, deleteKey, 14}, "ae"},
+             {"Delete after a composed letter erases it whole", {a, 39, 14, deleteKey}, "a"},
+             {"Return drops the accent", {39, returnKey, 14}, "e"},
+         }) {
+        editor.setText("");
+        for (const auto key : c.keys) user.key(key);
+        EXPECT_EQ(editor.text(), c.text) << c.what;
+        EXPECT_FALSE(editor.isComposing()) << c.what;
+    }
+}
+
+TEST_F(SimDesktopDeadKeysTest, TheAccentWaitsUnseenAcrossModifiers) {
+    user.key(39);
+    EXPECT_EQ(editor.text(), "");
+    EXPECT_TRUE(editor.isComposing());
+    user.pressShift(ShiftKey::left);
+    user.key(14);
+    user.releaseShift(ShiftKey::left);
+    EXPECT_EQ(editor.text(), "É");
+}
+
+TEST_F(SimDesktopDeadKeysTest, AClickAShortcutTypedTextOrLosingTheFocusDropTheAccent) {
+    auto& notes = desktop.launch("Notes");
+    const std::vector<std::pair<const char*, std::function<void()>>> interruptions{
+        {"a click", [&] { user.click(); }},
+        {"a shortcut", [&] { user.key(platform::KeyCodes::a, platform::EventFlags::control); }},
+        {"typed text",
+         [&] {
+             platform::Event text(platform::keyDown, 0);
+             text.setUnicodeString(u"x");
+             desktop.events().inject(text);
+             desktop.runtime().runReady();
+         }},
+        {"another application in front",
+         [&] {
+             user.activate(notes);
+             user.activate(editor);
+         }},
+    };
+    for (const auto& [what, interrupt] : interruptions) {
+        editor.setText("");
+        user.key(39);
+        interrupt();
+        EXPECT_FALSE(editor.isComposing()) << what;
+        user.key(14);
+        EXPECT_EQ(editor.text().back(), 'e') << what;
+    }
+}
+
+TEST_F(SimDesktopDeadKeysTest, OnItsOwnADeadKeyTypesItsSpacingCharacter) {
+    EXPECT_EQ(desktop.typedText(39, 0), "\u00B4");
+    std::uint32_t deadKeyState = 0;
+    EXPECT_EQ(desktop.typedText(39, 0, deadKeyState), std::nullopt);
+    EXPECT_EQ(desktop.typedText(14, 0, deadKeyState), "é");
+}
+
+TEST(SimDesktopTest, ApplicationsComposeWithTheSystemsTableUnlessToldOtherwise) {
+    SimDesktopOptions options;
+    options.layouts = {"us(intl)"};
+    {
+        SimDesktop desktop(options);
+        desktop.user().key(39);
+        desktop.user().key(14);
+        EXPECT_EQ(desktop.editor().text(), "é");
+    }
+    options.compose = nullptr;
+    SimDesktop desktop(options);
+    desktop.user().key(39);
+    desktop.user().key(14);
+    EXPECT_EQ(desktop.editor().text(), "\u00B4e");
 }
 
 }  // namespace

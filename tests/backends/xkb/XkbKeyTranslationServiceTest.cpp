@@ -2,6 +2,7 @@
 
 #include "backends/xkb/XkbLayout.h"
 #include "layout/LayoutDesk.h"
+#include "platform/KeyCodes.h"
 #include "text/Character.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,7 @@ protected:
 // us(intl): 39 is the apostrophe key (dead acute, with Shift dead diaeresis), 50 the grave key
 // (dead grave), Shift+22 the dead circumflex.
 TEST_F(XkbKeyTranslationServiceDeadKeysTest, ADeadKeyWaitsForTheKeyAfterIt) {
+    namespace KeyCodes = platform::KeyCodes;
     struct Case {
         const char* what;
         std::vector<Press> presses;
@@ -109,14 +111,14 @@ TEST_F(XkbKeyTranslationServiceDeadKeysTest, ADeadKeyWaitsForTheKeyAfterIt) {
         {"on a capital", {{39}, {14, 2}}, {"", "É"}},
         {"another accent", {{39, 2}, {14}}, {"", "ë"}},
         {"two accents", {{22, 2}, {39}, {0}}, {"", "", "ấ"}},
-        {"the accent on its own, with space", {{39}, {49}}, {"", "'"}},
+        {"the accent on its own, with space", {{39}, {KeyCodes::space}}, {"", "'"}},
         {"the accent on its own, twice", {{39}, {39}}, {"", "\u00B4"}},
         {"a letter it does not join", {{39}, {12}}, {"", "\u00B4q"}},
         {"two accents and a letter they do not join", {{22, 2}, {39}, {12}}, {"", "", "^\u00B4q"}},
         {"a dead key it does not join, which waits in turn", {{39}, {50}, {0}}, {"", "\u00B4", "à"}},
-        {"a key that types no text drops the accent", {{39}, {36}, {14}}, {"", "\r", "e"}},
-        {"an arrow too", {{39}, {123}, {14}}, {"", "", "e"}},
-        {"a modifier leaves it waiting", {{39}, {56, 2}, {14, 2}}, {"", "", "É"}},
+        {"a key that types no text drops the accent", {{39}, {KeyCodes::returnKey}, {14}}, {"", "\r", "e"}},
+        {"an arrow too", {{39}, {KeyCodes::leftArrow}, {14}}, {"", "", "e"}},
+        {"a modifier leaves it waiting", {{39}, {KeyCodes::leftShift, 2}, {14, 2}}, {"", "", "É"}},
         {"letters alone", {{12}, {14}}, {"q", "e"}},
     };
     // clang-format on
