@@ -51,19 +51,33 @@ void SimEventSystem::post(platform::EventTapLocation location, const platform::E
     schedule(event, false);
 }
 
-void SimEventSystem::inject(const platform::Event& event) { schedule(event, true); }
+void SimEventSystem::inject(const platform::Event& event) {
+    userEvents_.push_back(event);
+    scheduleUserEvent();
+}
 
 void SimEventSystem::holdUserInput() { holding_ = true; }
 
 void SimEventSystem::releaseUserInput() {
     if (!holding_) return;
     holding_ = false;
-    auto held = std::move(held_);
-    held_.clear();
-    for (auto& event : held) {
-        event.setIntegerValueField(platform::eventSourceUserData, platform::heldInputTag);
-        schedule(std::move(event), true);
+    // Ahead of what the user typed since, if that has not arrived yet: the order typed holds.
+    for (auto event = held_.rbegin(); event != held_.rend(); ++event) {
+        event->setIntegerValueField(platform::eventSourceUserData, platform::heldInputTag);
+        userEvents_.push_front(std::move(*event));
+        scheduleUserEvent();
     }
+    held_.clear();
+}
+
+void SimEventSystem::scheduleUserEvent() {
+    std::weak_ptr<bool> alive = alive_;
+    runtime_.async([this, alive] {
+        if (!alive.lock() || userEvents_.empty()) return;
+        platform::Event event = std::move(userEvents_.front());
+        userEvents_.pop_front();
+        deliver(std::move(event), true);
+    });
 }
 
 void SimEventSystem::schedule(platform::Event event, bool fromUser) {

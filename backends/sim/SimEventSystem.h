@@ -5,6 +5,7 @@
 #include "runtime/Runtime.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -52,7 +53,8 @@ public:
     void inject(const platform::Event& event);
 
     /// The user's keys go on through the taps, but reach the sink only on release, as a keyboard
-    /// grab would hold them; the taps hear them again then. Only a release ends a hold here.
+    /// grab would hold them; the taps hear them again then, before anything the user did that is
+    /// still on its way. Only a release ends a hold here.
     void holdUserInput() override;
     void releaseUserInput() override;
     bool isHoldingUserInput() const { return holding_; }
@@ -87,6 +89,8 @@ public:
 
 private:
     void schedule(platform::Event event, bool fromUser);
+    /// Delivers the user's oldest event still waiting, once the main queue gets to it.
+    void scheduleUserEvent();
     void deliver(platform::Event event, bool fromUser);
 
     runtime::Runtime& runtime_;
@@ -105,6 +109,8 @@ private:
 
     bool holding_ = false;
     std::vector<platform::Event> held_;
+    // The user's events on their way, in the order typed.
+    std::deque<platform::Event> userEvents_;
 };
 
 }  // namespace parlivox::sim

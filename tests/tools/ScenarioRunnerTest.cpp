@@ -131,6 +131,21 @@ TEST(ScenarioRunner, BadScriptsNameTheLineAndRunNothing) {
     }
 }
 
+TEST(ScenarioRunner, StepRunsOneCommandAtATimeWithTheDesktopOpenBetween) {
+    std::ostringstream out;
+    ScenarioRunner runner(out);
+    runner.step(parseScript("layouts us ru").at(0));
+    EXPECT_EQ(runner.desktop(), nullptr) << "configuration starts nothing";
+    runner.step(parseScript("type \"ghbdtn\"").at(0));
+    ASSERT_NE(runner.desktop(), nullptr);
+    EXPECT_EQ(runner.desktop()->editor().text(), "ghbdtn");
+    runner.step(parseScript("double-shift").at(0));
+    EXPECT_EQ(runner.desktop()->editor().text(), "привет");
+    EXPECT_EQ(runner.monitor()->keyBuffer().currentWord(), "привет");
+    EXPECT_THROW(runner.step(parseScript("keyboard iso").at(0)), ScriptError);
+    EXPECT_THROW(runner.step(parseScript("fly").at(0)), ScriptError);
+}
+
 TEST(ScenarioRunner, ACharacterTheLayoutCannotTypeStopsAtItsLine) {
     const auto outcome = runScript("type \"ok\"\ntype \"\u4E2D\"\nshow\n");
     EXPECT_NE(outcome.error.find("line 2: "), std::string::npos) << outcome.error;

@@ -71,6 +71,18 @@ const std::string& string(const Command& c, std::size_t index) {
 
 bool isConfiguration(const Command& c) { return c.name == "layouts" || c.name == "keyboard"; }
 
+/// Runs `action`, turning any error but a script error into one of `line`.
+template <typename Action>
+void attempt(std::size_t line, Action&& action) {
+    try {
+        action();
+    } catch (const ScriptError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw ScriptError(line, error.what());
+    }
+}
+
 }  // namespace
 
 ScenarioRunner::ScenarioRunner(std::ostream& out) : out_(out) {}
@@ -80,7 +92,7 @@ ScenarioRunner::~ScenarioRunner() {
 }
 
 void ScenarioRunner::run(const std::vector<Command>& commands) {
-    bool started = false;
+    bool started = desktop_ != nullptr;
     for (const auto& command : commands) {
         check(command);
         if (isConfiguration(command) && started) {
@@ -88,28 +100,28 @@ void ScenarioRunner::run(const std::vector<Command>& commands) {
         }
         started = started || !isConfiguration(command);
     }
-    std::size_t configurationLine = 1;
-    auto attempt = [](std::size_t line, auto&& action) {
-        try {
-            action();
-        } catch (const ScriptError&) {
-            throw;
-        } catch (const std::exception& error) {
-            throw ScriptError(line, error.what());
-        }
-    };
-    for (const auto& command : commands) {
-        if (isConfiguration(command)) {
-            configure(command);
-            if (command.name == "layouts") configurationLine = command.line;
-            continue;
-        }
-        // A layout that cannot be compiled is the fault of the line that named it.
-        attempt(configurationLine, [this] { startDesktop(); });
-        attempt(command.line, [&] { execute(command); });
-    }
-    attempt(configurationLine, [this] { startDesktop(); });
+    for (const auto& command : commands) perform(command);
+    attempt(configurationLine_, [this] { startDesktop(); });
     publishLog();
+}
+
+void ScenarioRunner::step(const Command& command) {
+    check(command);
+    if (isConfiguration(command) && desktop_) {
+        throw ScriptError(command.line, command.name + " must come before every other command");
+    }
+    perform(command);
+}
+
+void ScenarioRunner::perform(const Command& command) {
+    if (isConfiguration(command)) {
+        configure(command);
+        if (command.name == "layouts") configurationLine_ = command.line;
+        return;
+    }
+    // A layout that cannot be compiled is the fault of the line that named it.
+    attempt(configurationLine_, [this] { startDesktop(); });
+    attempt(command.line, [&] { execute(command); });
 }
 
 void ScenarioRunner::publishLog() {

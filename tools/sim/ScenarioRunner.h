@@ -22,9 +22,17 @@ public:
 
     /// Checks every command before running any, then runs them in order. Throws ScriptError.
     void run(const std::vector<Command>& commands);
+    /// Checks and runs one command after those run so far, for a caller that looks at the
+    /// desktop between commands. Throws ScriptError.
+    void step(const Command& command);
+
+    /// The desktop and the engine, once a command other than configuration has run; else null.
+    sim::SimDesktop* desktop() const { return desktop_.get(); }
+    KeyboardMonitor* monitor() const { return monitor_.get(); }
 
 private:
     void check(const Command& command) const;
+    void perform(const Command& command);
     void execute(const Command& command);
     void configure(const Command& command);
     void startDesktop();
@@ -38,6 +46,7 @@ private:
     std::unique_ptr<sim::SimDesktop> desktop_;
     std::shared_ptr<KeyboardMonitor> monitor_;
     std::unique_ptr<LogEcho> echo_;
+    std::size_t configurationLine_ = 1;
 };
 
 }  // namespace parlivox::simtool

@@ -81,6 +81,20 @@ TEST_F(SimEventSystemTest, AHeldKeyboardReachesTheApplicationAfterWhatWasPostedM
     EXPECT_EQ(heard.size(), 6u) << "the taps hear the held keys again";
 }
 
+TEST_F(SimEventSystemTest, AKeyStillOnItsWayWhenTheHoldEndsComesAfterTheHeldOnes) {
+    tap("tap");
+    events.holdUserInput();
+    events.inject(Event(platform::keyDown, 2));
+    runtime.runUntilIdle();
+    // Typed before the release, delivered after it: it must not overtake the key typed first.
+    events.inject(Event(platform::keyDown, 40));
+    events.releaseUserInput();
+    runtime.runUntilIdle();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].integerValueField(platform::keyboardEventKeycode), 2);
+    EXPECT_EQ(received[1].integerValueField(platform::keyboardEventKeycode), 40);
+}
+
 TEST_F(SimEventSystemTest, PostedEventsAreRecordedAtOnceAndDeliveredOnTheMainQueue) {
     auto watcher = tap("t");
     runtime.advance(1.5);
