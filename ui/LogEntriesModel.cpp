@@ -41,4 +41,8 @@ QVariant LogEntriesModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
+Qt::ItemFlags LogEntriesModel::flags(const QModelIndex& index) const {
+    return QAbstractListModel::flags(index) | (index.isValid() ? Qt::ItemIsEditable : Qt::NoItemFlags);
+}
+
 }  // namespace parlivox::ui

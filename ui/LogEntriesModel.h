@@ -32,6 +32,8 @@ public:
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    /// Rows open for reading a part of them (the view keeps them read-only).
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
     std::vector<std::string> shown_;

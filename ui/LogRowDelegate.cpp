@@ -1,5 +1,7 @@
 #include "ui/LogRowDelegate.h"
 
+#include <QPlainTextEdit>
+
 namespace parlivox::ui {
 
 QSize LogRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -10,6 +12,22 @@ QSize LogRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelI
     const QSize size = QStyledItemDelegate::sizeHint(option, index);
     sizes_.insert(key, size);
     return size;
+}
+
+QWidget* LogRowDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex&) const {
+    auto* editor = new QPlainTextEdit(parent);
+    editor->setReadOnly(true);
+    editor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    editor->setFrameShape(QFrame::NoFrame);
+    editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    editor->document()->setDocumentMargin(0);
+    editor->setFont(option.font);
+    return editor;
+}
+
+void LogRowDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (auto* text = qobject_cast<QPlainTextEdit*>(editor)) text->setPlainText(index.data().toString());
 }
 
 }  // namespace parlivox::ui

@@ -7,6 +7,7 @@ namespace parlivox::ui {
 
 /// Draws log rows as the style does, and remembers each row's size by its text and the width it
 /// was measured for: a full log that takes a few new lines then measures only those, not all 1000.
+/// A row opened for editing (double click, F2) shows its text read-only, to select part of it.
 class LogRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -14,6 +15,10 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    /// The log is not changed from its window.
+    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
 
 private:
     struct Key {

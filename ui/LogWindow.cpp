@@ -45,7 +45,8 @@ LogWindow::LogWindow(Logger& logger, QWidget* parent) : QWidget(parent), logger_
     logContent_->setResizeMode(QListView::Adjust);
     logContent_->setUniformItemSizes(false);
     logContent_->setSpacing(0);
-    logContent_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A double click opens a row read-only, to select and copy part of it.
+    logContent_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     logContent_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     logContent_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     logContent_->setFrameShape(QFrame::Box);

@@ -15,7 +15,7 @@ namespace parlivox::ui {
 
 /// The log window's content: "Enable log" and "Clear" above the log's entries, one monospaced row
 /// each, oldest at the top. It follows the newest entry whenever the number of entries changes.
-/// Rows can be selected and copied. Main thread only.
+/// Rows can be selected and copied, and a row opened to select part of it. Main thread only.
 class LogWindow : public QWidget {
     Q_OBJECT
 

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFontInfo>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 
 #include <string>
@@ -190,6 +191,24 @@ TEST_F(LogWindowTest, SelectedRowsAreCopiedInTheirOrder) {
     }
 
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), row(1) + "\n" + row(3));
+}
+
+TEST_F(LogWindowTest, ARowOpensReadOnlyToSelectPartOfIt) {
+    logger->setEnabled(true);
+    logLines(3);
+    auto& list = view().logContent();
+
+    list.edit(view().rows().index(1));
+
+    auto* editor = qobject_cast<QPlainTextEdit*>(list.indexWidget(view().rows().index(1)));
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isReadOnly());
+    EXPECT_EQ(editor->toPlainText().toStdString(), row(1));
+    editor->selectAll();
+    editor->insertPlainText("changed");
+    list.closePersistentEditor(view().rows().index(1));
+    list.setCurrentIndex(view().rows().index(0));
+    EXPECT_EQ(row(1), logger->entries()[1]);
 }
 
 }  // namespace

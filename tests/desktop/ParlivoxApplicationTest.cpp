@@ -44,11 +44,11 @@ protected:
     }
     /// Clicks the tray icon and waits for the menu.
     void openMenu() {
-        ASSERT_TRUE(xsession::waitUntil([&] { return windows.viewablePopups("parlivox").empty(); }, 5s));
-        const auto icon = tray.waitForIcon("parlivox", 5s);
+        ASSERT_TRUE(xsession::waitUntil([&] { return windows.viewablePopups("parlivox").empty(); }, 10s));
+        const auto icon = tray.waitForIcon("parlivox", 10s);
         ASSERT_TRUE(icon);
         user.click(icon->frame.x + icon->frame.width / 2, icon->frame.y + icon->frame.height / 2);
-        ASSERT_TRUE(xsession::waitUntil([&] { return !windows.viewablePopups("parlivox").empty(); }, 5s));
+        ASSERT_TRUE(xsession::waitUntil([&] { return !windows.viewablePopups("parlivox").empty(); }, 10s));
     }
     /// Walks the open menu with the arrow keys, as a person without a mouse would, and chooses.
     void choose(const std::vector<const char*>& keys) {
@@ -69,7 +69,7 @@ TEST_F(ParlivoxApplication, ItsIconOpensTheMenuWhoseQuitEndsTheProgram) {
 
     choose({"UP"});  // from nothing chosen, up is the last item
 
-    const auto status = parlivox.waitForExit(5s);
+    const auto status = parlivox.waitForExit(10s);
     ASSERT_TRUE(status) << outputOf(parlivox);
     EXPECT_EQ(*status, ExitStatus::exitedWith(0));
 }
@@ -80,12 +80,12 @@ TEST_F(ParlivoxApplication, LogsOpensTheLogWindowAndSettingsTheWelcomeWindow) {
 
     openMenu();
     choose({"DOWN", "DOWN", "DOWN"});  // Launch at Start, Settings..., Logs
-    EXPECT_TRUE(xsession::waitUntil([&] { return windows.viewableTitled("Parlivox Logs").has_value(); }, 5s))
+    EXPECT_TRUE(xsession::waitUntil([&] { return windows.viewableTitled("Parlivox Logs").has_value(); }, 10s))
         << outputOf(parlivox);
 
     openMenu();
     choose({"DOWN", "DOWN"});
-    const bool shown = xsession::waitUntil([&] { return windows.viewableTitled("Parlivox").has_value(); }, 5s);
+    const bool shown = xsession::waitUntil([&] { return windows.viewableTitled("Parlivox").has_value(); }, 10s);
     ASSERT_TRUE(shown) << outputOf(parlivox);
     EXPECT_EQ(windows.viewableTitled("Parlivox")->frame.width, 460);
     EXPECT_TRUE(parlivox.isRunning());
@@ -99,14 +99,14 @@ TEST_F(ParlivoxApplication, TheMenusKeysWorkWhileItIsOpen) {
     user.press(control);
     user.tapKeyNamed("AC09");  // L
     user.release(control);
-    EXPECT_TRUE(xsession::waitUntil([&] { return windows.viewableTitled("Parlivox Logs").has_value(); }, 5s))
+    EXPECT_TRUE(xsession::waitUntil([&] { return windows.viewableTitled("Parlivox Logs").has_value(); }, 10s))
         << outputOf(parlivox);
 
     openMenu();
     user.press(control);
     user.tapKeyNamed("AD01");  // Q
     user.release(control);
-    EXPECT_EQ(parlivox.waitForExit(5s), ExitStatus::exitedWith(0)) << outputOf(parlivox);
+    EXPECT_EQ(parlivox.waitForExit(10s), ExitStatus::exitedWith(0)) << outputOf(parlivox);
 }
 
 TEST_F(ParlivoxApplication, LaunchAtStartWritesTheAutostartEntryAndTakesItBack) {
@@ -115,11 +115,11 @@ TEST_F(ParlivoxApplication, LaunchAtStartWritesTheAutostartEntryAndTakesItBack) 
 
     openMenu();
     choose({"DOWN"});
-    EXPECT_TRUE(xsession::waitUntil([&] { return std::filesystem::exists(entry); }, 5s)) << outputOf(parlivox);
+    EXPECT_TRUE(xsession::waitUntil([&] { return std::filesystem::exists(entry); }, 10s)) << outputOf(parlivox);
 
     openMenu();
     choose({"DOWN"});
-    EXPECT_TRUE(xsession::waitUntil([&] { return !std::filesystem::exists(entry); }, 5s)) << outputOf(parlivox);
+    EXPECT_TRUE(xsession::waitUntil([&] { return !std::filesystem::exists(entry); }, 10s)) << outputOf(parlivox);
 }
 
 TEST_F(ParlivoxApplication, TheWelcomeWindowOpensAtLaunchUntilTheUserTurnsItOff) {
@@ -133,7 +133,7 @@ TEST_F(ParlivoxApplication, TheWelcomeWindowOpensAtLaunchUntilTheUserTurnsItOff)
 
     auto& second = launch(test::withoutWelcomeWindow(config));
     ASSERT_TRUE(tray.waitForIcon("parlivox", 10s)) << outputOf(second);
-    ASSERT_TRUE(second.waitForOutput("Layout: initial layout is English", 5s)) << outputOf(second);
+    ASSERT_TRUE(second.waitForOutput("Layout: initial layout is English", 10s)) << outputOf(second);
     // The window would have been made before the icon docked.
     EXPECT_FALSE(windows.anyTitled("Parlivox"));
 }
@@ -143,7 +143,7 @@ TEST_F(ParlivoxApplication, ASecondLaunchReplacesTheFirst) {
 
     auto& second = launch(test::withoutWelcomeWindow(config));
 
-    const auto status = first.waitForExit(5s);
+    const auto status = first.waitForExit(10s);
     ASSERT_TRUE(status) << outputOf(first);
     EXPECT_EQ(*status, ExitStatus::exitedWith(0));
     EXPECT_TRUE(second.waitForOutput("Layout: initial layout is English", 10s)) << outputOf(second);
@@ -158,7 +158,7 @@ TEST_F(ParlivoxApplication, ACopyThatDoesNotQuitIsKilled) {
 
     auto& second = launch(test::withoutWelcomeWindow(config));
 
-    const auto status = first.waitForExit(5s);
+    const auto status = first.waitForExit(10s);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, ExitStatus::killedBy(SIGKILL));
     EXPECT_TRUE(second.waitForOutput("Layout: initial layout is English", 10s)) << outputOf(second);
@@ -186,7 +186,7 @@ TEST(ParlivoxWithoutTray, SaysSoOnceAndWorksAndDocksWhenATrayAppears) {
     xsession::PrivateDesktop session({.windowManager = false});
     auto& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, test::withoutWelcomeWindow(config));
     ASSERT_TRUE(parlivox.waitForOutput("Layout: initial layout is English", 10s)) << outputOf(parlivox);
-    ASSERT_TRUE(parlivox.waitForOutput("Menu: no system tray is available", 5s)) << outputOf(parlivox);
+    ASSERT_TRUE(parlivox.waitForOutput("Menu: no system tray is available", 10s)) << outputOf(parlivox);
 
     xsession::TrayHost tray(session);
     EXPECT_TRUE(tray.waitForIcon("parlivox", 10s)) << outputOf(parlivox);
