@@ -52,7 +52,7 @@ void BM_RawKeyEventThroughTheTap(benchmark::State& state) {
     x11::X11EventTranslator translator(serverKeymap());
     x11::InjectedEvents injected;
     auto feed = [&](const std::pair<std::uint8_t, bool>& raw) {
-        const bool ours = injected.match(raw.first, raw.second);
+        const bool ours = injected.match(raw.first, raw.second) == x11::InjectedEvents::Kind::own;
         if (auto event = translator.key(raw.first, raw.second, ours)) events.deliver(std::move(*event));
     };
     const auto& typing = recordedTyping();

@@ -38,6 +38,7 @@ X11Desktop::X11Desktop(Options options, runtime::Runtime& runtime)
       notifications_(runtime),
       inputSources_(*control_, notifications_),
       keyboardType_(inputSources_),
+      keyTranslation_(options_.compose),
       translator_(X11Keymap::fromServer(*reader_)) {
     // Events first, then the state they change: nothing slips through in between.
     selectEvents();

@@ -32,6 +32,9 @@ struct X11DesktopOptions {
     platform::Accessibility* accessibility = nullptr;
     platform::DefaultsStore* defaults = nullptr;
     platform::SoundService* sounds = nullptr;
+    /// How dead keys join the keys after them: as the applications join them, by the Compose
+    /// table of the user's locale.
+    std::shared_ptr<const xkb::XkbComposeTable> compose = xkb::XkbComposeTable::forCurrentLocale();
     /// Main thread: the connection to the X server broke.
     std::function<void()> onDisconnect;
 };

@@ -162,6 +162,29 @@ TEST_F(ParlivoxProgram, AWordTypedInATerminalIsConvertedToo) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "привет");
 }
 
+TEST(ParlivoxDeadKeys, ADeadKeyAndTheLetterItJoinsAreOneCharacterToErase) {
+    xsession::ConfigHome config;
+    xsession::PrivateDesktop session({.layouts = "us,ru", .variants = "intl,"});
+    // The window and the program join dead keys by the same locale's Compose table.
+    session.setEnvironment("LANG", "C.UTF-8");
+    session.setEnvironment("LC_ALL", "C.UTF-8");
+    xsession::XUser user{session.display()};
+    xsession::TestWindowDriver window{session, PARLIVOX_TESTWINDOW_PATH};
+    auto& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, test::withoutWelcomeWindow(config));
+    ASSERT_TRUE(parlivox.waitForOutput("Layout: initial layout is English", 10s));
+    window.command("text ok ");
+
+    user.type("ntcn");
+    ASSERT_TRUE(window.waitForText("ok ntcn")) << window.text().value_or("");
+    user.tapKeyNamed("AC11");  // the apostrophe key of us(intl): a dead acute accent
+    user.tapKeyNamed("AD03");  // e
+    ASSERT_TRUE(window.waitForText("ok ntcn\u00E9")) << window.text().value_or("");
+    ASSERT_TRUE(parlivox.waitForOutput("-> \"ntcn\u00E9\"", 10s));
+    user.doubleShift();
+
+    EXPECT_TRUE(window.waitForText("ok \u0442\u0435\u0441\u0442\u00E9")) << window.text().value_or("");
+}
+
 TEST(ParlivoxLifecycle, WithoutADisplayItSaysSoAndExitsWithStatusOne) {
     Process parlivox({.argv = {PARLIVOX_PROGRAM_PATH}, .environment = {{"DISPLAY", std::nullopt}}});
     const auto status = parlivox.waitForExit(10s);
