@@ -3,6 +3,7 @@
 #include "backends/xkb/XkbKeyTranslationService.h"
 #include "layout/LayoutMapping.h"
 #include "logging/Logger.h"
+#include "platform/KeyCodes.h"
 #include "platform/MainQueueNotificationCenter.h"
 #include "platform/Platform.h"
 
@@ -43,10 +44,18 @@ private:
     platform::ScopedServices installed_;
 };
 
+namespace K = platform::KeyCodes;
+
 // The character keys in row order.
-constexpr std::array<std::uint16_t, 47> rowKeys{50, 18, 19, 20, 21, 23, 22, 26, 28, 25, 29, 27, 24, 12, 13, 14,
-                                                15, 17, 16, 32, 34, 31, 35, 33, 30, 42, 0,  1,  2,  3,  5,  4,
-                                                38, 40, 37, 41, 39, 6,  7,  8,  9,  11, 45, 46, 43, 47, 44};
+// clang-format off
+constexpr std::array<std::uint16_t, 47> rowKeys{
+    K::grave, K::digit1, K::digit2, K::digit3, K::digit4, K::digit5, K::digit6, K::digit7, K::digit8, K::digit9,
+        K::digit0, K::minus, K::equal,
+    K::q, K::w, K::e, K::r, K::t, K::y, K::u, K::i, K::o, K::p, K::leftBracket, K::rightBracket, K::backslash,
+    K::a, K::s, K::d, K::f, K::g, K::h, K::j, K::k, K::l, K::semicolon, K::quote,
+    K::z, K::x, K::c, K::v, K::b, K::n, K::m, K::comma, K::period, K::slash,
+};
+// clang-format on
 
 // One key press in the Russian layout (Cyrillic output, the slower case), cycling through the keys.
 void BM_CharacterFromKeyCode(benchmark::State& state) {

@@ -2,6 +2,7 @@
 #include "keyboard/KeyboardMonitor.h"
 #include "keyboard/SyntheticEventTag.h"
 #include "logging/Logger.h"
+#include "platform/KeyCodes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +33,7 @@ void BM_TapKeyDownTypingALetter(benchmark::State& state) {
         state.SkipWithError("no tap");
         return;
     }
-    platform::Event event(platform::keyDown, 0);  // A
+    platform::Event event(platform::keyDown, platform::KeyCodes::a);
     std::int64_t typed = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(&(*running.callback)(platform::keyDown, event));
@@ -49,7 +50,7 @@ void BM_TapTaggedEvent(benchmark::State& state) {
         state.SkipWithError("no tap");
         return;
     }
-    platform::Event event(platform::keyDown, 0);
+    platform::Event event(platform::keyDown, platform::KeyCodes::a);
     event.setIntegerValueField(platform::eventSourceUserData, syntheticEventTag);
     for (auto _ : state) benchmark::DoNotOptimize(&(*running.callback)(platform::keyDown, event));
     if (!running.monitor->keyBuffer().isEmpty()) state.SkipWithError("a tagged event was buffered");

@@ -1,6 +1,7 @@
 #include "keyboard/ClipboardManager.h"
 
 #include "platform/Event.h"
+#include "platform/KeyCodes.h"
 #include "platform/Platform.h"
 #include "runtime/Runtime.h"
 
@@ -39,9 +40,9 @@ void ClipboardManager::restoreContents(const platform::Pasteboard::Contents& sav
     pasteboard->setContents(saved);
 }
 
-void ClipboardManager::simulateCopy() const { simulateCommandKey(cKeyCode); }
+void ClipboardManager::simulateCopy() const { simulateCommandKey(platform::KeyCodes::c); }
 
-void ClipboardManager::simulatePaste() const { simulateCommandKey(vKeyCode); }
+void ClipboardManager::simulatePaste() const { simulateCommandKey(platform::KeyCodes::v); }
 
 void ClipboardManager::simulateCommandKey(std::uint16_t keyCode) const {
     auto* events = platform::services().events;

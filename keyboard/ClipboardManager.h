@@ -12,10 +12,6 @@ namespace parlivox {
 /// copy or paste. Holds no mutable state. Main thread only.
 class ClipboardManager {
 public:
-    static constexpr std::uint16_t cmdKeyCode = 55;
-    static constexpr std::uint16_t cKeyCode = 8;
-    static constexpr std::uint16_t vKeyCode = 9;
-
     /// Seconds the main thread waits after each synthetic key event, so the application sees it.
     static constexpr double keyEventPause = 0.02;
 

@@ -1,6 +1,7 @@
 #include "keyboard/KeyBuffer.h"
 
 #include "logging/Logger.h"
+#include "platform/KeyCodes.h"
 
 #include <unicode/uchar.h>
 
@@ -8,14 +9,14 @@ namespace parlivox {
 
 bool KeyBuffer::isWordBoundary(std::int64_t keyCode) {
     switch (keyCode) {
-        case 36:   // Return
-        case 76:   // keypad Enter
-        case 48:   // Tab
-        case 53:   // Escape
-        case 123:  // arrows: left, right, down, up
-        case 124:
-        case 125:
-        case 126:
+        case platform::KeyCodes::returnKey:
+        case platform::KeyCodes::keypadEnter:
+        case platform::KeyCodes::tab:
+        case platform::KeyCodes::escape:
+        case platform::KeyCodes::leftArrow:
+        case platform::KeyCodes::rightArrow:
+        case platform::KeyCodes::downArrow:
+        case platform::KeyCodes::upArrow:
             return true;
         default:
             return false;

@@ -1,6 +1,7 @@
 #include "keyboard/KeySimulator.h"
 
 #include "keyboard/SyntheticEventTag.h"
+#include "platform/KeyCodes.h"
 #include "platform/Platform.h"
 #include "text/Character.h"
 
@@ -38,8 +39,8 @@ void KeySimulator::replaceText(std::int64_t deleteCount, std::string newText, st
 
 void KeySimulator::postBackspaces(platform::EventSystem& events, const platform::EventSource* source,
                                   std::int64_t count) {
-    auto down = events.createKeyboardEvent(source, backspaceKeyCode, true);
-    auto up = events.createKeyboardEvent(source, backspaceKeyCode, false);
+    auto down = events.createKeyboardEvent(source, platform::KeyCodes::deleteKey, true);
+    auto up = events.createKeyboardEvent(source, platform::KeyCodes::deleteKey, false);
     if (!down || !up) return;
     markSynthetic(*down);
     markSynthetic(*up);
@@ -54,13 +55,14 @@ void KeySimulator::typeText(const std::string& text, platform::EventSystem& even
                             const platform::EventSource* source) {
     for (const auto& character : text::characters(text)) {
         // One key press per user-perceived character: a surrogate pair or a letter with its
-        // combining marks must reach the application as one unit.
-        if (auto down = events.createKeyboardEvent(source, typingKeyCode, true)) {
+        // combining marks must reach the application as one unit. The Unicode string is what
+        // types; the key only carries it.
+        if (auto down = events.createKeyboardEvent(source, platform::KeyCodes::a, true)) {
             down->setUnicodeString(character.utf16());
             markSynthetic(*down);
             events.post(platform::EventTapLocation::hid, *down);
         }
-        if (auto up = events.createKeyboardEvent(source, typingKeyCode, false)) {
+        if (auto up = events.createKeyboardEvent(source, platform::KeyCodes::a, false)) {
             markSynthetic(*up);
             events.post(platform::EventTapLocation::hid, *up);
         }

@@ -15,8 +15,6 @@ namespace parlivox {
 /// serial queue because the sequence pauses; the main thread stays free for the event tap.
 class KeySimulator : public std::enable_shared_from_this<KeySimulator> {
 public:
-    static constexpr std::uint16_t backspaceKeyCode = 51;
-    static constexpr std::uint16_t typingKeyCode = 0;
     static constexpr std::int64_t backspacesPerBatch = 20;
     static constexpr double pauseBetweenBatches = 0.010;
     static constexpr double pauseBeforeTyping = 0.020;

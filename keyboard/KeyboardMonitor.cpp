@@ -5,6 +5,7 @@
 
 #include "keyboard/SyntheticEventTag.h"
 #include "logging/Logger.h"
+#include "platform/KeyCodes.h"
 #include "platform/KeyTranslation.h"
 #include "platform/Platform.h"
 
@@ -100,7 +101,7 @@ platform::Event& KeyboardMonitor::handleEvent(std::uint32_t type, platform::Even
             break;
         case platform::flagsChanged: {
             const auto keyCode = event.integerValueField(platform::keyboardEventKeycode);
-            if (keyCode == leftShiftKeyCode || keyCode == rightShiftKeyCode) {
+            if (keyCode == platform::KeyCodes::leftShift || keyCode == platform::KeyCodes::rightShift) {
                 // The combined flag decides: letting go of one Shift while the other is held is a press.
                 if (event.flags() & platform::EventFlags::shift) {
                     doubleShiftDetector_.shiftPressed();
@@ -137,7 +138,7 @@ void KeyboardMonitor::handleKeyDown(const platform::Event& event) {
         return;
     }
     doubleShiftDetector_.otherKeyPressed();
-    if (keyCode == deleteKeyCode) {
+    if (keyCode == platform::KeyCodes::deleteKey) {
         // Delete right after a dead key takes back the accent, which is not on screen yet.
         if (layoutMapping_.cancelDeadKey()) return;
         keyBuffer_.removeLast();

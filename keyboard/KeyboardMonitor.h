@@ -21,9 +21,6 @@ namespace parlivox {
 /// unchanged. Main thread only.
 class KeyboardMonitor : public std::enable_shared_from_this<KeyboardMonitor> {
 public:
-    static constexpr std::int64_t leftShiftKeyCode = 56;
-    static constexpr std::int64_t rightShiftKeyCode = 60;
-    static constexpr std::int64_t deleteKeyCode = 51;
     static constexpr std::uint64_t eventMask =
         platform::eventMaskBit(platform::leftMouseDown) | platform::eventMaskBit(platform::rightMouseDown) |
         platform::eventMaskBit(platform::keyDown) | platform::eventMaskBit(platform::flagsChanged) |

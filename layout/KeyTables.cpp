@@ -1,6 +1,7 @@
 #include "layout/LayoutMapping.h"
 
 #include "logging/Logger.h"
+#include "platform/KeyCodes.h"
 #include "platform/Platform.h"
 
 #include <unicode/utf16.h>
@@ -17,17 +18,19 @@ using platform::InputSourceRef;
 
 namespace {
 
+namespace K = platform::KeyCodes;
+
 /// The four rows of character keys, left to right. The order decides which key wins when two
 /// keys give the same character.
+// clang-format off
 constexpr std::array<std::uint16_t, 47> mappedKeyCodes{
-    50, 18, 19, 20, 21, 23, 22, 26, 28, 25, 29, 27, 24,  // ` 1-9 0 - =
-    12, 13, 14, 15, 17, 16, 32, 34, 31, 35, 33, 30, 42,  // Q-P [ ] backslash
-    0,  1,  2,  3,  5,  4,  38, 40, 37, 41, 39,          // A-L ; '
-    6,  7,  8,  9,  11, 45, 46, 43, 47, 44,              // Z-M , . /
+    K::grave, K::digit1, K::digit2, K::digit3, K::digit4, K::digit5, K::digit6, K::digit7, K::digit8, K::digit9,
+        K::digit0, K::minus, K::equal,
+    K::q, K::w, K::e, K::r, K::t, K::y, K::u, K::i, K::o, K::p, K::leftBracket, K::rightBracket, K::backslash,
+    K::a, K::s, K::d, K::f, K::g, K::h, K::j, K::k, K::l, K::semicolon, K::quote,
+    K::z, K::x, K::c, K::v, K::b, K::n, K::m, K::comma, K::period, K::slash,
 };
-
-/// The extra key of ISO keyboards, paired after all the others: it never wins over a key every keyboard has.
-constexpr std::uint16_t isoKeyCode = 10;
+// clang-format on
 
 constexpr std::uint32_t noModifiers = 0;
 constexpr std::uint32_t shiftModifier = platform::ModifierState::shift;
@@ -84,9 +87,10 @@ std::optional<LayoutMapping::KeyTable> LayoutMapping::keyTable(const InputSource
         table.shifted.push_back(translateKey(**data, key, shiftModifier, keyboardType));
     }
     auto* keyboards = platform::services().keyboardType;
+    // The extra key of ISO keyboards is paired after all the others: it never wins over a key every keyboard has.
     if (keyboards != nullptr && keyboards->isISO(keyboardType)) {
-        table.extraUnshifted.push_back(translateKey(**data, isoKeyCode, noModifiers, keyboardType));
-        table.extraShifted.push_back(translateKey(**data, isoKeyCode, shiftModifier, keyboardType));
+        table.extraUnshifted.push_back(translateKey(**data, K::isoSection, noModifiers, keyboardType));
+        table.extraShifted.push_back(translateKey(**data, K::isoSection, shiftModifier, keyboardType));
     }
     return table;
 }

@@ -1,15 +1,10 @@
 #include "backends/sim/SimApplication.h"
 
+#include "platform/KeyCodes.h"
 #include "platform/KeyTranslation.h"
 #include "text/Character.h"
 
 namespace parlivox::sim {
-
-namespace {
-constexpr std::int64_t deleteKeyCode = 51;
-constexpr std::int64_t cKeyCode = 8;
-constexpr std::int64_t vKeyCode = 9;
-}  // namespace
 
 SimApplication::SimApplication(std::string name, std::int32_t processIdentifier)
     : name_(std::move(name)), pid_(processIdentifier) {}
@@ -21,10 +16,10 @@ void SimApplication::handleKeyDown(const platform::Event& event, const KeyTransl
     const auto flags = event.flags();
     if (flags & (platform::EventFlags::command | platform::EventFlags::control)) cancelComposing();
     if (flags & platform::EventFlags::command) {
-        if (keyCode == cKeyCode && !ignoresCopy_ && selectionLength() > 0) {
+        if (keyCode == platform::KeyCodes::c && !ignoresCopy_ && selectionLength() > 0) {
             pasteboard.clearContents();
             pasteboard.setString(selectedText());
-        } else if (keyCode == vKeyCode && !ignoresPaste_) {
+        } else if (keyCode == platform::KeyCodes::v && !ignoresPaste_) {
             if (auto pasted = pasteboard.string()) insert(*pasted);
         }
         return;
@@ -36,7 +31,7 @@ void SimApplication::handleKeyDown(const platform::Event& event, const KeyTransl
         insert(text::fromUtf16(event.unicodeString()));
         return;
     }
-    if (keyCode == deleteKeyCode) {
+    if (keyCode == platform::KeyCodes::deleteKey) {
         if (isComposing()) {
             cancelComposing();
         } else {

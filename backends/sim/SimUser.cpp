@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "backends/xkb/XkbLayout.h"
+#include "platform/KeyCodes.h"
 #include "text/Character.h"
 
 namespace parlivox::sim {
@@ -87,12 +88,12 @@ void SimUser::typeStroke(const Stroke& stroke) {
     if (pressesShift) pressShift(ShiftKey::left);
     if (pressesOption) {
         option_ = true;
-        flagsChanged(optionKeyCode);
+        flagsChanged(platform::KeyCodes::option);
     }
     key(stroke.keyCode);
     if (pressesOption) {
         option_ = false;
-        flagsChanged(optionKeyCode);
+        flagsChanged(platform::KeyCodes::option);
     }
     if (pressesShift) releaseShift(ShiftKey::left);
     if (togglesCaps) setCapsLock(!needsCaps);
@@ -109,13 +110,13 @@ void SimUser::flagsChanged(std::uint16_t keyCode) {
 
 void SimUser::pressShift(ShiftKey side) {
     (side == ShiftKey::left ? leftShift_ : rightShift_) = true;
-    flagsChanged(side == ShiftKey::left ? leftShiftKeyCode : rightShiftKeyCode);
+    flagsChanged(side == ShiftKey::left ? platform::KeyCodes::leftShift : platform::KeyCodes::rightShift);
 }
 
 void SimUser::releaseShift(ShiftKey side) {
     (side == ShiftKey::left ? leftShift_ : rightShift_) = false;
     // The flag stays set while the other Shift is still down.
-    flagsChanged(side == ShiftKey::left ? leftShiftKeyCode : rightShiftKeyCode);
+    flagsChanged(side == ShiftKey::left ? platform::KeyCodes::leftShift : platform::KeyCodes::rightShift);
 }
 
 void SimUser::tapShift(ShiftKey side, double hold) {
@@ -133,7 +134,7 @@ void SimUser::doubleShift(double hold, double gap, ShiftKey first, ShiftKey seco
 void SimUser::setCapsLock(bool on) {
     if (capsLock_ == on) return;
     capsLock_ = on;
-    flagsChanged(capsLockKeyCode);
+    flagsChanged(platform::KeyCodes::capsLock);
 }
 
 void SimUser::click(MouseButton button) {

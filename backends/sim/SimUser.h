@@ -30,10 +30,6 @@ enum class MouseButton { left, right, other };
 class SimUser {
 public:
     static constexpr double defaultKeyInterval = 0.08;
-    static constexpr std::uint16_t leftShiftKeyCode = 56;
-    static constexpr std::uint16_t rightShiftKeyCode = 60;
-    static constexpr std::uint16_t capsLockKeyCode = 57;
-    static constexpr std::uint16_t optionKeyCode = 58;
 
     SimUser(SimEventSystem& events, SimInputSourceService& inputSources, SimWorkspace& workspace,
             runtime::VirtualRuntime& runtime);

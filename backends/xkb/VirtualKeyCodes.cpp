@@ -1,5 +1,7 @@
 #include "backends/xkb/VirtualKeyCodes.h"
 
+#include "platform/KeyCodes.h"
+
 #include <algorithm>
 #include <array>
 
@@ -7,75 +9,77 @@ namespace parlivox::xkb {
 
 namespace {
 
+namespace K = platform::KeyCodes;
+
 // Ordered by key code so that lookups and every walk over the keys agree on one order.
 constexpr std::array<VirtualKey, 67> allKeys{{
-    {0, "AC01"},    // A
-    {1, "AC02"},    // S
-    {2, "AC03"},    // D
-    {3, "AC04"},    // F
-    {4, "AC06"},    // H
-    {5, "AC05"},    // G
-    {6, "AB01"},    // Z
-    {7, "AB02"},    // X
-    {8, "AB03"},    // C
-    {9, "AB04"},    // V
-    {10, "LSGT"},   // the extra key of ISO keyboards
-    {11, "AB05"},   // B
-    {12, "AD01"},   // Q
-    {13, "AD02"},   // W
-    {14, "AD03"},   // E
-    {15, "AD04"},   // R
-    {16, "AD06"},   // Y
-    {17, "AD05"},   // T
-    {18, "AE01"},   // 1
-    {19, "AE02"},   // 2
-    {20, "AE03"},   // 3
-    {21, "AE04"},   // 4
-    {22, "AE06"},   // 6
-    {23, "AE05"},   // 5
-    {24, "AE12"},   // =
-    {25, "AE09"},   // 9
-    {26, "AE07"},   // 7
-    {27, "AE11"},   // -
-    {28, "AE08"},   // 8
-    {29, "AE10"},   // 0
-    {30, "AD12"},   // ]
-    {31, "AD09"},   // O
-    {32, "AD07"},   // U
-    {33, "AD11"},   // [
-    {34, "AD08"},   // I
-    {35, "AD10"},   // P
-    {36, "RTRN"},   // Return
-    {37, "AC09"},   // L
-    {38, "AC07"},   // J
-    {39, "AC11"},   // '
-    {40, "AC08"},   // K
-    {41, "AC10"},   // ;
-    {42, "BKSL"},   // backslash
-    {43, "AB08"},   // ,
-    {44, "AB10"},   // /
-    {45, "AB06"},   // N
-    {46, "AB07"},   // M
-    {47, "AB09"},   // .
-    {48, "TAB"},    // Tab
-    {49, "SPCE"},   // Space
-    {50, "TLDE"},   // `
-    {51, "BKSP"},   // Delete (backspace)
-    {53, "ESC"},    // Escape
-    {54, "RWIN"},   // right Command
-    {55, "LWIN"},   // Command
-    {56, "LFSH"},   // Shift
-    {57, "CAPS"},   // Caps Lock
-    {58, "LALT"},   // Option
-    {59, "LCTL"},   // Control
-    {60, "RTSH"},   // right Shift
-    {61, "RALT"},   // right Option
-    {62, "RCTL"},   // right Control
-    {76, "KPEN"},   // keypad Enter
-    {123, "LEFT"},  // Left
-    {124, "RGHT"},  // Right
-    {125, "DOWN"},  // Down
-    {126, "UP"},    // Up
+    {K::a, "AC01"},
+    {K::s, "AC02"},
+    {K::d, "AC03"},
+    {K::f, "AC04"},
+    {K::h, "AC06"},
+    {K::g, "AC05"},
+    {K::z, "AB01"},
+    {K::x, "AB02"},
+    {K::c, "AB03"},
+    {K::v, "AB04"},
+    {K::isoSection, "LSGT"},
+    {K::b, "AB05"},
+    {K::q, "AD01"},
+    {K::w, "AD02"},
+    {K::e, "AD03"},
+    {K::r, "AD04"},
+    {K::y, "AD06"},
+    {K::t, "AD05"},
+    {K::digit1, "AE01"},
+    {K::digit2, "AE02"},
+    {K::digit3, "AE03"},
+    {K::digit4, "AE04"},
+    {K::digit6, "AE06"},
+    {K::digit5, "AE05"},
+    {K::equal, "AE12"},
+    {K::digit9, "AE09"},
+    {K::digit7, "AE07"},
+    {K::minus, "AE11"},
+    {K::digit8, "AE08"},
+    {K::digit0, "AE10"},
+    {K::rightBracket, "AD12"},
+    {K::o, "AD09"},
+    {K::u, "AD07"},
+    {K::leftBracket, "AD11"},
+    {K::i, "AD08"},
+    {K::p, "AD10"},
+    {K::returnKey, "RTRN"},
+    {K::l, "AC09"},
+    {K::j, "AC07"},
+    {K::quote, "AC11"},
+    {K::k, "AC08"},
+    {K::semicolon, "AC10"},
+    {K::backslash, "BKSL"},
+    {K::comma, "AB08"},
+    {K::slash, "AB10"},
+    {K::n, "AB06"},
+    {K::m, "AB07"},
+    {K::period, "AB09"},
+    {K::tab, "TAB"},
+    {K::space, "SPCE"},
+    {K::grave, "TLDE"},
+    {K::deleteKey, "BKSP"},
+    {K::escape, "ESC"},
+    {K::rightCommand, "RWIN"},
+    {K::command, "LWIN"},
+    {K::leftShift, "LFSH"},
+    {K::capsLock, "CAPS"},
+    {K::option, "LALT"},
+    {K::control, "LCTL"},
+    {K::rightShift, "RTSH"},
+    {K::rightOption, "RALT"},
+    {K::rightControl, "RCTL"},
+    {K::keypadEnter, "KPEN"},
+    {K::leftArrow, "LEFT"},
+    {K::rightArrow, "RGHT"},
+    {K::downArrow, "DOWN"},
+    {K::upArrow, "UP"},
 }};
 
 static_assert(std::is_sorted(allKeys.begin(), allKeys.end(),

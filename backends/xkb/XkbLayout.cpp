@@ -1,6 +1,7 @@
 #include "backends/xkb/XkbLayout.h"
 
 #include "backends/xkb/DeadKeys.h"
+#include "platform/KeyCodes.h"
 
 #include <xkbcommon/xkbcommon.h>
 
@@ -240,11 +241,10 @@ void XkbLayoutData::buildStrokes() const {
     // Preference order of the modifier states: none, Shift, Option, Option+Shift, then with Caps Lock.
     // The ISO key comes last of all, since ANSI keyboards lack it.
     static constexpr std::array<std::uint32_t, 8> order{0, 2, 8, 10, 4, 6, 12, 14};
-    constexpr std::uint16_t isoKeyCode = 10;
     for (const bool isoKey : {false, true}) {
         for (const std::uint32_t modifiers : order) {
             for (const auto& key : virtualKeys()) {
-                if ((key.keyCode == isoKeyCode) != isoKey) continue;
+                if ((key.keyCode == platform::KeyCodes::isoSection) != isoKey) continue;
                 const Translation& t = table_[index(key.keyCode, modifiers)];
                 if (t.length == 0) continue;
                 auto typed = text::characters(text::fromUtf16(std::u16string_view(t.units.data(), t.length)));

@@ -61,10 +61,10 @@ protected:
 
     /// Posts a key-down carrying text and its key-up, as the key simulator does.
     void postText(const std::string& text) {
-        platform::Event down(platform::keyDown, 0);
+        platform::Event down(platform::keyDown, K::a);
         down.setUnicodeString(text::toUtf16(text));
         desktop.events().post(platform::EventTapLocation::hid, down);
-        desktop.events().post(platform::EventTapLocation::hid, platform::Event(platform::keyUp, 0));
+        desktop.events().post(platform::EventTapLocation::hid, platform::Event(platform::keyUp, K::a));
     }
 
     void postKey(std::uint16_t keyCode, std::uint64_t flags = 0) {
@@ -96,8 +96,8 @@ TEST_F(X11DesktopTest, TheUsersKeysArriveInOrderWithTheirFlags) {
                         {platform::keyDown, K::a, 0, false},
                         {platform::keyUp, K::a, 0, false},
                         {platform::flagsChanged, K::leftShift, F::shift, false},
-                        {platform::keyDown, 11, F::shift, false},
-                        {platform::keyUp, 11, F::shift, false},
+                        {platform::keyDown, K::b, F::shift, false},
+                        {platform::keyUp, K::b, F::shift, false},
                         {platform::flagsChanged, K::leftShift, 0, false},
                     }));
 }
@@ -108,7 +108,8 @@ TEST_F(X11DesktopTest, ItsOwnKeysComeBackTaggedAndTheUsersStayTheUsers) {
     ASSERT_TRUE(spinUntil([&] { return seenKeys(false).size() >= 2 && seenKeys(true).size() >= 2; }, 10s));
     EXPECT_EQ(seenKeys(true), (std::vector<Seen>{{platform::keyDown, K::deleteKey, 0, true},
                                                  {platform::keyUp, K::deleteKey, 0, true}}));
-    EXPECT_EQ(seenKeys(false), (std::vector<Seen>{{platform::keyDown, 7, 0, false}, {platform::keyUp, 7, 0, false}}));
+    EXPECT_EQ(seenKeys(false),
+              (std::vector<Seen>{{platform::keyDown, K::x, 0, false}, {platform::keyUp, K::x, 0, false}}));
 }
 
 TEST_F(X11DesktopTest, TypesTextWithTheKeysOfTheCurrentGroupAndSpareKeysForTheRest) {

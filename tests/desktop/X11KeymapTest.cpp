@@ -40,7 +40,7 @@ TEST(RulesNames, AnAbsentOrShortPropertyGivesEmptyNames) {
 TEST(X11Keymap, MapsKeysToVirtualKeyCodes) {
     const auto keymap = compiledKeymap("us,ru");
     EXPECT_EQ(keymap->virtualKeyCode(keyA), K::a);
-    EXPECT_EQ(keymap->virtualKeyCode(keyQ), 12);
+    EXPECT_EQ(keymap->virtualKeyCode(keyQ), K::q);
     EXPECT_EQ(keymap->virtualKeyCode(keyBackspace), K::deleteKey);
     EXPECT_EQ(keymap->virtualKeyCode(keyLSGT), K::isoSection);
     EXPECT_EQ(keymap->virtualKeyCode(keyF1), K::unmapped);
@@ -81,8 +81,8 @@ TEST(X11Keymap, OneLayoutPerGroupWithNamesAndLanguages) {
     EXPECT_EQ(russian.identifier, "ru(phonetic)");
     EXPECT_EQ(russian.languages.front(), "ru");
     // Each group's key data is that group's: Q types "q" in the first and the phonetic "я" in the second.
-    const auto* q = english.layoutData->translation(12, 0);
-    const auto* ya = russian.layoutData->translation(12, 0);
+    const auto* q = english.layoutData->translation(K::q, 0);
+    const auto* ya = russian.layoutData->translation(K::q, 0);
     ASSERT_TRUE(q && ya);
     EXPECT_EQ(q->units[0], u'q');
     EXPECT_EQ(ya->units[0], u'я');

@@ -3,6 +3,7 @@
 #include "backends/sim/SimApplication.h"
 #include "backends/sim/SimEventSystem.h"
 #include "backends/sim/SimPasteboard.h"
+#include "platform/KeyCodes.h"
 #include "platform/Platform.h"
 #include "support/TestSupport.h"
 
@@ -118,7 +119,7 @@ TEST_F(ClipboardManagerTest, PasteIsCommandVDownAndUpWithPauses) {
         SCOPED_TRACE(i);
         const auto& event = posted[i].event;
         EXPECT_EQ(event.type(), types[i]);
-        EXPECT_EQ(event.integerValueField(platform::keyboardEventKeycode), ClipboardManager::vKeyCode);
+        EXPECT_EQ(event.integerValueField(platform::keyboardEventKeycode), platform::KeyCodes::v);
         EXPECT_EQ(event.flags(), platform::EventFlags::command);
         EXPECT_EQ(event.integerValueField(platform::eventSourceUserData), 0);  // no synthetic-event tag
         EXPECT_EQ(posted[i].location, platform::EventTapLocation::hid);
@@ -131,8 +132,8 @@ TEST_F(ClipboardManagerTest, CopyUsesTheCKey) {
 
     const auto posted = events.postedEvents();
     ASSERT_EQ(posted.size(), 2u);
-    EXPECT_EQ(posted[0].event.integerValueField(platform::keyboardEventKeycode), ClipboardManager::cKeyCode);
-    EXPECT_EQ(posted[1].event.integerValueField(platform::keyboardEventKeycode), ClipboardManager::cKeyCode);
+    EXPECT_EQ(posted[0].event.integerValueField(platform::keyboardEventKeycode), platform::KeyCodes::c);
+    EXPECT_EQ(posted[1].event.integerValueField(platform::keyboardEventKeycode), platform::KeyCodes::c);
     EXPECT_EQ(posted[0].event.type(), platform::keyDown);
     EXPECT_EQ(posted[1].event.type(), platform::keyUp);
 }

@@ -1,5 +1,6 @@
 #include "backends/sim/SimDesktop.h"
 #include "keyboard/KeyboardMonitor.h"
+#include "platform/KeyCodes.h"
 #include "settings/AppSettings.h"
 #include "support/TestSupport.h"
 
@@ -12,6 +13,7 @@
 namespace parlivox {
 namespace {
 
+namespace K = platform::KeyCodes;
 using Lines = std::vector<std::string>;
 
 /// The whole engine on a simulated desktop with "us" and "ru" enabled and "Editor" in front.
@@ -94,7 +96,9 @@ TEST_F(ConversionTest, WordWithTrailingSpaceIsErasedCharacterForCharacter) {
     EXPECT_EQ(desktop.editor().text(), "keep привет ");
     std::size_t deletes = 0;
     for (const auto& posted : desktop.events().postedEvents())
-        if (posted.event.type() == platform::keyDown && posted.event.integerValueField(9) == 51) ++deletes;
+        if (posted.event.type() == platform::keyDown &&
+            posted.event.integerValueField(platform::keyboardEventKeycode) == K::deleteKey)
+            ++deletes;
     EXPECT_EQ(deletes, 7u);
 }
 
@@ -206,12 +210,12 @@ TEST_F(ConversionTest, CopiedTextIsConvertedAndPastedWhenTheSelectionCannotBeRea
                                               "DoubleShift: pasting converted clipboard text: \"привет\"",
                                               "DoubleShift: clipboard-based conversion complete"}));
     // Cmd+C and Cmd+V went out with the Command flag alone.
-    Lines keys;
+    std::vector<std::int64_t> keys;
     for (const auto& posted : desktop.events().postedEvents()) {
         EXPECT_EQ(posted.event.flags(), platform::EventFlags::command);
-        keys.push_back(std::to_string(posted.event.integerValueField(9)));
+        keys.push_back(posted.event.integerValueField(platform::keyboardEventKeycode));
     }
-    EXPECT_EQ(keys, (Lines{"8", "8", "9", "9"}));
+    EXPECT_EQ(keys, (std::vector<std::int64_t>{K::c, K::c, K::v, K::v}));
 }
 
 TEST_F(ConversionTest, CopyWaitAndPasteSettleTimesAreKept) {
@@ -313,7 +317,9 @@ TEST_F(ConversionTest, KeysTypedDuringAConversionComeAfterTheConvertedWordWhole)
     EXPECT_EQ(monitor->keyBuffer().currentWord(), "приветяя");
     std::size_t deletes = 0;
     for (const auto& posted : desktop.events().postedEvents())
-        if (posted.event.type() == platform::keyDown && posted.event.integerValueField(9) == 51) ++deletes;
+        if (posted.event.type() == platform::keyDown &&
+            posted.event.integerValueField(platform::keyboardEventKeycode) == K::deleteKey)
+            ++deletes;
     EXPECT_EQ(deletes, 6u);
     EXPECT_FALSE(desktop.events().isHoldingUserInput());
 }

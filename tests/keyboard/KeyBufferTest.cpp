@@ -1,5 +1,6 @@
 #include "keyboard/KeyBuffer.h"
 
+#include "platform/KeyCodes.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -121,8 +122,14 @@ TEST(KeyBuffer, ReplaceSplitsIntoCharactersWithOneLayoutAndAlwaysLogs) {
 }
 
 TEST(KeyBuffer, WordBoundaryKeys) {
-    for (std::int64_t code : {36, 48, 53, 76, 123, 124, 125, 126}) EXPECT_TRUE(KeyBuffer::isWordBoundary(code)) << code;
-    for (std::int64_t code : {49, 51, 0, 12, 47, 127, -1}) EXPECT_FALSE(KeyBuffer::isWordBoundary(code)) << code;
+    namespace K = platform::KeyCodes;
+    for (std::int64_t code :
+         {K::returnKey, K::tab, K::escape, K::keypadEnter, K::leftArrow, K::rightArrow, K::downArrow, K::upArrow})
+        EXPECT_TRUE(KeyBuffer::isWordBoundary(code)) << code;
+    for (std::int64_t code : {K::space, K::deleteKey, K::a, K::q, K::period})
+        EXPECT_FALSE(KeyBuffer::isWordBoundary(code)) << code;
+    // Codes no key has.
+    for (std::int64_t code : {127, -1}) EXPECT_FALSE(KeyBuffer::isWordBoundary(code)) << code;
 }
 
 }  // namespace

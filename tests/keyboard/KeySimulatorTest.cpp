@@ -2,6 +2,7 @@
 
 #include "backends/sim/SimDesktop.h"
 #include "keyboard/SyntheticEventTag.h"
+#include "platform/KeyCodes.h"
 #include "runtime/Runtime.h"
 #include "support/TestSupport.h"
 
@@ -15,6 +16,7 @@
 namespace parlivox {
 namespace {
 
+namespace K = platform::KeyCodes;
 using sim::SimEventSystem;
 
 constexpr double tolerance = 1e-9;
@@ -101,7 +103,7 @@ TEST_F(KeySimulatorTest, PostsEachDeletePressAsDownThenUp) {
     ASSERT_EQ(posted.size(), 6u);
     for (std::size_t i = 0; i < posted.size(); ++i) {
         EXPECT_EQ(posted[i].event.type(), i % 2 == 0 ? platform::keyDown : platform::keyUp);
-        EXPECT_EQ(posted[i].event.integerValueField(platform::keyboardEventKeycode), 51);
+        EXPECT_EQ(posted[i].event.integerValueField(platform::keyboardEventKeycode), K::deleteKey);
         EXPECT_EQ(posted[i].location, platform::EventTapLocation::hid);
     }
 }
@@ -151,8 +153,8 @@ TEST_F(KeySimulatorTest, TypesOneKeyPressPerCharacterAfterTheErasePause) {
         const auto& down = downs[2 + i];
         const auto& up = ups[2 + i];
         EXPECT_EQ(down.event.unicodeString(), expectedUnits[i]) << "character " << i;
-        EXPECT_EQ(down.event.integerValueField(platform::keyboardEventKeycode), 0);
-        EXPECT_EQ(up.event.integerValueField(platform::keyboardEventKeycode), 0);
+        EXPECT_EQ(down.event.integerValueField(platform::keyboardEventKeycode), K::a);
+        EXPECT_EQ(up.event.integerValueField(platform::keyboardEventKeycode), K::a);
         EXPECT_TRUE(up.event.unicodeString().empty());
         const double due = 0.020 + 0.002 * static_cast<double>(i);
         EXPECT_NEAR(runtime::secondsBetween(start, down.time), due, tolerance);
@@ -209,7 +211,7 @@ TEST_F(KeySimulatorTest, TwoCallsPostOneAfterTheOther) {
     for (const auto& posted : desktop.events().postedEvents()) {
         if (posted.event.type() != platform::keyDown) continue;
         const auto keyCode = posted.event.integerValueField(platform::keyboardEventKeycode);
-        sequence.push_back(keyCode == 51 ? u"<del>" : posted.event.unicodeString());
+        sequence.push_back(keyCode == K::deleteKey ? u"<del>" : posted.event.unicodeString());
     }
     EXPECT_EQ(sequence, (std::vector<std::u16string>{u"<del>", u"a", u"<del>", u"b"}));
     EXPECT_EQ(completions, (std::vector<int>{1, 2}));

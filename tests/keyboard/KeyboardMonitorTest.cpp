@@ -43,6 +43,7 @@ using platform::Event;
 using sim::MouseButton;
 using sim::ShiftKey;
 using State = DoubleShiftDetector::State;
+namespace K = platform::KeyCodes;
 
 constexpr std::uint64_t command = platform::EventFlags::command;
 constexpr std::uint64_t control = platform::EventFlags::control;
@@ -145,11 +146,11 @@ TEST_F(KeyboardMonitorTest, TaggedEventsPassUnseenAndUnchanged) {
     ASSERT_EQ(monitor->detector().state(), State::firstShiftReleased);
     lines();
     const std::vector<Event> events{
-        tagged(Event(platform::keyDown, 2)),               // d
-        tagged(Event(platform::keyDown, 51)),              // Delete
-        tagged(Event(platform::keyDown, 36)),              // Return
-        tagged(Event(platform::keyDown, 8, command)),      // Cmd+C
-        tagged(Event(platform::flagsChanged, 56, shift)),  // Shift down
+        tagged(Event(platform::keyDown, K::d)),
+        tagged(Event(platform::keyDown, K::deleteKey)),
+        tagged(Event(platform::keyDown, K::returnKey)),
+        tagged(Event(platform::keyDown, K::c, command)),
+        tagged(Event(platform::flagsChanged, K::leftShift, shift)),  // Shift down
         tagged(Event(platform::leftMouseDown, 0)),
     };
 
@@ -168,14 +169,14 @@ TEST_F(KeyboardMonitorTest, WhileSimulatingNothingReachesTheBufferOrTheDetector)
     const auto keyDownsBefore = desktop.editor().receivedKeyDowns().size();
     // The user goes on typing before the conversion has even started.
     const std::vector<Event> events{
-        Event(platform::keyDown, 2),
-        Event(platform::keyDown, 51),
-        Event(platform::keyDown, 36),
-        Event(platform::keyDown, 8, command),
-        Event(platform::flagsChanged, 56, shift),
-        Event(platform::flagsChanged, 56),
-        Event(platform::flagsChanged, 60, shift),
-        Event(platform::flagsChanged, 60),
+        Event(platform::keyDown, K::d),
+        Event(platform::keyDown, K::deleteKey),
+        Event(platform::keyDown, K::returnKey),
+        Event(platform::keyDown, K::c, command),
+        Event(platform::flagsChanged, K::leftShift, shift),
+        Event(platform::flagsChanged, K::leftShift),
+        Event(platform::flagsChanged, K::rightShift, shift),
+        Event(platform::flagsChanged, K::rightShift),
         Event(platform::rightMouseDown, 0),
     };
 
@@ -210,13 +211,13 @@ TEST_F(KeyboardMonitorTest, WhileSimulatingNothingReachesTheBufferOrTheDetector)
 
 TEST_F(KeyboardMonitorTest, EventsGoOnUnchanged) {
     const std::vector<Event> events{
-        Event(platform::flagsChanged, 56, shift),
-        Event(platform::keyDown, 4, shift),
-        Event(platform::keyUp, 4, shift),
-        Event(platform::flagsChanged, 56),
-        Event(platform::keyDown, 8, command),
+        Event(platform::flagsChanged, K::leftShift, shift),
+        Event(platform::keyDown, K::h, shift),
+        Event(platform::keyUp, K::h, shift),
+        Event(platform::flagsChanged, K::leftShift),
+        Event(platform::keyDown, K::c, command),
         Event(platform::otherMouseDown, 0),
-        Event(platform::keyDown, 51),
+        Event(platform::keyDown, K::deleteKey),
     };
 
     EXPECT_EQ(sendThrough(events), events);
@@ -236,20 +237,20 @@ class KeyboardMonitorShortcutTest : public KeyboardMonitorTest, public ::testing
 TEST_P(KeyboardMonitorShortcutTest, ClearsANonEmptyBufferWithItsLine) {
     typeWord("ab");
 
-    user().key(8, GetParam().flags);
+    user().key(K::c, GetParam().flags);
 
     EXPECT_EQ(lines(), (std::vector<std::string>{GetParam().line, "Buffer: clear (was \"ab\")"}));
     EXPECT_EQ(word(), "");
 }
 
 TEST_P(KeyboardMonitorShortcutTest, SaysNothingWithAnEmptyBuffer) {
-    user().key(8, GetParam().flags);
+    user().key(K::c, GetParam().flags);
     EXPECT_TRUE(lines().empty());
 }
 
 TEST_P(KeyboardMonitorShortcutTest, DoesNotResetTheDetector) {
     user().tapShift();
-    user().key(8, GetParam().flags);
+    user().key(K::c, GetParam().flags);
     EXPECT_EQ(monitor->detector().state(), State::firstShiftReleased);
 
     user().wait(0.1);
@@ -268,11 +269,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(KeyboardMonitorTest, DeleteRemovesOneCharacterAlsoWithShiftAndResetsTheDetector) {
     typeWord("abc");
 
-    user().key(51);
+    user().key(K::deleteKey);
     EXPECT_EQ(word(), "ab");
     user().pressShift(ShiftKey::left);
     lines();
-    user().key(51);
+    user().key(K::deleteKey);
 
     EXPECT_EQ(word(), "a");
     EXPECT_EQ(monitor->detector().state(), State::idle);
@@ -289,7 +290,9 @@ TEST_P(KeyboardMonitorBoundaryTest, BoundaryKeyClearsTheBuffer) {
     EXPECT_EQ(lines(), (std::vector<std::string>{"Buffer: clear (was \"ab\")"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeyboardMonitorBoundaryTest, ::testing::Values(36, 76, 48, 53, 123, 124, 125, 126));
+INSTANTIATE_TEST_SUITE_P(Keys, KeyboardMonitorBoundaryTest,
+                         ::testing::Values(K::returnKey, K::keypadEnter, K::tab, K::escape, K::leftArrow, K::rightArrow,
+                                           K::downArrow, K::upArrow));
 
 TEST_F(KeyboardMonitorTest, ALetterAfterWhitespaceStartsANewWord) {
     user().type("ab c");
@@ -308,7 +311,7 @@ TEST_F(KeyboardMonitorTest, AKeyThatTypesNothingStillResetsTheDetector) {
     user().tapShift();
     lines();
 
-    user().key(96);  // F5: no character in any layout
+    user().key(K::f5);  // no character in any layout
 
     EXPECT_EQ(word(), "ab");
     EXPECT_EQ(monitor->detector().state(), State::idle);
@@ -377,11 +380,11 @@ TEST_P(KeyboardMonitorModifierTest, OtherModifierKeysAreIgnored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyboardMonitorModifierTest,
-                         ::testing::Values(ModifierKeyCase{55, command},
-                                           ModifierKeyCase{58, platform::EventFlags::option},
-                                           ModifierKeyCase{59, control},
-                                           ModifierKeyCase{57, platform::EventFlags::capsLock},
-                                           ModifierKeyCase{63, 0x800000}),
+                         ::testing::Values(ModifierKeyCase{K::command, command},
+                                           ModifierKeyCase{K::option, platform::EventFlags::option},
+                                           ModifierKeyCase{K::control, control},
+                                           ModifierKeyCase{K::capsLock, platform::EventFlags::capsLock},
+                                           ModifierKeyCase{K::function, 0x800000}),
                          [](const auto& info) { return "KeyCode" + std::to_string(info.param.keyCode); });
 
 class KeyboardMonitorClickTest : public KeyboardMonitorTest, public ::testing::WithParamInterface<MouseButton> {};
@@ -540,31 +543,31 @@ protected:
 };
 
 TEST_F(KeyboardMonitorLevelsTest, OptionCharactersAreBufferedAsTheLayoutGivesThem) {
-    user().key(12, platform::EventFlags::option);  // Q
-    user().key(12, platform::EventFlags::option | shift);
+    user().key(K::q, platform::EventFlags::option);
+    user().key(K::q, platform::EventFlags::option | shift);
 
     ASSERT_EQ(monitor->keyBuffer().count(), 2u);
     EXPECT_EQ(monitor->keyBuffer().buffer()[0].character, text::Character("@"));
     EXPECT_EQ(monitor->keyBuffer().buffer()[0].layout, CurrentLayout::unknown);
-    EXPECT_EQ(word(), "@" + desktop.typedText(12, 8 | 2).value_or("?"));
+    EXPECT_EQ(word(), "@" + desktop.typedText(K::q, 8 | 2).value_or("?"));
 }
 
 TEST_F(KeyboardMonitorLevelsTest, CapsLockCharactersAreBufferedAsTheLayoutGivesThem) {
     user().switchLayout("ru");
     user().setCapsLock(true);
 
-    user().key(12);         // Й
-    user().key(12, shift);  // Shift undoes Caps Lock on letters: й
-    user().key(18);         // digits stay digits
-    user().key(18, shift);  // and Shift still gives the symbol: !
+    user().key(K::q);              // Й
+    user().key(K::q, shift);       // Shift undoes Caps Lock on letters: й
+    user().key(K::digit1);         // digits stay digits
+    user().key(K::digit1, shift);  // and Shift still gives the symbol: !
 
     EXPECT_EQ(word(), "Йй1!");
     for (const auto& entry : monitor->keyBuffer().buffer()) EXPECT_EQ(entry.layout, CurrentLayout::russian);
 }
 
-/// A desktop whose English layout has dead keys: in us(intl) the apostrophe key (39) is a dead
-/// acute accent, and Option+Shift+minus (27) a dead dot below, which the table composes with
-/// nothing, so it types its mark at once.
+/// A desktop whose English layout has dead keys: in us(intl) the apostrophe key is a dead acute
+/// accent, and Option+Shift+minus a dead dot below, which the table composes with nothing, so it
+/// types its mark at once.
 class KeyboardMonitorDeadKeysTest : public KeyboardMonitorTest {
 protected:
     KeyboardMonitorDeadKeysTest() : KeyboardMonitorTest(options()) {}
@@ -575,9 +578,7 @@ protected:
         return options;
     }
 
-    static constexpr std::uint16_t deadAcute = 39;
-    static constexpr std::uint16_t e = 14;
-    static constexpr std::uint16_t a = platform::KeyCodes::a;
+    static constexpr std::uint16_t deadAcute = K::quote;
     static constexpr std::uint64_t deadDotBelow = platform::EventFlags::option | shift;
 };
 
@@ -585,7 +586,7 @@ TEST_F(KeyboardMonitorDeadKeysTest, ADeadKeyAndTheLetterAfterItAreOneCharacterAn
     desktop.editor().setText("ok ");
     user().type("ntcn");
     user().key(deadAcute);
-    user().key(e);
+    user().key(K::e);
     EXPECT_EQ(desktop.editor().text(), "ok ntcn\u00E9");
     EXPECT_EQ(word(), "ntcn\u00E9");
     EXPECT_EQ(monitor->keyBuffer().count(), 5u);
@@ -605,18 +606,17 @@ TEST_F(KeyboardMonitorDeadKeysTest, TheBufferHoldsWhatTheFieldShows) {
         std::vector<Press> presses;
         const char* shown;
     };
-    using platform::KeyCodes::deleteKey, platform::KeyCodes::returnKey, platform::KeyCodes::space;
     // clang-format off
     const std::vector<Case> cases{
-        {"an accent on a capital", {{deadAcute}, {e, shift}}, "\u00C9"},
-        {"the accent alone, with space", {{a}, {deadAcute}, {space}}, "a'"},
-        {"a letter it does not join", {{deadAcute}, {12}}, "\u00B4q"},
-        {"Delete takes back the accent alone", {{a}, {deadAcute}, {deleteKey}, {e}}, "ae"},
-        {"Delete after a composed letter erases it whole", {{a}, {deadAcute}, {e}, {deleteKey}}, "a"},
-        {"a word boundary drops the accent", {{deadAcute}, {returnKey}, {e}}, "e"},
-        {"a shortcut drops the accent", {{a}, {deadAcute}, {platform::KeyCodes::c, control}, {e}}, "ae"},
-        {"a mark with no spacing form joins the letter before it", {{a}, {27, deadDotBelow}}, "a\u0323"},
-        {"and Delete erases the two", {{12}, {a}, {27, deadDotBelow}, {deleteKey}}, "q"},
+        {"an accent on a capital", {{deadAcute}, {K::e, shift}}, "\u00C9"},
+        {"the accent alone, with space", {{K::a}, {deadAcute}, {K::space}}, "a'"},
+        {"a letter it does not join", {{deadAcute}, {K::q}}, "\u00B4q"},
+        {"Delete takes back the accent alone", {{K::a}, {deadAcute}, {K::deleteKey}, {K::e}}, "ae"},
+        {"Delete after a composed letter erases it whole", {{K::a}, {deadAcute}, {K::e}, {K::deleteKey}}, "a"},
+        {"a word boundary drops the accent", {{deadAcute}, {K::returnKey}, {K::e}}, "e"},
+        {"a shortcut drops the accent", {{K::a}, {deadAcute}, {K::c, control}, {K::e}}, "ae"},
+        {"a mark with no spacing form joins the letter before it", {{K::a}, {K::minus, deadDotBelow}}, "a\u0323"},
+        {"and Delete erases the two", {{K::q}, {K::a}, {K::minus, deadDotBelow}, {K::deleteKey}}, "q"},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -648,7 +648,7 @@ TEST_F(KeyboardMonitorDeadKeysTest, AClickOrAnotherApplicationDropsTheAccentForT
         interrupt();
         user().wait(0.5);
         EXPECT_FALSE(monitor->layoutMapping().isDeadKeyWaiting()) << what;
-        user().key(e);
+        user().key(K::e);
         EXPECT_EQ(desktop.editor().text(), "e") << what;
         EXPECT_EQ(word(), "e") << what;
     }
@@ -657,7 +657,7 @@ TEST_F(KeyboardMonitorDeadKeysTest, AClickOrAnotherApplicationDropsTheAccentForT
 TEST_F(KeyboardMonitorDeadKeysTest, ACharacterComposedAfterALayoutChangeTakesTheNewLayout) {
     user().key(deadAcute);
     user().switchLayout("ru");
-    user().key(12);  // й: no accent joins it
+    user().key(K::q);  // й: no accent joins it
     EXPECT_EQ(desktop.editor().text(), "\u00B4\u0439");
     ASSERT_EQ(monitor->keyBuffer().count(), 2u);
     for (const auto& entry : monitor->keyBuffer().buffer()) EXPECT_EQ(entry.layout, CurrentLayout::russian);

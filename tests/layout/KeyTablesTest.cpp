@@ -1,6 +1,7 @@
 #include "layout/LayoutMapping.h"
 
 #include "layout/LayoutDesk.h"
+#include "platform/KeyCodes.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,11 @@
 namespace parlivox {
 namespace {
 
+namespace K = platform::KeyCodes;
 using Strings = std::vector<std::string>;
+
+/// A code no key has.
+constexpr std::uint16_t noSuchKey = 52;
 
 std::vector<BufferedCharacter> typedIn(std::string_view text, CurrentLayout layout) {
     std::vector<BufferedCharacter> out;
@@ -46,27 +51,27 @@ TEST_F(KeyTablesTest, TranslatesAKeyPressInTheCurrentLayout) {
     const auto ru = desk.sources.addLayout("ru");
     LayoutMapping mapping;
     mapping.startLayoutChangeNotifications();
-    EXPECT_EQ(utf8(mapping.characterFromKeyCode(0, 0)), "a");
-    EXPECT_EQ(utf8(mapping.characterFromKeyCode(0, 2)), "A");
-    EXPECT_EQ(utf8(mapping.characterFromKeyCode(12, 4)), "Q");
-    EXPECT_EQ(utf8(mapping.characterFromKeyCode(123, 0)), "<none>");  // types nothing
-    EXPECT_EQ(utf8(mapping.characterFromKeyCode(52, 0)), "<none>");   // no such key
+    EXPECT_EQ(utf8(mapping.characterFromKeyCode(K::a, 0)), "a");
+    EXPECT_EQ(utf8(mapping.characterFromKeyCode(K::a, 2)), "A");
+    EXPECT_EQ(utf8(mapping.characterFromKeyCode(K::q, 4)), "Q");
+    EXPECT_EQ(utf8(mapping.characterFromKeyCode(K::leftArrow, 0)), "<none>");  // types nothing
+    EXPECT_EQ(utf8(mapping.characterFromKeyCode(noSuchKey, 0)), "<none>");
 
     desk.sources.select(ru);
     test::virtualRuntime().runUntilIdle();
-    EXPECT_EQ(utf8(mapping.characterFromKeyCode(12, 0)), "й");
-    EXPECT_EQ(utf8(mapping.characterFromKeyCode(50, 2)), "Ё");
-    EXPECT_EQ(utf8(mapping.characterFromKeyCode(26, 2)), "?");
+    EXPECT_EQ(utf8(mapping.characterFromKeyCode(K::q, 0)), "й");
+    EXPECT_EQ(utf8(mapping.characterFromKeyCode(K::grave, 2)), "Ё");
+    EXPECT_EQ(utf8(mapping.characterFromKeyCode(K::digit7, 2)), "?");
 }
 
 TEST_F(KeyTablesTest, TakesTheFirstCharacterOfWhatAKeyTypes) {
     test::LayoutDesk desk;
     desk.addFixture("astral.xkb", "com.example.astral", {"en"});
     LayoutMapping mapping;
-    EXPECT_EQ(utf8(mapping.characterFromKeyCode(0, 0)), "\U0001F600");
-    EXPECT_EQ(utf8(mapping.characterFromKeyCode(1, 0)), "e\u0301");  // one character of two scalars
-    EXPECT_EQ(utf8(mapping.characterFromKeyCode(3, 0)), "x");        // the key types "xy"
-    EXPECT_EQ(utf8(mapping.characterFromKeyCode(2, 0)), "<none>");
+    EXPECT_EQ(utf8(mapping.characterFromKeyCode(K::a, 0)), "\U0001F600");
+    EXPECT_EQ(utf8(mapping.characterFromKeyCode(K::s, 0)), "e\u0301");  // one character of two scalars
+    EXPECT_EQ(utf8(mapping.characterFromKeyCode(K::f, 0)), "x");        // the key types "xy"
+    EXPECT_EQ(utf8(mapping.characterFromKeyCode(K::d, 0)), "<none>");
 }
 
 TEST_F(KeyTablesTest, ADeadKeyComposesWithTheKeyPressAfterIt) {
@@ -78,11 +83,11 @@ TEST_F(KeyTablesTest, ADeadKeyComposesWithTheKeyPressAfterIt) {
         Strings typed;  // per key press
     };
     for (const auto& c : std::vector<Case>{
-             {{39, 14}, {"<none>", "é"}},
-             {{39, 12}, {"<none>", "\u00B4|q"}},
-             {{39, 49}, {"<none>", "'"}},
-             {{39, 39}, {"<none>", "\u00B4"}},
-             {{12, 14}, {"q", "e"}},
+             {{K::quote, K::e}, {"<none>", "é"}},
+             {{K::quote, K::q}, {"<none>", "\u00B4|q"}},
+             {{K::quote, K::space}, {"<none>", "'"}},
+             {{K::quote, K::quote}, {"<none>", "\u00B4"}},
+             {{K::q, K::e}, {"q", "e"}},
          }) {
         Strings typedKeys;
         for (const auto key : c.keys) typedKeys.push_back(typed(mapping.charactersFromKeyCode(key, 0)));
@@ -95,7 +100,7 @@ TEST_F(KeyTablesTest, AKeyPressWithNoDeadKeyBeforeItTypesWhatTheKeyAloneTypes) {
     test::LayoutDesk desk(platform::KeyboardTypes::ansi, test::fixtureCompose("accents.compose"));
     desk.addFixture("astral.xkb", "com.example.astral", {"en"});
     LayoutMapping mapping;
-    for (const std::uint16_t key : {0, 1, 2, 3, 12, 123, 52})
+    for (const std::uint16_t key : {K::a, K::s, K::d, K::f, K::q, K::leftArrow, noSuchKey})
         EXPECT_EQ(typed(mapping.charactersFromKeyCode(key, 0)), utf8(mapping.characterFromKeyCode(key, 0))) << key;
 }
 
@@ -104,11 +109,11 @@ TEST_F(KeyTablesTest, ACancelledDeadKeyLeavesTheNextKeyAlone) {
     desk.sources.addLayout("us(intl)");
     LayoutMapping mapping;
     EXPECT_FALSE(mapping.cancelDeadKey());
-    EXPECT_EQ(typed(mapping.charactersFromKeyCode(39, 0)), "<none>");
+    EXPECT_EQ(typed(mapping.charactersFromKeyCode(K::quote, 0)), "<none>");
     EXPECT_TRUE(mapping.isDeadKeyWaiting());
     EXPECT_TRUE(mapping.cancelDeadKey());
     EXPECT_FALSE(mapping.isDeadKeyWaiting());
-    EXPECT_EQ(typed(mapping.charactersFromKeyCode(14, 0)), "e");
+    EXPECT_EQ(typed(mapping.charactersFromKeyCode(K::e, 0)), "e");
 }
 
 TEST_F(KeyTablesTest, TheMapsOfALayoutWithDeadKeysHoldTheirSpacingCharacters) {
@@ -125,7 +130,7 @@ TEST_F(KeyTablesTest, AdoptsTheCurrentSourceSilentlyWhenItHasNoDataYet) {
     test::LayoutDesk desk;
     desk.sources.addLayout("ru");
     LayoutMapping mapping;  // never started
-    EXPECT_EQ(utf8(mapping.characterFromKeyCode(0, 0)), "ф");
+    EXPECT_EQ(utf8(mapping.characterFromKeyCode(K::a, 0)), "ф");
     EXPECT_EQ(mapping.cachedLayout(), CurrentLayout::russian);
     EXPECT_TRUE(log.take().empty());
 }
@@ -135,12 +140,12 @@ TEST_F(KeyTablesTest, RetriesTheCurrentSourceOnEveryKeyWhileThereIsNone) {
     desk.sources.addLayout("us");
     desk.sources.setCurrentUnavailable(true);
     LayoutMapping mapping;
-    EXPECT_FALSE(mapping.characterFromKeyCode(0, 0).has_value());
-    EXPECT_FALSE(mapping.characterFromKeyCode(0, 0).has_value());
+    EXPECT_FALSE(mapping.characterFromKeyCode(K::a, 0).has_value());
+    EXPECT_FALSE(mapping.characterFromKeyCode(K::a, 0).has_value());
     EXPECT_EQ(log.take(),
               (Strings{"Layout: failed to get current input source", "Layout: failed to get current input source"}));
     desk.sources.setCurrentUnavailable(false);
-    EXPECT_EQ(utf8(mapping.characterFromKeyCode(0, 0)), "a");
+    EXPECT_EQ(utf8(mapping.characterFromKeyCode(K::a, 0)), "a");
 }
 
 TEST_F(KeyTablesTest, ASourceWithoutDataTypesNothing) {
@@ -149,7 +154,7 @@ TEST_F(KeyTablesTest, ASourceWithoutDataTypesNothing) {
     bare.setIdentifier("com.example.nodata").setType(platform::keyboardLayoutType).setLanguages(Strings{"en"});
     desk.sources.addSource(bare);
     LayoutMapping mapping;
-    EXPECT_FALSE(mapping.characterFromKeyCode(0, 0).has_value());
+    EXPECT_FALSE(mapping.characterFromKeyCode(K::a, 0).has_value());
     EXPECT_EQ(mapping.cachedLayout(), CurrentLayout::english);
     EXPECT_TRUE(log.take().empty());
 }

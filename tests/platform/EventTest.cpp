@@ -1,13 +1,15 @@
 #include "platform/Event.h"
 
+#include "platform/KeyCodes.h"
+
 #include <gtest/gtest.h>
 
 namespace parlivox::platform {
 namespace {
 
 TEST(EventTest, KeyCodeAndUserDataAreFieldsLikeAnyOther) {
-    Event event(keyDown, 12, EventFlags::shift);
-    EXPECT_EQ(event.integerValueField(keyboardEventKeycode), 12);
+    Event event(keyDown, KeyCodes::q, EventFlags::shift);
+    EXPECT_EQ(event.integerValueField(keyboardEventKeycode), KeyCodes::q);
     EXPECT_EQ(event.integerValueField(eventSourceUserData), 0);
     EXPECT_EQ(event.integerValueField(87), 0);
 
@@ -15,13 +17,13 @@ TEST(EventTest, KeyCodeAndUserDataAreFieldsLikeAnyOther) {
     event.setIntegerValueField(87, 3);
     event.setIntegerValueField(88, 4);
     event.setIntegerValueField(87, 9);
-    event.setIntegerValueField(keyboardEventKeycode, 13);
+    event.setIntegerValueField(keyboardEventKeycode, KeyCodes::w);
 
     EXPECT_EQ(event.integerValueField(eventSourceUserData), -5);
     EXPECT_EQ(event.integerValueField(87), 9);
     EXPECT_EQ(event.integerValueField(88), 4);
-    EXPECT_EQ(event.integerValueField(keyboardEventKeycode), 13);
-    EXPECT_NE(event, Event(keyDown, 13, EventFlags::shift));
+    EXPECT_EQ(event.integerValueField(keyboardEventKeycode), KeyCodes::w);
+    EXPECT_NE(event, Event(keyDown, KeyCodes::w, EventFlags::shift));
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ LayoutFacts::LayoutFacts(const SessionSetup& setup) {
     for (const auto& id : setup.layouts) {
         Keys keys{xkb::XkbLayoutData::fromLayoutName(id), {}, {}, {}};
         // The main block only: keypad keys type what the main keys do, and the ISO key too.
-        for (std::uint16_t code = 0; code < 51; ++code) {
+        for (std::uint16_t code = 0; code < platform::KeyCodes::deleteKey; ++code) {
             if (code == platform::KeyCodes::returnKey || code == platform::KeyCodes::tab ||
                 code == platform::KeyCodes::space || code == platform::KeyCodes::isoSection)
                 continue;

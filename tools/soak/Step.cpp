@@ -1,5 +1,6 @@
 #include "tools/soak/Step.h"
 
+#include "platform/KeyCodes.h"
 #include "text/Character.h"
 #include "tools/sim/Script.h"
 
@@ -41,7 +42,8 @@ struct Lines {
         // The second tap completes the gesture; what follows is typed before the conversion has run.
         std::vector<std::string> lines{"shift", "wait 0.1", "shift"};
         if (!s.text.empty()) lines.push_back("type " + quote(s.text));
-        for (std::size_t i = 0; i < s.deletes; ++i) lines.push_back("key 51");
+        for (std::size_t i = 0; i < s.deletes; ++i)
+            lines.push_back("key " + std::to_string(platform::KeyCodes::deleteKey));
         lines.push_back("idle");
         return lines;
     }

@@ -15,6 +15,7 @@ namespace parlivox::sim {
 namespace {
 
 using platform::Event;
+namespace K = platform::KeyCodes;
 
 TEST(SimDesktopTest, InstallsItsServicesForItsLifetime) {
     const platform::Services before = platform::services();
@@ -65,18 +66,18 @@ TEST(SimDesktopTest, TakesItsLayoutsAndKeyboardFromTheOptions) {
 
 TEST(SimDesktopTest, APlainKeyTypesWhatTheCurrentLayoutGives) {
     SimDesktop desktop;
-    const std::vector<Event> keys{Event(platform::keyDown, 5), Event(platform::keyDown, 5, platform::EventFlags::shift),
-                                  Event(platform::keyDown, 36), Event(platform::keyDown, 48),
-                                  Event(platform::keyDown, 53)};
+    const std::vector<Event> keys{
+        Event(platform::keyDown, K::g), Event(platform::keyDown, K::g, platform::EventFlags::shift),
+        Event(platform::keyDown, K::returnKey), Event(platform::keyDown, K::tab), Event(platform::keyDown, K::escape)};
     for (const auto& key : keys) desktop.events().inject(key);
     desktop.runtime().runReady();
     EXPECT_EQ(desktop.editor().text(), "gG");
 
     desktop.user().switchLayout("ru");
-    desktop.events().inject(Event(platform::keyDown, 5));
+    desktop.events().inject(Event(platform::keyDown, K::g));
     desktop.runtime().runReady();
     EXPECT_EQ(desktop.editor().text(), "gGп");
-    EXPECT_EQ(desktop.typedText(36, 0), std::nullopt);
+    EXPECT_EQ(desktop.typedText(K::returnKey, 0), std::nullopt);
 }
 
 TEST(SimDesktopTest, KeysGoToTheFrontmostApplication) {
@@ -120,18 +121,16 @@ protected:
 TEST_F(SimDesktopDeadKeysTest, AFieldComposesADeadKeyWithTheKeyAfterIt) {
     struct Case {
         const char* what;
-        std::vector<std::uint16_t> keys;  // 39 the dead acute, 14 e, 12 q
+        std::vector<std::uint16_t> keys;
         const char* text;
     };
-    using platform::KeyCodes::a, platform::KeyCodes::deleteKey, platform::KeyCodes::returnKey,
-        platform::KeyCodes::space;
     for (const auto& c : std::vector<Case>{
-             {"an accent on a letter", {39, 14}, "é"},
-             {"the accent alone", {39, space}, "'"},
-             {"a letter it does not join", {39, 12}, "\u00B4q"},
-             {"Delete takes back the accent alone", {a, 39, deleteKey, 14}, "ae"},
-             {"Delete after a composed letter erases it whole", {a, 39, 14, deleteKey}, "a"},
-             {"Return drops the accent", {39, returnKey, 14}, "e"},
+             {"an accent on a letter", {K::quote, K::e}, "é"},
+             {"the accent alone", {K::quote, K::space}, "'"},
+             {"a letter it does not join", {K::quote, K::q}, "\u00B4q"},
+             {"Delete takes back the accent alone", {K::a, K::quote, K::deleteKey, K::e}, "ae"},
+             {"Delete after a composed letter erases it whole", {K::a, K::quote, K::e, K::deleteKey}, "a"},
+             {"Return drops the accent", {K::quote, K::returnKey, K::e}, "e"},
          }) {
         editor.setText("");
         for (const auto key : c.keys) user.key(key);
@@ -141,11 +140,11 @@ TEST_F(SimDesktopDeadKeysTest, AFieldComposesADeadKeyWithTheKeyAfterIt) {
 }
 
 TEST_F(SimDesktopDeadKeysTest, TheAccentWaitsUnseenAcrossModifiers) {
-    user.key(39);
+    user.key(K::quote);
     EXPECT_EQ(editor.text(), "");
     EXPECT_TRUE(editor.isComposing());
     user.pressShift(ShiftKey::left);
-    user.key(14);
+    user.key(K::e);
     user.releaseShift(ShiftKey::left);
     EXPECT_EQ(editor.text(), "É");
 }
@@ -154,10 +153,10 @@ TEST_F(SimDesktopDeadKeysTest, AClickAShortcutTypedTextOrLosingTheFocusDropTheAc
     auto& notes = desktop.launch("Notes");
     const std::vector<std::pair<const char*, std::function<void()>>> interruptions{
         {"a click", [&] { user.click(); }},
-        {"a shortcut", [&] { user.key(platform::KeyCodes::a, platform::EventFlags::control); }},
+        {"a shortcut", [&] { user.key(K::a, platform::EventFlags::control); }},
         {"typed text",
          [&] {
-             platform::Event text(platform::keyDown, 0);
+             platform::Event text(platform::keyDown, K::a);
              text.setUnicodeString(u"x");
              desktop.events().inject(text);
              desktop.runtime().runReady();
@@ -170,19 +169,19 @@ TEST_F(SimDesktopDeadKeysTest, AClickAShortcutTypedTextOrLosingTheFocusDropTheAc
     };
     for (const auto& [what, interrupt] : interruptions) {
         editor.setText("");
-        user.key(39);
+        user.key(K::quote);
         interrupt();
         EXPECT_FALSE(editor.isComposing()) << what;
-        user.key(14);
+        user.key(K::e);
         EXPECT_EQ(editor.text().back(), 'e') << what;
     }
 }
 
 TEST_F(SimDesktopDeadKeysTest, OnItsOwnADeadKeyTypesItsSpacingCharacter) {
-    EXPECT_EQ(desktop.typedText(39, 0), "\u00B4");
+    EXPECT_EQ(desktop.typedText(K::quote, 0), "\u00B4");
     std::uint32_t deadKeyState = 0;
-    EXPECT_EQ(desktop.typedText(39, 0, deadKeyState), std::nullopt);
-    EXPECT_EQ(desktop.typedText(14, 0, deadKeyState), "é");
+    EXPECT_EQ(desktop.typedText(K::quote, 0, deadKeyState), std::nullopt);
+    EXPECT_EQ(desktop.typedText(K::e, 0, deadKeyState), "é");
 }
 
 TEST(SimDesktopTest, ApplicationsComposeWithTheSystemsTableUnlessToldOtherwise) {
@@ -190,14 +189,14 @@ TEST(SimDesktopTest, ApplicationsComposeWithTheSystemsTableUnlessToldOtherwise) 
     options.layouts = {"us(intl)"};
     {
         SimDesktop desktop(options);
-        desktop.user().key(39);
-        desktop.user().key(14);
+        desktop.user().key(K::quote);
+        desktop.user().key(K::e);
         EXPECT_EQ(desktop.editor().text(), "é");
     }
     options.compose = nullptr;
     SimDesktop desktop(options);
-    desktop.user().key(39);
-    desktop.user().key(14);
+    desktop.user().key(K::quote);
+    desktop.user().key(K::e);
     EXPECT_EQ(desktop.editor().text(), "\u00B4e");
 }
 

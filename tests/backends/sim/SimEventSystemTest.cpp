@@ -1,5 +1,6 @@
 #include "backends/sim/SimEventSystem.h"
 
+#include "platform/KeyCodes.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ using platform::Event;
 using platform::EventTapLocation;
 using platform::TapOptions;
 using platform::TapPlacement;
+namespace K = platform::KeyCodes;
 
 constexpr std::uint64_t everything = ~0ull;
 
@@ -60,21 +62,21 @@ protected:
 TEST_F(SimEventSystemTest, AHeldKeyboardReachesTheApplicationAfterWhatWasPostedMeanwhile) {
     tap("tap");
     events.holdUserInput();
-    events.inject(Event(platform::keyDown, 6));
-    events.inject(Event(platform::flagsChanged, 56, platform::EventFlags::shift));
+    events.inject(Event(platform::keyDown, K::z));
+    events.inject(Event(platform::flagsChanged, K::leftShift, platform::EventFlags::shift));
     events.inject(Event(platform::leftMouseDown, 0));
-    events.post(EventTapLocation::hid, Event(platform::keyDown, 51));
+    events.post(EventTapLocation::hid, Event(platform::keyDown, K::deleteKey));
     runtime.runUntilIdle();
     // The taps hear everything at once; the application gets the click and the program's key.
     EXPECT_EQ(heard, (std::vector<std::string>{"tap:10", "tap:12", "tap:1", "tap:10"}));
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0].type(), platform::leftMouseDown);
-    EXPECT_EQ(received[1].integerValueField(platform::keyboardEventKeycode), 51);
+    EXPECT_EQ(received[1].integerValueField(platform::keyboardEventKeycode), K::deleteKey);
 
     events.releaseUserInput();
     runtime.runUntilIdle();
     ASSERT_EQ(received.size(), 4u);
-    EXPECT_EQ(received[2].integerValueField(platform::keyboardEventKeycode), 6);
+    EXPECT_EQ(received[2].integerValueField(platform::keyboardEventKeycode), K::z);
     EXPECT_EQ(received[3].type(), platform::flagsChanged);
     for (const auto& released : {received[2], received[3]})
         EXPECT_EQ(released.integerValueField(platform::eventSourceUserData), platform::heldInputTag);
@@ -84,15 +86,15 @@ TEST_F(SimEventSystemTest, AHeldKeyboardReachesTheApplicationAfterWhatWasPostedM
 TEST_F(SimEventSystemTest, AKeyStillOnItsWayWhenTheHoldEndsComesAfterTheHeldOnes) {
     tap("tap");
     events.holdUserInput();
-    events.inject(Event(platform::keyDown, 2));
+    events.inject(Event(platform::keyDown, K::d));
     runtime.runUntilIdle();
     // Typed before the release, delivered after it: it must not overtake the key typed first.
-    events.inject(Event(platform::keyDown, 40));
+    events.inject(Event(platform::keyDown, K::k));
     events.releaseUserInput();
     runtime.runUntilIdle();
     ASSERT_EQ(received.size(), 2u);
-    EXPECT_EQ(received[0].integerValueField(platform::keyboardEventKeycode), 2);
-    EXPECT_EQ(received[1].integerValueField(platform::keyboardEventKeycode), 40);
+    EXPECT_EQ(received[0].integerValueField(platform::keyboardEventKeycode), K::d);
+    EXPECT_EQ(received[1].integerValueField(platform::keyboardEventKeycode), K::k);
 }
 
 TEST_F(SimEventSystemTest, PostedEventsAreRecordedAtOnceAndDeliveredOnTheMainQueue) {
@@ -100,7 +102,7 @@ TEST_F(SimEventSystemTest, PostedEventsAreRecordedAtOnceAndDeliveredOnTheMainQue
     runtime.advance(1.5);
     const auto postedAt = runtime.now();
 
-    events.post(EventTapLocation::hid, Event(platform::keyDown, 51));
+    events.post(EventTapLocation::hid, Event(platform::keyDown, K::deleteKey));
 
     ASSERT_EQ(events.postedEvents().size(), 1u);
     EXPECT_EQ(events.postedEvents()[0].time, postedAt);
@@ -112,12 +114,12 @@ TEST_F(SimEventSystemTest, PostedEventsAreRecordedAtOnceAndDeliveredOnTheMainQue
 
     EXPECT_EQ(heard, (std::vector<std::string>{"t:10"}));
     ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0], Event(platform::keyDown, 51));
+    EXPECT_EQ(received[0], Event(platform::keyDown, K::deleteKey));
 }
 
 TEST_F(SimEventSystemTest, InjectedEventsTravelTheSameWayButAreNotPosted) {
     auto watcher = tap("t");
-    events.inject(Event(platform::flagsChanged, 56, platform::EventFlags::shift));
+    events.inject(Event(platform::flagsChanged, K::leftShift, platform::EventFlags::shift));
     runtime.runReady();
 
     EXPECT_TRUE(events.postedEvents().empty());
@@ -127,25 +129,25 @@ TEST_F(SimEventSystemTest, InjectedEventsTravelTheSameWayButAreNotPosted) {
 }
 
 TEST_F(SimEventSystemTest, HeadInsertedTapsHearFirstAndTheirResultGoesOn) {
-    auto last = tap("tail", TapPlacement::tailAppend, everything, 3);
-    auto second = tap("head1", TapPlacement::headInsert, everything, 2);
-    auto first = tap("head2", TapPlacement::headInsert, everything, 1);
+    auto last = tap("tail", TapPlacement::tailAppend, everything, K::f);
+    auto second = tap("head1", TapPlacement::headInsert, everything, K::d);
+    auto first = tap("head2", TapPlacement::headInsert, everything, K::s);
 
-    events.inject(Event(platform::keyDown, 0));
+    events.inject(Event(platform::keyDown, K::a));
     runtime.runReady();
 
     EXPECT_EQ(heard, (std::vector<std::string>{"head2:10", "head1:10", "tail:10"}));
     ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0].integerValueField(platform::keyboardEventKeycode), 3);
+    EXPECT_EQ(received[0].integerValueField(platform::keyboardEventKeycode), K::f);
     EXPECT_EQ(events.taps().front(), first);
 }
 
 TEST_F(SimEventSystemTest, AListenOnlyTapCannotChangeTheEvent) {
-    auto listener = tap("l", TapPlacement::headInsert, everything, 7, TapOptions::listenOnly);
-    events.inject(Event(platform::keyDown, 0));
+    auto listener = tap("l", TapPlacement::headInsert, everything, K::x, TapOptions::listenOnly);
+    events.inject(Event(platform::keyDown, K::a));
     runtime.runReady();
     ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0].integerValueField(platform::keyboardEventKeycode), 0);
+    EXPECT_EQ(received[0].integerValueField(platform::keyboardEventKeycode), K::a);
 }
 
 TEST_F(SimEventSystemTest, ATapHearsOnlyTheTypesInItsMask) {
@@ -169,20 +171,20 @@ TEST_F(SimEventSystemTest, ATapHearsNothingUntilEnabledAndAttached) {
     EXPECT_FALSE(created->isEnabled());
     auto source = events.createRunLoopSource(created);
 
-    events.inject(Event(platform::keyDown, 0));
+    events.inject(Event(platform::keyDown, K::a));
     runtime.runReady();
     created->enable(true);
-    events.inject(Event(platform::keyDown, 0));
+    events.inject(Event(platform::keyDown, K::a));
     runtime.runReady();
     EXPECT_TRUE(heard.empty());
 
     events.addToMainLoop(source);
-    events.inject(Event(platform::keyDown, 0));
+    events.inject(Event(platform::keyDown, K::a));
     runtime.runReady();
     EXPECT_EQ(heard.size(), 1u);
 
     events.removeFromMainLoop(source);
-    events.inject(Event(platform::keyDown, 0));
+    events.inject(Event(platform::keyDown, K::a));
     runtime.runReady();
     EXPECT_EQ(heard.size(), 1u);
     EXPECT_EQ(received.size(), 4u);
@@ -200,8 +202,8 @@ TEST_F(SimEventSystemTest, ADisabledTapHearsTheNoticeBeforeTheNextEvent) {
 
     events.disableTaps();
     EXPECT_FALSE(watcher->isEnabled());
-    events.inject(Event(platform::keyDown, 0));
-    events.inject(Event(platform::keyDown, 1));
+    events.inject(Event(platform::keyDown, K::a));
+    events.inject(Event(platform::keyDown, K::s));
     runtime.runReady();
 
     EXPECT_EQ(heard, (std::vector<std::string>{"4294967294", "10", "10"}));
@@ -211,8 +213,8 @@ TEST_F(SimEventSystemTest, ADisabledTapHearsTheNoticeBeforeTheNextEvent) {
 TEST_F(SimEventSystemTest, ATapLeftDisabledHearsOnlyTheNotice) {
     auto watcher = tap("t");
     events.disableTaps(platform::tapDisabledByUserInput);
-    events.inject(Event(platform::keyDown, 0));
-    events.inject(Event(platform::keyDown, 0));
+    events.inject(Event(platform::keyDown, K::a));
+    events.inject(Event(platform::keyDown, K::a));
     runtime.runReady();
 
     EXPECT_EQ(heard, (std::vector<std::string>{"t:4294967295"}));
@@ -234,14 +236,14 @@ TEST_F(SimEventSystemTest, RefusesTapsWithoutPermission) {
 TEST_F(SimEventSystemTest, AReleasedTapIsGoneOnceItsSourceIsDetached) {
     auto watcher = tap("t");
     watcher.reset();
-    events.inject(Event(platform::keyDown, 0));
+    events.inject(Event(platform::keyDown, K::a));
     runtime.runReady();
     EXPECT_EQ(heard.size(), 1u);  // the attached source still holds it
 
     events.removeFromMainLoop(sources.back());
     sources.clear();
     EXPECT_TRUE(events.taps().empty());
-    events.inject(Event(platform::keyDown, 0));
+    events.inject(Event(platform::keyDown, K::a));
     runtime.runReady();
     EXPECT_EQ(heard.size(), 1u);
     EXPECT_EQ(received.size(), 2u);
@@ -250,19 +252,19 @@ TEST_F(SimEventSystemTest, AReleasedTapIsGoneOnceItsSourceIsDetached) {
 TEST_F(SimEventSystemTest, KeyboardEventsCarryTheirKeyCodeAndDirection) {
     auto source = events.createSource();
     ASSERT_NE(source, nullptr);
-    auto down = events.createKeyboardEvent(source.get(), 51, true);
-    auto up = events.createKeyboardEvent(nullptr, 0, false);
+    auto down = events.createKeyboardEvent(source.get(), K::deleteKey, true);
+    auto up = events.createKeyboardEvent(nullptr, K::a, false);
     ASSERT_NE(down, nullptr);
     ASSERT_NE(up, nullptr);
     EXPECT_EQ(down->type(), platform::keyDown);
-    EXPECT_EQ(down->integerValueField(platform::keyboardEventKeycode), 51);
+    EXPECT_EQ(down->integerValueField(platform::keyboardEventKeycode), K::deleteKey);
     EXPECT_EQ(down->flags(), 0u);
     EXPECT_EQ(up->type(), platform::keyUp);
 
     events.setFailsEventSourceCreation(true);
     events.setFailsKeyboardEventCreation(true);
     EXPECT_EQ(events.createSource(), nullptr);
-    EXPECT_EQ(events.createKeyboardEvent(nullptr, 51, true), nullptr);
+    EXPECT_EQ(events.createKeyboardEvent(nullptr, K::deleteKey, true), nullptr);
 }
 
 TEST_F(SimEventSystemTest, PostingFromAnotherThreadIsRecorded) {
@@ -280,7 +282,7 @@ TEST_F(SimEventSystemTest, DeliveriesQueuedForASystemThatIsGoneDoNothing) {
     {
         SimEventSystem doomed(runtime);
         doomed.setSink([&](const Event&) { sunk = true; });
-        doomed.post(EventTapLocation::hid, Event(platform::keyDown, 0));
+        doomed.post(EventTapLocation::hid, Event(platform::keyDown, K::a));
     }
     runtime.runReady();
     EXPECT_FALSE(sunk);

@@ -1,6 +1,7 @@
 #include "backends/sim/SimUser.h"
 
 #include "backends/sim/SimDesktop.h"
+#include "platform/KeyCodes.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ namespace parlivox::sim {
 namespace {
 
 using platform::Event;
+namespace K = platform::KeyCodes;
 constexpr std::uint64_t shift = platform::EventFlags::shift;
 constexpr std::uint64_t option = platform::EventFlags::option;
 
@@ -41,9 +43,10 @@ TEST_F(SimUserTest, TypesTextInTheCurrentLayout) {
 
 TEST_F(SimUserTest, HoldsShiftAroundACapital) {
     user().type("H");
-    EXPECT_EQ(delivered(),
-              (std::vector<Event>{Event(platform::flagsChanged, 56, shift), Event(platform::keyDown, 4, shift),
-                                  Event(platform::keyUp, 4, shift), Event(platform::flagsChanged, 56)}));
+    EXPECT_EQ(
+        delivered(),
+        (std::vector<Event>{Event(platform::flagsChanged, K::leftShift, shift), Event(platform::keyDown, K::h, shift),
+                            Event(platform::keyUp, K::h, shift), Event(platform::flagsChanged, K::leftShift)}));
 }
 
 TEST_F(SimUserTest, PressesOneKeyEveryInterval) {
@@ -90,9 +93,10 @@ TEST_F(SimUserTest, TheShiftFlagStaysWhileEitherShiftIsDown) {
     user().releaseShift(ShiftKey::left);
     user().releaseShift(ShiftKey::right);
 
-    EXPECT_EQ(delivered(),
-              (std::vector<Event>{Event(platform::flagsChanged, 60, shift), Event(platform::flagsChanged, 56, shift),
-                                  Event(platform::flagsChanged, 56, shift), Event(platform::flagsChanged, 60)}));
+    EXPECT_EQ(delivered(), (std::vector<Event>{Event(platform::flagsChanged, K::rightShift, shift),
+                                               Event(platform::flagsChanged, K::leftShift, shift),
+                                               Event(platform::flagsChanged, K::leftShift, shift),
+                                               Event(platform::flagsChanged, K::rightShift)}));
 }
 
 TEST_F(SimUserTest, ShiftTapsTakeTheirTime) {
@@ -114,8 +118,8 @@ TEST_F(SimUserTest, ClicksEachButton) {
 
 TEST_F(SimUserTest, PressesKeysWithExtraFlags) {
     user().pressShift(ShiftKey::left);
-    user().key(8, platform::EventFlags::command);
-    EXPECT_EQ(delivered()[1], Event(platform::keyDown, 8, platform::EventFlags::command | shift));
+    user().key(K::c, platform::EventFlags::command);
+    EXPECT_EQ(delivered()[1], Event(platform::keyDown, K::c, platform::EventFlags::command | shift));
 }
 
 TEST_F(SimUserTest, SwitchesToAnEnabledSourceOnly) {
@@ -146,9 +150,9 @@ protected:
 TEST_F(SimUserLevelThreeTest, HoldsOptionForALevelThreeCharacter) {
     user().type("@");
     EXPECT_EQ(desktop.editor().text(), "@");
-    EXPECT_EQ(delivered(),
-              (std::vector<Event>{Event(platform::flagsChanged, 58, option), Event(platform::keyDown, 12, option),
-                                  Event(platform::keyUp, 12, option), Event(platform::flagsChanged, 58)}));
+    EXPECT_EQ(delivered(), (std::vector<Event>{
+                               Event(platform::flagsChanged, K::option, option), Event(platform::keyDown, K::q, option),
+                               Event(platform::keyUp, K::q, option), Event(platform::flagsChanged, K::option)}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "backends/xkb/VirtualKeyCodes.h"
 
+#include "platform/KeyCodes.h"
+
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -8,6 +10,8 @@
 
 namespace parlivox::xkb {
 namespace {
+
+namespace K = platform::KeyCodes;
 
 TEST(VirtualKeyCodes, NamesAndCodesMapBothWays) {
     std::set<std::uint16_t> codes;
@@ -26,10 +30,20 @@ TEST(VirtualKeyCodes, NamesAndCodesMapBothWays) {
 
 TEST(VirtualKeyCodes, CoverTheKeysTheEngineUses) {
     // The 47 character keys, the ISO key, and the boundary, deletion and modifier keys.
-    const std::uint16_t used[] = {50, 18, 19, 20, 21, 23, 22, 26, 28, 25, 29, 27, 24,  12,  13,  14, 15,
-                                  17, 16, 32, 34, 31, 35, 33, 30, 42, 0,  1,  2,  3,   5,   4,   38, 40,
-                                  37, 41, 39, 6,  7,  8,  9,  11, 45, 46, 43, 47, 44,  10,  36,  48, 49,
-                                  51, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 76, 123, 124, 125, 126};
+    // clang-format off
+    const std::uint16_t used[] = {
+        K::grave, K::digit1, K::digit2, K::digit3, K::digit4, K::digit5, K::digit6, K::digit7, K::digit8, K::digit9,
+            K::digit0, K::minus, K::equal,
+        K::q, K::w, K::e, K::r, K::t, K::y, K::u, K::i, K::o, K::p, K::leftBracket, K::rightBracket, K::backslash,
+        K::a, K::s, K::d, K::f, K::g, K::h, K::j, K::k, K::l, K::semicolon, K::quote,
+        K::z, K::x, K::c, K::v, K::b, K::n, K::m, K::comma, K::period, K::slash,
+        K::isoSection,
+        K::returnKey, K::tab, K::space, K::deleteKey, K::escape,
+        K::rightCommand, K::command, K::leftShift, K::capsLock, K::option, K::control,
+            K::rightShift, K::rightOption, K::rightControl,
+        K::keypadEnter, K::leftArrow, K::rightArrow, K::downArrow, K::upArrow,
+    };
+    // clang-format on
     for (const auto code : used) EXPECT_TRUE(xkbKeyName(code).has_value()) << code;
     EXPECT_EQ(virtualKeys().size(), std::size(used));
 }

@@ -13,6 +13,8 @@
 namespace parlivox::xkb {
 namespace {
 
+namespace K = platform::KeyCodes;
+
 platform::TranslationResult translate(const platform::LayoutData& layout, std::uint16_t keyCode,
                                       std::uint32_t modifiers,
                                       std::uint32_t keyboardType = platform::KeyboardTypes::ansi) {
@@ -26,7 +28,7 @@ platform::TranslationResult translate(const platform::LayoutData& layout, std::u
 
 TEST(XkbKeyTranslationService, GivesTheUnitsOfTheKey) {
     const auto ru = XkbLayoutData::fromLayoutName("ru");
-    const auto result = translate(*ru, 12, 2);
+    const auto result = translate(*ru, K::q, 2);
     EXPECT_EQ(result.status, 0);
     ASSERT_EQ(result.length, 1u);
     EXPECT_EQ(result.units[0], u'Й');
@@ -34,7 +36,7 @@ TEST(XkbKeyTranslationService, GivesTheUnitsOfTheKey) {
 
 TEST(XkbKeyTranslationService, GivesSurrogatePairsWhole) {
     const auto layout = XkbLayoutData::fromKeymapText(test::fixtureKeymap("astral.xkb"));
-    const auto result = translate(*layout, 0, 2);
+    const auto result = translate(*layout, K::a, 2);
     EXPECT_EQ(result.status, 0);
     ASSERT_EQ(result.length, 2u);
     EXPECT_EQ(std::u16string(result.units.data(), 2), u"\U0001D11E");
@@ -42,7 +44,7 @@ TEST(XkbKeyTranslationService, GivesSurrogatePairsWhole) {
 
 TEST(XkbKeyTranslationService, AKeyThatTypesNothingSucceedsWithNoUnits) {
     const auto us = XkbLayoutData::fromLayoutName("us");
-    for (const std::uint16_t key : {123, 56, 55, 57}) {
+    for (const std::uint16_t key : {K::leftArrow, K::leftShift, K::command, K::capsLock}) {
         const auto result = translate(*us, key, 0);
         EXPECT_EQ(result.status, 0) << key;
         EXPECT_EQ(result.length, 0u) << key;
@@ -55,15 +57,15 @@ TEST(XkbKeyTranslationService, RefusesUnknownKeysAndForeignLayoutData) {
     EXPECT_EQ(translate(*us, 300, 0).status, XkbKeyTranslationService::invalidParameter);
 
     class OtherData : public platform::LayoutData {};
-    const auto result = translate(OtherData{}, 0, 0);
+    const auto result = translate(OtherData{}, K::a, 0);
     EXPECT_NE(result.status, 0);
     EXPECT_EQ(result.length, 0u);
 }
 
 TEST(XkbKeyTranslationService, TheKeyboardTypeDoesNotChangeWhatAKeyTypes) {
     const auto us = XkbLayoutData::fromLayoutName("us");
-    const auto ansi = translate(*us, 10, 0, platform::KeyboardTypes::ansi);
-    const auto iso = translate(*us, 10, 0, platform::KeyboardTypes::iso);
+    const auto ansi = translate(*us, K::isoSection, 0, platform::KeyboardTypes::ansi);
+    const auto iso = translate(*us, K::isoSection, 0, platform::KeyboardTypes::iso);
     EXPECT_EQ(ansi.status, 0);
     ASSERT_EQ(ansi.length, 1u);
     EXPECT_EQ(ansi.units[0], u'<');
@@ -96,10 +98,9 @@ protected:
     std::uint32_t deadKeyState = 0;
 };
 
-// us(intl): 39 is the apostrophe key (dead acute, with Shift dead diaeresis), 50 the grave key
-// (dead grave), Shift+22 the dead circumflex.
+// us(intl): the apostrophe key is a dead acute (with Shift a dead diaeresis), the grave key a
+// dead grave, Shift+6 the dead circumflex.
 TEST_F(XkbKeyTranslationServiceDeadKeysTest, ADeadKeyWaitsForTheKeyAfterIt) {
-    namespace KeyCodes = platform::KeyCodes;
     struct Case {
         const char* what;
         std::vector<Press> presses;
@@ -107,19 +108,19 @@ TEST_F(XkbKeyTranslationServiceDeadKeysTest, ADeadKeyWaitsForTheKeyAfterIt) {
     };
     // clang-format off
     const std::vector<Case> cases{
-        {"an accent on a letter", {{39}, {14}}, {"", "é"}},
-        {"on a capital", {{39}, {14, 2}}, {"", "É"}},
-        {"another accent", {{39, 2}, {14}}, {"", "ë"}},
-        {"two accents", {{22, 2}, {39}, {0}}, {"", "", "ấ"}},
-        {"the accent on its own, with space", {{39}, {KeyCodes::space}}, {"", "'"}},
-        {"the accent on its own, twice", {{39}, {39}}, {"", "\u00B4"}},
-        {"a letter it does not join", {{39}, {12}}, {"", "\u00B4q"}},
-        {"two accents and a letter they do not join", {{22, 2}, {39}, {12}}, {"", "", "^\u00B4q"}},
-        {"a dead key it does not join, which waits in turn", {{39}, {50}, {0}}, {"", "\u00B4", "à"}},
-        {"a key that types no text drops the accent", {{39}, {KeyCodes::returnKey}, {14}}, {"", "\r", "e"}},
-        {"an arrow too", {{39}, {KeyCodes::leftArrow}, {14}}, {"", "", "e"}},
-        {"a modifier leaves it waiting", {{39}, {KeyCodes::leftShift, 2}, {14, 2}}, {"", "", "É"}},
-        {"letters alone", {{12}, {14}}, {"q", "e"}},
+        {"an accent on a letter", {{K::quote}, {K::e}}, {"", "é"}},
+        {"on a capital", {{K::quote}, {K::e, 2}}, {"", "É"}},
+        {"another accent", {{K::quote, 2}, {K::e}}, {"", "ë"}},
+        {"two accents", {{K::digit6, 2}, {K::quote}, {K::a}}, {"", "", "ấ"}},
+        {"the accent on its own, with space", {{K::quote}, {K::space}}, {"", "'"}},
+        {"the accent on its own, twice", {{K::quote}, {K::quote}}, {"", "\u00B4"}},
+        {"a letter it does not join", {{K::quote}, {K::q}}, {"", "\u00B4q"}},
+        {"two accents and a letter they do not join", {{K::digit6, 2}, {K::quote}, {K::q}}, {"", "", "^\u00B4q"}},
+        {"a dead key it does not join, which waits in turn", {{K::quote}, {K::grave}, {K::a}}, {"", "\u00B4", "à"}},
+        {"a key that types no text drops the accent", {{K::quote}, {K::returnKey}, {K::e}}, {"", "\r", "e"}},
+        {"an arrow too", {{K::quote}, {K::leftArrow}, {K::e}}, {"", "", "e"}},
+        {"a modifier leaves it waiting", {{K::quote}, {K::leftShift, 2}, {K::e, 2}}, {"", "", "É"}},
+        {"letters alone", {{K::q}, {K::e}}, {"q", "e"}},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -130,51 +131,51 @@ TEST_F(XkbKeyTranslationServiceDeadKeysTest, ADeadKeyWaitsForTheKeyAfterIt) {
 }
 
 TEST_F(XkbKeyTranslationServiceDeadKeysTest, TheStateNamesTheWaitingAccent) {
-    typeKeys({{39}});
+    typeKeys({{K::quote}});
     const std::uint32_t acute = deadKeyState;
     EXPECT_NE(acute, 0u);
     deadKeyState = 0;
-    typeKeys({{39, 2}});
+    typeKeys({{K::quote, 2}});
     EXPECT_NE(deadKeyState, 0u);
     EXPECT_NE(deadKeyState, acute);
     deadKeyState = acute;
-    EXPECT_EQ(typeKeys({{14}}), std::vector<std::string>{"é"});
+    EXPECT_EQ(typeKeys({{K::e}}), std::vector<std::string>{"é"});
 }
 
 TEST_F(XkbKeyTranslationServiceDeadKeysTest, NoDeadKeysWhenAskedOrWithoutATable) {
     deadKeyState = 0;
-    typeKeys({{39}});
+    typeKeys({{K::quote}});
     const std::uint32_t waiting = deadKeyState;
-    const auto asked = service.translate(*intl, 39, platform::keyActionDown, 0, platform::KeyboardTypes::ansi,
+    const auto asked = service.translate(*intl, K::quote, platform::keyActionDown, 0, platform::KeyboardTypes::ansi,
                                          platform::translateNoDeadKeys, deadKeyState);
     EXPECT_EQ(text::fromUtf16(std::u16string_view(asked.units.data(), asked.length)), "\u00B4");
     EXPECT_EQ(deadKeyState, 0u);
     EXPECT_NE(waiting, 0u);
 
     XkbKeyTranslationService withoutTable;
-    const auto alone =
-        withoutTable.translate(*intl, 39, platform::keyActionDown, 0, platform::KeyboardTypes::ansi, 0, deadKeyState);
+    const auto alone = withoutTable.translate(*intl, K::quote, platform::keyActionDown, 0,
+                                              platform::KeyboardTypes::ansi, 0, deadKeyState);
     EXPECT_EQ(text::fromUtf16(std::u16string_view(alone.units.data(), alone.length)), "\u00B4");
     EXPECT_EQ(deadKeyState, 0u);
 }
 
 TEST_F(XkbKeyTranslationServiceDeadKeysTest, AFailureLeavesTheAccentWaiting) {
-    typeKeys({{39}});
+    typeKeys({{K::quote}});
     const std::uint32_t waiting = deadKeyState;
     EXPECT_EQ(
         service.translate(*intl, 52, platform::keyActionDown, 0, platform::KeyboardTypes::ansi, 0, deadKeyState).status,
         XkbKeyTranslationService::invalidParameter);
     EXPECT_EQ(deadKeyState, waiting);
-    EXPECT_EQ(typeKeys({{14}}), std::vector<std::string>{"é"});
+    EXPECT_EQ(typeKeys({{K::e}}), std::vector<std::string>{"é"});
 }
 
 TEST(XkbKeyTranslationService, ComposesWithTheSystemsTable) {
     XkbKeyTranslationService service{XkbComposeTable::standard()};
     const auto intl = XkbLayoutData::fromLayoutName("us(intl)");
     std::uint32_t deadKeyState = 0;
-    service.translate(*intl, 39, platform::keyActionDown, 0, platform::KeyboardTypes::ansi, 0, deadKeyState);
+    service.translate(*intl, K::quote, platform::keyActionDown, 0, platform::KeyboardTypes::ansi, 0, deadKeyState);
     const auto result =
-        service.translate(*intl, 14, platform::keyActionDown, 0, platform::KeyboardTypes::ansi, 0, deadKeyState);
+        service.translate(*intl, K::e, platform::keyActionDown, 0, platform::KeyboardTypes::ansi, 0, deadKeyState);
     ASSERT_EQ(result.length, 1u);
     EXPECT_EQ(result.units[0], u'é');
 }

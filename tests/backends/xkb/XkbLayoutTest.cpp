@@ -1,6 +1,7 @@
 #include "backends/xkb/XkbLayout.h"
 
 #include "layout/LayoutDesk.h"
+#include "platform/KeyCodes.h"
 #include "text/Character.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 namespace parlivox::xkb {
 namespace {
 
+namespace K = platform::KeyCodes;
+
 std::string typed(const XkbLayoutData& layout, std::uint16_t keyCode, std::uint32_t modifiers) {
     const auto* t = layout.translation(keyCode, modifiers);
     if (t == nullptr) return "<unknown key>";
@@ -19,9 +22,15 @@ std::string typed(const XkbLayoutData& layout, std::uint16_t keyCode, std::uint3
 }
 
 // The character keys in the order of the rows, left to right.
-const std::vector<std::uint16_t> rowKeys = {50, 18, 19, 20, 21, 23, 22, 26, 28, 25, 29, 27, 24, 12, 13, 14,
-                                            15, 17, 16, 32, 34, 31, 35, 33, 30, 42, 0,  1,  2,  3,  5,  4,
-                                            38, 40, 37, 41, 39, 6,  7,  8,  9,  11, 45, 46, 43, 47, 44};
+// clang-format off
+const std::vector<std::uint16_t> rowKeys = {
+    K::grave, K::digit1, K::digit2, K::digit3, K::digit4, K::digit5, K::digit6, K::digit7, K::digit8, K::digit9,
+        K::digit0, K::minus, K::equal,
+    K::q, K::w, K::e, K::r, K::t, K::y, K::u, K::i, K::o, K::p, K::leftBracket, K::rightBracket, K::backslash,
+    K::a, K::s, K::d, K::f, K::g, K::h, K::j, K::k, K::l, K::semicolon, K::quote,
+    K::z, K::x, K::c, K::v, K::b, K::n, K::m, K::comma, K::period, K::slash,
+};
+// clang-format on
 
 std::string row(const XkbLayoutData& layout, std::uint32_t modifiers) {
     std::string out;
@@ -63,64 +72,64 @@ void expectTyped(std::initializer_list<TypedKey> cases) {
 TEST(XkbLayout, TranslatesEveryModifierState) {
     // clang-format off
     expectTyped({
-        {"us", 0, 0, "a"},
-        {"us", 0, 2, "A"},
-        {"us", 0, 4, "A"},           // Caps Lock capitalises letters
-        {"us", 0, 6, "a"},           // and Shift undoes it
-        {"us", 18, 4, "1"},          // but leaves digits alone
-        {"us", 0, 1, "a"},           // the Command bit plays no part
-        {"ru", 12, 0, "й"},
-        {"ru", 12, 4, "Й"},
-        {"ru", 12, 6, "й"},
-        {"ru", 50, 2, "Ё"},
-        {"ru", 26, 2, "?"},
-        {"ru", 44, 2, ","},
-        {"de", 16, 0, "z"},
-        {"de", 6, 0, "y"},
-        {"de", 12, 8, "@"},          // AltGr, the level-3 shift
-        {"de", 12, 10, "Ω"},         // AltGr with Shift
-        {"de", 26, 8, "{"},
-        {"de", 0, 12, "Æ"},          // AltGr with Caps Lock
-        {"us(dvorak)", 12, 0, "'"},
-        {"us(dvorak)", 1, 0, "o"},
-        {"us", 12, 8, "q"},          // a layout without a third level keeps the first
-        {"us", 10, 0, "<"},          // the ISO key exists on a pc105 keyboard
-        {"us", 36, 0, "\r"},
-        {"us", 76, 0, "\r"},
-        {"us", 48, 0, "\t"},
-        {"us", 49, 0, " "},
-        {"us", 51, 0, "\b"},
-        {"us", 53, 0, "\x1b"},
-        {"us", 123, 0, ""},
-        {"us", 56, 2, ""},
-        {"us", 57, 4, ""},
+        {"us", K::a, 0, "a"},
+        {"us", K::a, 2, "A"},
+        {"us", K::a, 4, "A"},             // Caps Lock capitalises letters
+        {"us", K::a, 6, "a"},             // and Shift undoes it
+        {"us", K::digit1, 4, "1"},        // but leaves digits alone
+        {"us", K::a, 1, "a"},             // the Command bit plays no part
+        {"ru", K::q, 0, "й"},
+        {"ru", K::q, 4, "Й"},
+        {"ru", K::q, 6, "й"},
+        {"ru", K::grave, 2, "Ё"},
+        {"ru", K::digit7, 2, "?"},
+        {"ru", K::slash, 2, ","},
+        {"de", K::y, 0, "z"},
+        {"de", K::z, 0, "y"},
+        {"de", K::q, 8, "@"},             // AltGr, the level-3 shift
+        {"de", K::q, 10, "Ω"},            // AltGr with Shift
+        {"de", K::digit7, 8, "{"},
+        {"de", K::a, 12, "Æ"},            // AltGr with Caps Lock
+        {"us(dvorak)", K::q, 0, "'"},
+        {"us(dvorak)", K::s, 0, "o"},
+        {"us", K::q, 8, "q"},             // a layout without a third level keeps the first
+        {"us", K::isoSection, 0, "<"},    // the ISO key exists on a pc105 keyboard
+        {"us", K::returnKey, 0, "\r"},
+        {"us", K::keypadEnter, 0, "\r"},
+        {"us", K::tab, 0, "\t"},
+        {"us", K::space, 0, " "},
+        {"us", K::deleteKey, 0, "\b"},
+        {"us", K::escape, 0, "\x1b"},
+        {"us", K::leftArrow, 0, ""},
+        {"us", K::leftShift, 2, ""},
+        {"us", K::capsLock, 4, ""},
     });
     // clang-format on
 }
 
 TEST(XkbLayout, DeadKeysGiveTheirSpacingCharacters) {
     expectTyped({
-        {"de", 50, 0, "^"},                           // dead_circumflex
-        {"de", 24, 0, "\u00B4"},                      // dead_acute
-        {"de", 24, 2, "`"},                           // dead_grave
-        {"de", 24, 8, "\u00B8"},                      // dead_cedilla
-        {"de", 33, 8, "\u00A8"},                      // dead_diaeresis
-        {"de", 33, 10, "\u02DA"},                     // dead_abovering
-        {"us(dvorak)", 12, 8, "\u00B4"},              // dead_acute
-        {"us(dvorak)", 24, 8, "~"},                   // dead_tilde
-        {"vn", 25, 8, "\u0323"},                      // dead_belowdot: no spacing form, so its combining mark
-        {"vn", 22, 8, "\u0309"},                      // dead_hook
-        {"fi", 37, 8, "\u0335"},                      // dead_stroke
-        {"fi", 44, 10, "\u0326"},                     // dead_belowcomma
-        {"fr(afnor)", 40, 8, "\u0338"},               // dead_longsolidusoverlay
-        {"dead-vertical-lines.xkb", 0, 0, "\u030D"},  // dead_aboveverticalline
-        {"dead-vertical-lines.xkb", 0, 2, "\u0329"},  // dead_belowverticalline
+        {"de", K::grave, 0, "^"},                        // dead_circumflex
+        {"de", K::equal, 0, "\u00B4"},                   // dead_acute
+        {"de", K::equal, 2, "`"},                        // dead_grave
+        {"de", K::equal, 8, "\u00B8"},                   // dead_cedilla
+        {"de", K::leftBracket, 8, "\u00A8"},             // dead_diaeresis
+        {"de", K::leftBracket, 10, "\u02DA"},            // dead_abovering
+        {"us(dvorak)", K::q, 8, "\u00B4"},               // dead_acute
+        {"us(dvorak)", K::equal, 8, "~"},                // dead_tilde
+        {"vn", K::digit9, 8, "\u0323"},                  // dead_belowdot: no spacing form, so its combining mark
+        {"vn", K::digit6, 8, "\u0309"},                  // dead_hook
+        {"fi", K::l, 8, "\u0335"},                       // dead_stroke
+        {"fi", K::slash, 10, "\u0326"},                  // dead_belowcomma
+        {"fr(afnor)", K::k, 8, "\u0338"},                // dead_longsolidusoverlay
+        {"dead-vertical-lines.xkb", K::a, 0, "\u030D"},  // dead_aboveverticalline
+        {"dead-vertical-lines.xkb", K::a, 2, "\u0329"},  // dead_belowverticalline
     });
 }
 
 TEST(XkbLayout, KnowsOnlyTheVirtualKeysOfTheTable) {
     const auto us = XkbLayoutData::fromLayoutName("us");
-    EXPECT_NE(us->translation(126, 0), nullptr);
+    EXPECT_NE(us->translation(K::upArrow, 0), nullptr);
     EXPECT_EQ(us->translation(52, 0), nullptr);
     EXPECT_EQ(us->translation(127, 0), nullptr);
     EXPECT_EQ(us->translation(500, 0), nullptr);
@@ -135,21 +144,21 @@ TEST(XkbLayout, CompilesEachNameOnceAndKeepsTheName) {
 
 TEST(XkbLayout, KeymapTextGivesWhatItsKeysSay) {
     const auto layout = XkbLayoutData::fromKeymapText(test::fixtureKeymap("astral.xkb"));
-    const auto* emoji = layout->translation(0, 0);
+    const auto* emoji = layout->translation(K::a, 0);
     ASSERT_NE(emoji, nullptr);
     ASSERT_EQ(emoji->length, 2);
     EXPECT_EQ(emoji->units[0], u'\xD83D');
     EXPECT_EQ(emoji->units[1], u'\xDE00');
-    EXPECT_EQ(typed(*layout, 0, 2), "\U0001D11E");
-    EXPECT_EQ(typed(*layout, 1, 0), "e\u0301");
-    EXPECT_EQ(typed(*layout, 1, 4), "E\u0301");
-    EXPECT_EQ(typed(*layout, 2, 0), "");
-    EXPECT_EQ(typed(*layout, 3, 0), "xy");
-    EXPECT_EQ(typed(*layout, 12, 0), "q");  // untouched keys keep the included layout
+    EXPECT_EQ(typed(*layout, K::a, 2), "\U0001D11E");
+    EXPECT_EQ(typed(*layout, K::s, 0), "e\u0301");
+    EXPECT_EQ(typed(*layout, K::s, 4), "E\u0301");
+    EXPECT_EQ(typed(*layout, K::d, 0), "");
+    EXPECT_EQ(typed(*layout, K::f, 0), "xy");
+    EXPECT_EQ(typed(*layout, K::q, 0), "q");  // untouched keys keep the included layout
 
     const auto fixture = XkbLayoutData::fromKeymapText(test::fixtureKeymap("ru-latin-e-diaeresis.xkb"));
-    EXPECT_EQ(typed(*fixture, 50, 0), "ё");
-    EXPECT_EQ(typed(*fixture, 50, 2), "\u00CB");
+    EXPECT_EQ(typed(*fixture, K::grave, 0), "ё");
+    EXPECT_EQ(typed(*fixture, K::grave, 2), "\u00CB");
 }
 
 TEST(XkbLayout, UnknownLayoutNamesAreErrorsNamingTheLayout) {
@@ -181,25 +190,27 @@ TEST(XkbLayout, FindsTheKeyStrokeForACharacter) {
         std::optional<std::uint16_t> keyCode;
         std::uint32_t modifiers;
     };
+    // clang-format off
     const Case cases[] = {
-        {"us", "a", 0, 0},
-        {"us", "A", 0, 2},  // Shift, not Caps Lock
-        {"us", "?", 44, 2},
-        {"us", " ", 49, 0},
-        {"us", "\t", 48, 0},
-        {"us", "\r", 36, 0},  // Return before keypad Enter
-        {"us", "<", 43, 2},   // Shift+comma: ANSI keyboards lack the ISO key
-        {"de", "<", 10, 0},   // only the ISO key types it
-        {"de", "@", 12, 8},
-        {"de", "Ω", 12, 10},
-        {"de", "\u00B4", 24, 0},
-        {"ru", "й", 12, 0},
-        {"ru", "и\u0306", 12, 0},  // decomposed й
-        {"ru", "Ё", 50, 2},
+        {"us", "a", K::a, 0},
+        {"us", "A", K::a, 2},           // Shift, not Caps Lock
+        {"us", "?", K::slash, 2},
+        {"us", " ", K::space, 0},
+        {"us", "\t", K::tab, 0},
+        {"us", "\r", K::returnKey, 0},  // Return before keypad Enter
+        {"us", "<", K::comma, 2},       // Shift+comma: ANSI keyboards lack the ISO key
+        {"de", "<", K::isoSection, 0},  // only the ISO key types it
+        {"de", "@", K::q, 8},
+        {"de", "Ω", K::q, 10},
+        {"de", "\u00B4", K::equal, 0},
+        {"ru", "й", K::q, 0},
+        {"ru", "и\u0306", K::q, 0},     // decomposed й
+        {"ru", "Ё", K::grave, 2},
         {"ru", "q", std::nullopt, 0},
         {"us", "ab", std::nullopt, 0},
         {"us", "", std::nullopt, 0},
     };
+    // clang-format on
     for (const auto& c : cases) {
         const auto stroke = XkbLayoutData::fromLayoutName(c.layout)->keyStrokeFor(c.character);
         if (!c.keyCode) {
@@ -214,7 +225,7 @@ TEST(XkbLayout, FindsTheKeyStrokeForACharacter) {
     const auto custom = XkbLayoutData::fromKeymapText(test::fixtureKeymap("astral.xkb"));
     const auto stroke = custom->keyStrokeFor("\u00E9");
     ASSERT_TRUE(stroke.has_value());
-    EXPECT_EQ(stroke->keyCode, 1);
+    EXPECT_EQ(stroke->keyCode, K::s);
     EXPECT_EQ(stroke->modifiers, 0u);
 }
 
