@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -46,17 +45,6 @@ private:
 
 namespace K = platform::KeyCodes;
 
-// The character keys in row order.
-// clang-format off
-constexpr std::array<std::uint16_t, 47> rowKeys{
-    K::grave, K::digit1, K::digit2, K::digit3, K::digit4, K::digit5, K::digit6, K::digit7, K::digit8, K::digit9,
-        K::digit0, K::minus, K::equal,
-    K::q, K::w, K::e, K::r, K::t, K::y, K::u, K::i, K::o, K::p, K::leftBracket, K::rightBracket, K::backslash,
-    K::a, K::s, K::d, K::f, K::g, K::h, K::j, K::k, K::l, K::semicolon, K::quote,
-    K::z, K::x, K::c, K::v, K::b, K::n, K::m, K::comma, K::period, K::slash,
-};
-// clang-format on
-
 // One key press in the Russian layout (Cyrillic output, the slower case), cycling through the keys.
 void BM_CharacterFromKeyCode(benchmark::State& state) {
     LayoutBenchDesk desk;
@@ -65,7 +53,7 @@ void BM_CharacterFromKeyCode(benchmark::State& state) {
     mapping.startLayoutChangeNotifications();
     std::size_t i = 0;
     for (auto _ : state) {
-        auto character = mapping.characterFromKeyCode(rowKeys[i % rowKeys.size()], (i & 64) ? 2 : 0);
+        auto character = mapping.characterFromKeyCode(K::characterKeys[i % K::characterKeys.size()], (i & 64) ? 2 : 0);
         benchmark::DoNotOptimize(character);
         ++i;
     }

@@ -8,7 +8,6 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 namespace parlivox {
@@ -19,18 +18,6 @@ using platform::InputSourceRef;
 namespace {
 
 namespace K = platform::KeyCodes;
-
-/// The four rows of character keys, left to right. The order decides which key wins when two
-/// keys give the same character.
-// clang-format off
-constexpr std::array<std::uint16_t, 47> mappedKeyCodes{
-    K::grave, K::digit1, K::digit2, K::digit3, K::digit4, K::digit5, K::digit6, K::digit7, K::digit8, K::digit9,
-        K::digit0, K::minus, K::equal,
-    K::q, K::w, K::e, K::r, K::t, K::y, K::u, K::i, K::o, K::p, K::leftBracket, K::rightBracket, K::backslash,
-    K::a, K::s, K::d, K::f, K::g, K::h, K::j, K::k, K::l, K::semicolon, K::quote,
-    K::z, K::x, K::c, K::v, K::b, K::n, K::m, K::comma, K::period, K::slash,
-};
-// clang-format on
 
 constexpr std::uint32_t noModifiers = 0;
 constexpr std::uint32_t shiftModifier = platform::ModifierState::shift;
@@ -80,9 +67,10 @@ std::optional<LayoutMapping::KeyTable> LayoutMapping::keyTable(const InputSource
     if (!data || !*data) return std::nullopt;
 
     KeyTable table;
-    table.unshifted.reserve(mappedKeyCodes.size());
-    table.shifted.reserve(mappedKeyCodes.size());
-    for (const auto key : mappedKeyCodes) {
+    table.unshifted.reserve(K::characterKeys.size());
+    table.shifted.reserve(K::characterKeys.size());
+    // Row by row: the order decides which key wins when two keys give the same character.
+    for (const auto key : K::characterKeys) {
         table.unshifted.push_back(translateKey(**data, key, noModifiers, keyboardType));
         table.shifted.push_back(translateKey(**data, key, shiftModifier, keyboardType));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace parlivox::platform {
@@ -80,6 +81,16 @@ inline constexpr std::uint16_t downArrow = 125;
 inline constexpr std::uint16_t upArrow = 126;
 /// A key of the physical keyboard that no virtual key code stands for.
 inline constexpr std::uint16_t unmapped = 0xFFFF;
+
+/// The character keys every keyboard has, row by row, left to right (the ISO key is not one).
+// clang-format off
+inline constexpr std::array<std::uint16_t, 47> characterKeys{
+    grave, digit1, digit2, digit3, digit4, digit5, digit6, digit7, digit8, digit9, digit0, minus, equal,
+    q, w, e, r, t, y, u, i, o, p, leftBracket, rightBracket, backslash,
+    a, s, d, f, g, h, j, k, l, semicolon, quote,
+    z, x, c, v, b, n, m, comma, period, slash,
+};
+// clang-format on
 }  // namespace KeyCodes
 
 }  // namespace parlivox::platform

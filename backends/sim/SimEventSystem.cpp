@@ -48,7 +48,7 @@ void SimEventSystem::post(platform::EventTapLocation location, const platform::E
         std::lock_guard lock(postedMutex_);
         posted_.push_back({event, location, runtime_.now()});
     }
-    schedule(event, false);
+    schedulePosted(event);
 }
 
 void SimEventSystem::inject(const platform::Event& event) {
@@ -80,10 +80,10 @@ void SimEventSystem::scheduleUserEvent() {
     });
 }
 
-void SimEventSystem::schedule(platform::Event event, bool fromUser) {
+void SimEventSystem::schedulePosted(platform::Event event) {
     std::weak_ptr<bool> alive = alive_;
-    runtime_.async([this, alive, fromUser, event = std::move(event)]() mutable {
-        if (alive.lock()) deliver(std::move(event), fromUser);
+    runtime_.async([this, alive, event = std::move(event)]() mutable {
+        if (alive.lock()) deliver(std::move(event), false);
     });
 }
 

@@ -88,7 +88,8 @@ public:
     void clearLogs();
 
 private:
-    void schedule(platform::Event event, bool fromUser);
+    /// Delivers a posted event once the main queue gets to it.
+    void schedulePosted(platform::Event event);
     /// Delivers the user's oldest event still waiting, once the main queue gets to it.
     void scheduleUserEvent();
     void deliver(platform::Event event, bool fromUser);

@@ -172,11 +172,7 @@ void IntentModel::doubleShift() {
             count("selection unchanged");
             return;
         }
-        count(app.ignoresPaste ? "selection converted, paste ignored" : "selection converted");
-        if (!app.ignoresPaste) field.insert(converted.text);
-        restorePasteboard(saved, converted.text);
-        switchTo(converted.target);
-        boundary();
+        pasteOver("selection", converted, saved);
         return;
     }
 
@@ -211,8 +207,14 @@ void IntentModel::doubleShift() {
         restorePasteboard(saved, copied);
         return;
     }
-    count(app.ignoresPaste ? "copy converted, paste ignored" : "copy converted");
-    if (!app.ignoresPaste) field.insert(converted.text);
+    pasteOver("copy", converted, saved);
+}
+
+void IntentModel::pasteOver(const std::string& source, const Conversion& converted,
+                            const platform::Pasteboard::Contents& saved) {
+    App& app = front();
+    count(source + (app.ignoresPaste ? " converted, paste ignored" : " converted"));
+    if (!app.ignoresPaste) app.field.insert(converted.text);
     restorePasteboard(saved, converted.text);
     switchTo(converted.target);
     boundary();

@@ -105,6 +105,8 @@ private:
     void backspace();
     void doubleShift();
     void count(const std::string& outcome) { ++outcomes_[outcome]; }
+    /// The converted selection or copy pasted over the selection (`source` names it for the count).
+    void pasteOver(const std::string& source, const Conversion& converted, const platform::Pasteboard::Contents& saved);
     /// After a conversion that used the pasteboard.
     void restorePasteboard(const platform::Pasteboard::Contents& saved, const std::string& leftIfEmpty);
     void switchTo(CurrentLayout target);

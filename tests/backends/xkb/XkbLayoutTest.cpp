@@ -21,20 +21,9 @@ std::string typed(const XkbLayoutData& layout, std::uint16_t keyCode, std::uint3
     return text::fromUtf16(std::u16string_view(t->units.data(), t->length));
 }
 
-// The character keys in the order of the rows, left to right.
-// clang-format off
-const std::vector<std::uint16_t> rowKeys = {
-    K::grave, K::digit1, K::digit2, K::digit3, K::digit4, K::digit5, K::digit6, K::digit7, K::digit8, K::digit9,
-        K::digit0, K::minus, K::equal,
-    K::q, K::w, K::e, K::r, K::t, K::y, K::u, K::i, K::o, K::p, K::leftBracket, K::rightBracket, K::backslash,
-    K::a, K::s, K::d, K::f, K::g, K::h, K::j, K::k, K::l, K::semicolon, K::quote,
-    K::z, K::x, K::c, K::v, K::b, K::n, K::m, K::comma, K::period, K::slash,
-};
-// clang-format on
-
 std::string row(const XkbLayoutData& layout, std::uint32_t modifiers) {
     std::string out;
-    for (const auto key : rowKeys) out += typed(layout, key, modifiers);
+    for (const auto key : K::characterKeys) out += typed(layout, key, modifiers);
     return out;
 }
 
