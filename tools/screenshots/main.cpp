@@ -110,8 +110,9 @@ private:
         const auto file = output_ / name;
         std::string previous;
         int agreeing = 0;
-        // Until the picture has not changed for a while: the window has drawn itself.
-        for (int attempt = 0; attempt < 50 && agreeing < 3; ++attempt) {
+        // Until the picture has not changed for two seconds: the window has drawn itself. A window
+        // just mapped sometimes shows what was under it for more than half a second, idle all along.
+        for (int attempt = 0; attempt < 60 && agreeing < 13; ++attempt) {
             if (attempt > 0) std::this_thread::sleep_for(150ms);
             std::vector<std::string> argv{"import", "-display", desktop_.display()};
             argv.insert(argv.end(), what.begin(), what.end());
