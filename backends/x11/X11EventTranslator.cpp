@@ -37,7 +37,10 @@ std::optional<platform::Event> X11EventTranslator::key(std::uint8_t keycode, boo
     }
     if (injected) return tagged(platform::Event(platform::flagsChanged, keymap_->modifierKeyCode(keycode), 0));
     // Caps Lock's own state arrives with the server's next state report; only the keys it shifts need it.
-    if (role != ModifierRole::capsLock && heldModifiers_.test(keycode) != pressed) {
+    if (role != ModifierRole::capsLock) {
+        // A press of a key already down or a release of one already up changes nothing; some
+        // XTest clients (xdotool) send a modifier's release twice, which would spoil a double Shift.
+        if (heldModifiers_.test(keycode) == pressed) return std::nullopt;
         heldModifiers_.set(keycode, pressed);
         auto& count = heldByRole_[index(role)];
         count = static_cast<std::uint8_t>(pressed ? count + 1 : count - 1);

@@ -103,6 +103,12 @@ TEST_F(ParlivoxProgram, CapitalLettersTypedWithShiftAreNotShiftTaps) {
     EXPECT_TRUE(window.waitForText("ПРивет")) << window.text().value_or("") << "\n" << output();
 }
 
+TEST_F(ParlivoxProgram, ShiftReleasesSentTwiceAsXdotoolSendsThemStillMakeADoubleShift) {
+    typeWord("ghbdtn");
+    user.doubleShift({.releasesSent = 2});
+    EXPECT_TRUE(window.waitForText("привет")) << window.text().value_or("") << "\n" << output();
+}
+
 TEST_F(ParlivoxProgram, ALayoutSwitchByTheUserClearsTheBuffer) {
     typeWord("ghbdtn");
     user.lockGroup(1);

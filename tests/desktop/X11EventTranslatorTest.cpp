@@ -95,13 +95,20 @@ TEST_F(X11EventTranslatorTest, InjectedEventsAreTaggedAndLeaveTheUsersModifiersA
     EXPECT_EQ(translator.key(keyA, true, false)->integerValueField(platform::eventSourceUserData), 0);
 }
 
-TEST_F(X11EventTranslatorTest, AReleaseWithoutAPressDoesNotUnbalanceTheState) {
-    release(keyLeftShift);
-    press(keyRightShift);
-    EXPECT_EQ(release(keyRightShift).flags, 0u);
-    press(keyLeftShift);
-    press(keyLeftShift);  // repeated
-    EXPECT_EQ(release(keyLeftShift).flags, 0u);
+TEST_F(X11EventTranslatorTest, AModifierPressOrReleaseThatChangesNothingIsNoEvent) {
+    const Seen none{0, -1, 0};
+    // Released before the program saw it pressed.
+    EXPECT_EQ(release(keyLeftShift), none);
+    EXPECT_EQ(press(keyRightShift), (Seen{platform::flagsChanged, K::rightShift, F::shift}));
+    EXPECT_EQ(press(keyRightShift), none);
+    EXPECT_EQ(release(keyRightShift), (Seen{platform::flagsChanged, K::rightShift, 0}));
+    // xdotool sends each release of a modifier twice: two taps stay two presses and two releases.
+    std::vector<Seen> taps;
+    for (int tap = 0; tap < 2; ++tap)
+        for (const Seen& event : {press(keyLeftShift), release(keyLeftShift), release(keyLeftShift)})
+            if (event != none) taps.push_back(event);
+    const Seen down{platform::flagsChanged, K::leftShift, F::shift}, up{platform::flagsChanged, K::leftShift, 0};
+    EXPECT_EQ(taps, (std::vector<Seen>{down, up, down, up}));
 }
 
 TEST_F(X11EventTranslatorTest, MouseButtonsButNotTheWheel) {

@@ -134,18 +134,18 @@ void XUser::holdShift(ShiftSide side) { press(shiftKey(side)); }
 
 void XUser::releaseShift(ShiftSide side) { release(shiftKey(side)); }
 
-void XUser::tapShift(ShiftSide side, std::chrono::milliseconds hold) {
+void XUser::tapShift(ShiftSide side, std::chrono::milliseconds hold, int releasesSent) {
     const std::uint8_t key = shiftKey(side);
     press(key);
     // The person's own pace: the program under test tells a tap from a hold by this time.
     std::this_thread::sleep_for(hold);
-    release(key);
+    for (int i = 0; i < releasesSent; ++i) release(key);
 }
 
 void XUser::doubleShift(ShiftTaps timing) {
-    tapShift(ShiftSide::left, timing.hold);
+    tapShift(ShiftSide::left, timing.hold, timing.releasesSent);
     std::this_thread::sleep_for(timing.gap);
-    tapShift(ShiftSide::left, timing.hold);
+    tapShift(ShiftSide::left, timing.hold, timing.releasesSent);
 }
 
 void XUser::lockGroup(unsigned group) {

@@ -21,6 +21,8 @@ struct ShiftTaps {
     std::chrono::milliseconds hold = 40ms;
     /// From the first release to the second press.
     std::chrono::milliseconds gap = 100ms;
+    /// Some XTest clients (xdotool) send each release of a modifier twice.
+    int releasesSent = 1;
 };
 
 /// A person at the keyboard and mouse of a display: input through XTest on a connection of its own,
@@ -51,7 +53,8 @@ public:
 
     void holdShift(ShiftSide side = ShiftSide::left);
     void releaseShift(ShiftSide side = ShiftSide::left);
-    void tapShift(ShiftSide side = ShiftSide::left, std::chrono::milliseconds hold = ShiftTaps{}.hold);
+    void tapShift(ShiftSide side = ShiftSide::left, std::chrono::milliseconds hold = ShiftTaps{}.hold,
+                  int releasesSent = 1);
     /// Two taps of the left Shift.
     void doubleShift(ShiftTaps timing = {});
 
