@@ -191,6 +191,34 @@ TEST(ParlivoxDeadKeys, ADeadKeyAndTheLetterItJoinsAreOneCharacterToErase) {
     EXPECT_TRUE(window.waitForText("ok \u0442\u0435\u0441\u0442\u00E9")) << window.text().value_or("");
 }
 
+TEST(ParlivoxKeymaps, RussianFirstWithAltShiftToSwitchLayouts) {
+    xsession::ConfigHome config;
+    xsession::PrivateDesktop session({.layouts = "ru,us", .xkbOptions = "grp:alt_shift_toggle"});
+    xsession::XUser user{session.display()};
+    xsession::TestWindowDriver window{session, PARLIVOX_TESTWINDOW_PATH};
+    auto& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, test::withoutWelcomeWindow(config));
+    ASSERT_TRUE(parlivox.waitForOutput("Layout: initial layout is Russian", 10s));
+
+    // The user's own way to English: Alt+Shift.
+    const auto alt = user.keyNamed("LALT");
+    user.press(alt);
+    user.tapShift();
+    user.release(alt);
+    ASSERT_TRUE(xsession::waitUntil([&] { return user.lockedGroup() == 1; }, 10s));
+    ASSERT_TRUE(parlivox.waitForOutput("Layout: changed from Russian to English", 10s));
+
+    user.type("ghbdtn");
+    ASSERT_TRUE(parlivox.waitForOutput("-> \"ghbdtn\"", 10s));
+    user.doubleShift();
+    EXPECT_TRUE(window.waitForText("привет")) << window.text().value_or("");
+    EXPECT_EQ(user.lockedGroup(), 0u);
+    ASSERT_TRUE(parlivox.waitForOutput("DoubleShift: buffer conversion complete", 10s));
+
+    user.doubleShift();
+    EXPECT_TRUE(window.waitForText("ghbdtn")) << window.text().value_or("");
+    EXPECT_EQ(user.lockedGroup(), 1u);
+}
+
 TEST(ParlivoxLifecycle, WithoutADisplayItSaysSoAndExitsWithStatusOne) {
     Process parlivox({.argv = {PARLIVOX_PROGRAM_PATH}, .environment = {{"DISPLAY", std::nullopt}}});
     const auto status = parlivox.waitForExit(10s);

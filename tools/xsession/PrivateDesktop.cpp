@@ -108,6 +108,10 @@ void PrivateDesktop::setLayouts(const PrivateDesktopOptions& options) {
         argv.push_back("-variant");
         argv.push_back(options.variants);
     }
+    if (!options.xkbOptions.empty()) {
+        argv.push_back("-option");
+        argv.push_back(options.xkbOptions);
+    }
     Process setxkbmap(ProcessOptions{argv, environment_, {}, {}});
     const auto status = setxkbmap.waitForExit(options.startTimeout);
     if (status != ExitStatus::exitedWith(0)) {

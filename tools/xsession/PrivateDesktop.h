@@ -26,6 +26,8 @@ struct PrivateDesktopOptions {
     /// As setxkbmap takes them: comma-separated, one per XKB group.
     std::string layouts = "us,ru";
     std::string variants{};
+    /// XKB options, as setxkbmap -option takes them: "grp:alt_shift_toggle".
+    std::string xkbOptions{};
     std::string model = "pc105";
     std::string screen = "1280x800x24";
     /// More for Xvfb, after its usual ones: "-extension", "XTEST" takes an extension away.
