@@ -9,6 +9,7 @@
 #include "app/QtPasteboard.h"
 #include "app/QtRuntime.h"
 #include "app/QuitOnSignal.h"
+#include "app/WaylandSession.h"
 #include "app/XdgAutostart.h"
 #include "backends/atspi/AtspiAccessibility.h"
 #include "backends/x11/X11Desktop.h"
@@ -53,6 +54,10 @@ int main(int argc, char** argv) {
     if (commandLine.echoLog) {
         Logger::shared().setEnabled(true);
         echo.emplace(Logger::shared(), std::cout);
+    }
+    if (app::isWaylandSession()) {
+        Logger::shared().log("Desktop: a Wayland session, only X11 windows (XWayland) are watched");
+        std::cerr << "parlivox: this is a Wayland session; only X11 windows (XWayland) are watched and corrected\n";
     }
     app::QtPasteboard pasteboard;
     // On X11 any client may watch and send input: the display that opened above is the permission.

@@ -219,6 +219,29 @@ TEST(ParlivoxKeymaps, RussianFirstWithAltShiftToSwitchLayouts) {
     EXPECT_EQ(user.lockedGroup(), 1u);
 }
 
+TEST(ParlivoxLifecycle, InAWaylandSessionItSaysItWatchesOnlyX11WindowsAndCorrectsThem) {
+    xsession::ConfigHome config;
+    xsession::PrivateDesktop session;
+    xsession::XUser user{session.display()};
+    xsession::TestWindowDriver window{session, PARLIVOX_TESTWINDOW_PATH};
+    auto environment = test::withoutWelcomeWindow(config);
+    environment["XDG_SESSION_TYPE"] = "wayland";
+    auto& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, environment);
+    ASSERT_TRUE(parlivox.waitForOutput("Layout: initial layout is English", 10s));
+    EXPECT_TRUE(parlivox.waitForLine(
+        Process::Stream::error,
+        [](const std::string& line) {
+            return line == "parlivox: this is a Wayland session; only X11 windows (XWayland) are watched and corrected";
+        },
+        10s));
+
+    // The tests' window stands for an X11 application shown by XWayland.
+    user.type("ghbdtn");
+    ASSERT_TRUE(parlivox.waitForOutput("-> \"ghbdtn\"", 10s));
+    user.doubleShift();
+    EXPECT_TRUE(window.waitForText("привет")) << window.text().value_or("");
+}
+
 TEST(ParlivoxLifecycle, WithoutADisplayItSaysSoAndExitsWithStatusOne) {
     Process parlivox({.argv = {PARLIVOX_PROGRAM_PATH}, .environment = {{"DISPLAY", std::nullopt}}});
     const auto status = parlivox.waitForExit(10s);

@@ -93,6 +93,7 @@ void PrivateDesktop::startServer(const PrivateDesktopOptions& options) {
         {"AT_SPI_BUS_ADDRESS", std::nullopt},
         {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", std::nullopt},
         {"WAYLAND_DISPLAY", std::nullopt},
+        {"XDG_SESSION_TYPE", std::nullopt},
         {"XDG_CURRENT_DESKTOP", std::nullopt},
         {"XDG_SESSION_DESKTOP", std::nullopt},
         {"DESKTOP_SESSION", std::nullopt},
