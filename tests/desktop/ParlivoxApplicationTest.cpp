@@ -1,3 +1,4 @@
+#include "support/ProgramOnDesktop.h"
 #include "support/ProgramSettings.h"
 #include "tools/xsession/ConfigHome.h"
 #include "tools/xsession/PrivateDesktop.h"
@@ -19,15 +20,9 @@ namespace parlivox {
 namespace {
 
 using namespace std::chrono_literals;
+using test::outputOf;
 using xsession::ExitStatus;
 using xsession::Process;
-
-std::string outputOf(const Process& process) {
-    std::string all;
-    for (const auto& line : process.stdoutLines()) all += line + "\n";
-    for (const auto& line : process.stderrLines()) all += "stderr: " + line + "\n";
-    return all;
-}
 
 /// The program on a private desktop with a window manager and a system tray, its settings in a
 /// directory of their own.

@@ -1,11 +1,9 @@
-#include "support/ProgramSettings.h"
-#include "tools/xsession/PrivateDesktop.h"
-#include "tools/xsession/TestWindowDriver.h"
-#include "tools/xsession/XUser.h"
+#include "support/ProgramOnDesktop.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,46 +20,32 @@ using xsession::TestWindowOptions;
 class ParlivoxAccessibility : public ::testing::Test {
 protected:
     void start(TestWindowOptions window = {}, Bus bus = Bus::accessibility) {
-        session_ = std::make_unique<xsession::PrivateDesktop>(xsession::PrivateDesktopOptions{.bus = bus});
-        user_ = std::make_unique<xsession::XUser>(session_->display());
-        window_ = std::make_unique<xsession::TestWindowDriver>(*session_, PARLIVOX_TESTWINDOW_PATH, std::move(window));
-        parlivox_ = &session_->spawn({PARLIVOX_PROGRAM_PATH, "--log"}, test::withoutWelcomeWindow(config_));
-        ASSERT_TRUE(parlivox_->waitForOutput("Layout: initial layout is English", 10s)) << output();
+        desktop_.emplace(xsession::PrivateDesktopOptions{.bus = bus}, std::move(window));
+        ASSERT_TRUE(waitForLog("Layout: initial layout is English")) << output();
     }
 
     std::optional<std::string> waitForLog(std::string_view text, std::chrono::milliseconds timeout = 10s) {
-        return parlivox_->waitForOutput(text, timeout);
+        return desktop_->waitForLog(text, timeout);
     }
     bool logHas(std::string_view text) {
-        const auto lines = parlivox_->stdoutLines();
+        const auto lines = parlivox().stdoutLines();
         return std::any_of(lines.begin(), lines.end(),
                            [&](const auto& line) { return line.find(text) != std::string::npos; });
     }
-    std::string output() {
-        std::string all;
-        if (!parlivox_) return all;
-        for (const auto& line : parlivox_->stdoutLines()) all += line + "\n";
-        for (const auto& line : parlivox_->stderrLines()) all += "stderr: " + line + "\n";
-        return all;
-    }
+    std::string output() { return desktop_ ? desktop_->output() : ""; }
     /// Puts a text in the field and selects part of it, in the field's own UTF-16 units.
     void selectIn(const std::string& text, int start, int length) {
         window().command("text " + text);
         window().command("select " + std::to_string(start) + " " + std::to_string(length));
     }
 
-    xsession::PrivateDesktop& session() { return *session_; }
-    xsession::XUser& user() { return *user_; }
-    xsession::TestWindowDriver& window() { return *window_; }
+    xsession::PrivateDesktop& session() { return desktop_->session; }
+    xsession::XUser& user() { return desktop_->user; }
+    xsession::TestWindowDriver& window() { return desktop_->window; }
+    Process& parlivox() { return desktop_->parlivox; }
 
 private:
-    xsession::ConfigHome config_;
-    std::unique_ptr<xsession::PrivateDesktop> session_;
-    std::unique_ptr<xsession::XUser> user_;
-    std::unique_ptr<xsession::TestWindowDriver> window_;
-
-protected:
-    Process* parlivox_ = nullptr;
+    std::optional<test::ProgramOnDesktop> desktop_;
 };
 
 std::vector<std::string> sorted(std::vector<std::string> lines) {
@@ -146,7 +130,7 @@ TEST_F(ParlivoxAccessibility, APasswordFieldsKeysAreNeverWatched) {
         },
         5s))
         << output();
-    const auto log = parlivox_->stdoutLines();
+    const auto log = parlivox().stdoutLines();
     for (const auto& line : linesWith(log, "Buffer:")) EXPECT_NE(line.find("append 'q'"), std::string::npos) << line;
     EXPECT_TRUE(linesWith(log, "Shift:").empty()) << output();
     EXPECT_TRUE(linesWith(log, "DoubleShift").empty()) << output();
@@ -172,8 +156,8 @@ TEST_F(ParlivoxAccessibility, APasswordFieldBackInFrontIsStillUnwatched) {
         },
         5s))
         << output();
-    EXPECT_TRUE(linesWith(parlivox_->stdoutLines(), "ghbdtn").empty()) << output();
-    EXPECT_TRUE(linesWith(parlivox_->stdoutLines(), "'g'").empty()) << output();
+    EXPECT_TRUE(linesWith(parlivox().stdoutLines(), "ghbdtn").empty()) << output();
+    EXPECT_TRUE(linesWith(parlivox().stdoutLines(), "'g'").empty()) << output();
 }
 
 TEST_F(ParlivoxAccessibility, KeysTypedWhileAnotherProgramHoldsTheKeyboardAreNotWatched) {
@@ -184,7 +168,7 @@ TEST_F(ParlivoxAccessibility, KeysTypedWhileAnotherProgramHoldsTheKeyboardAreNot
     window().command("ungrab");
     user().type("q");
     ASSERT_TRUE(waitForLog("Buffer: append 'q' [English] -> \"q\"")) << output();
-    const auto log = parlivox_->stdoutLines();
+    const auto log = parlivox().stdoutLines();
     EXPECT_EQ(linesWith(log, "Buffer:").size(), 1u) << output();
     EXPECT_TRUE(linesWith(log, "Shift:").empty()) << output();
 }

@@ -1,7 +1,4 @@
-#include "support/ProgramSettings.h"
-#include "tools/xsession/PrivateDesktop.h"
-#include "tools/xsession/TestWindowDriver.h"
-#include "tools/xsession/XUser.h"
+#include "support/ProgramOnDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -20,24 +17,14 @@ using namespace std::chrono_literals;
 using xsession::ExitStatus;
 using xsession::Process;
 
-/// `parlivox --log` on a private X desktop with the tests' text window in front.
-class ParlivoxProgram : public ::testing::Test {
+class ParlivoxProgram : public ::testing::Test, protected test::ProgramOnDesktop {
 protected:
     void SetUp() override { ASSERT_TRUE(waitForLog("Layout: initial layout is English")) << output(); }
 
-    std::optional<std::string> waitForLog(std::string_view text, std::chrono::milliseconds timeout = 10s) {
-        return parlivox.waitForOutput(text, timeout);
-    }
     std::size_t countLog(std::string_view text) {
         std::size_t count = 0;
         for (const auto& line : parlivox.stdoutLines()) count += line.find(text) != std::string::npos ? 1 : 0;
         return count;
-    }
-    std::string output() {
-        std::string all;
-        for (const auto& line : parlivox.stdoutLines()) all += line + "\n";
-        for (const auto& line : parlivox.stderrLines()) all += "stderr: " + line + "\n";
-        return all;
     }
     /// Types as a person would and waits until the program has buffered the whole word.
     void typeWord(std::string_view word) {
@@ -54,12 +41,6 @@ protected:
         EXPECT_TRUE(waitForLog("Buffer: clearing due to app switch", 10s)) << output();
         return xterm;
     }
-
-    xsession::ConfigHome config;
-    xsession::PrivateDesktop session;
-    xsession::XUser user{session.display()};
-    xsession::TestWindowDriver window{session, PARLIVOX_TESTWINDOW_PATH};
-    Process& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, test::withoutWelcomeWindow(config));
 };
 
 TEST_F(ParlivoxProgram, ConvertsAWordTypedInTheWrongLayoutAndBack) {
@@ -169,15 +150,12 @@ TEST_F(ParlivoxProgram, AWordTypedInATerminalIsConvertedToo) {
 }
 
 TEST(ParlivoxDeadKeys, ADeadKeyAndTheLetterItJoinsAreOneCharacterToErase) {
-    xsession::ConfigHome config;
-    xsession::PrivateDesktop session({.layouts = "us,ru", .variants = "intl,"});
     // The window and the program join dead keys by the same locale's Compose table.
-    session.setEnvironment("LANG", "C.UTF-8");
-    session.setEnvironment("LC_ALL", "C.UTF-8");
-    xsession::XUser user{session.display()};
-    xsession::TestWindowDriver window{session, PARLIVOX_TESTWINDOW_PATH};
-    auto& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, test::withoutWelcomeWindow(config));
-    ASSERT_TRUE(parlivox.waitForOutput("Layout: initial layout is English", 10s));
+    test::ProgramOnDesktop desktop(
+        {.layouts = "us,ru", .variants = "intl,", .environment = {{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}}});
+    auto& user = desktop.user;
+    auto& window = desktop.window;
+    ASSERT_TRUE(desktop.waitForLog("Layout: initial layout is English"));
     window.command("text ok ");
 
     user.type("ntcn");
@@ -185,19 +163,17 @@ TEST(ParlivoxDeadKeys, ADeadKeyAndTheLetterItJoinsAreOneCharacterToErase) {
     user.tapKeyNamed("AC11");  // the apostrophe key of us(intl): a dead acute accent
     user.tapKeyNamed("AD03");  // e
     ASSERT_TRUE(window.waitForText("ok ntcn\u00E9")) << window.text().value_or("");
-    ASSERT_TRUE(parlivox.waitForOutput("-> \"ntcn\u00E9\"", 10s));
+    ASSERT_TRUE(desktop.waitForLog("-> \"ntcn\u00E9\""));
     user.doubleShift();
 
     EXPECT_TRUE(window.waitForText("ok \u0442\u0435\u0441\u0442\u00E9")) << window.text().value_or("");
 }
 
 TEST(ParlivoxKeymaps, RussianFirstWithAltShiftToSwitchLayouts) {
-    xsession::ConfigHome config;
-    xsession::PrivateDesktop session({.layouts = "ru,us", .xkbOptions = "grp:alt_shift_toggle"});
-    xsession::XUser user{session.display()};
-    xsession::TestWindowDriver window{session, PARLIVOX_TESTWINDOW_PATH};
-    auto& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, test::withoutWelcomeWindow(config));
-    ASSERT_TRUE(parlivox.waitForOutput("Layout: initial layout is Russian", 10s));
+    test::ProgramOnDesktop desktop({.layouts = "ru,us", .xkbOptions = "grp:alt_shift_toggle"});
+    auto& user = desktop.user;
+    auto& window = desktop.window;
+    ASSERT_TRUE(desktop.waitForLog("Layout: initial layout is Russian"));
 
     // The user's own way to English: Alt+Shift.
     const auto alt = user.keyNamed("LALT");
@@ -205,14 +181,14 @@ TEST(ParlivoxKeymaps, RussianFirstWithAltShiftToSwitchLayouts) {
     user.tapShift();
     user.release(alt);
     ASSERT_TRUE(xsession::waitUntil([&] { return user.lockedGroup() == 1; }, 10s));
-    ASSERT_TRUE(parlivox.waitForOutput("Layout: changed from Russian to English", 10s));
+    ASSERT_TRUE(desktop.waitForLog("Layout: changed from Russian to English"));
 
     user.type("ghbdtn");
-    ASSERT_TRUE(parlivox.waitForOutput("-> \"ghbdtn\"", 10s));
+    ASSERT_TRUE(desktop.waitForLog("-> \"ghbdtn\""));
     user.doubleShift();
     EXPECT_TRUE(window.waitForText("привет")) << window.text().value_or("");
     EXPECT_EQ(user.lockedGroup(), 0u);
-    ASSERT_TRUE(parlivox.waitForOutput("DoubleShift: buffer conversion complete", 10s));
+    ASSERT_TRUE(desktop.waitForLog("DoubleShift: buffer conversion complete"));
 
     user.doubleShift();
     EXPECT_TRUE(window.waitForText("ghbdtn")) << window.text().value_or("");
@@ -220,15 +196,11 @@ TEST(ParlivoxKeymaps, RussianFirstWithAltShiftToSwitchLayouts) {
 }
 
 TEST(ParlivoxLifecycle, InAWaylandSessionItSaysItWatchesOnlyX11WindowsAndCorrectsThem) {
-    xsession::ConfigHome config;
-    xsession::PrivateDesktop session;
-    xsession::XUser user{session.display()};
-    xsession::TestWindowDriver window{session, PARLIVOX_TESTWINDOW_PATH};
-    auto environment = test::withoutWelcomeWindow(config);
-    environment["XDG_SESSION_TYPE"] = "wayland";
-    auto& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, environment);
-    ASSERT_TRUE(parlivox.waitForOutput("Layout: initial layout is English", 10s));
-    EXPECT_TRUE(parlivox.waitForLine(
+    test::ProgramOnDesktop desktop({.environment = {{"XDG_SESSION_TYPE", "wayland"}}});
+    auto& user = desktop.user;
+    auto& window = desktop.window;
+    ASSERT_TRUE(desktop.waitForLog("Layout: initial layout is English"));
+    EXPECT_TRUE(desktop.parlivox.waitForLine(
         Process::Stream::error,
         [](const std::string& line) {
             return line == "parlivox: this is a Wayland session; only X11 windows (XWayland) are watched and corrected";
@@ -237,7 +209,7 @@ TEST(ParlivoxLifecycle, InAWaylandSessionItSaysItWatchesOnlyX11WindowsAndCorrect
 
     // The tests' window stands for an X11 application shown by XWayland.
     user.type("ghbdtn");
-    ASSERT_TRUE(parlivox.waitForOutput("-> \"ghbdtn\"", 10s));
+    ASSERT_TRUE(desktop.waitForLog("-> \"ghbdtn\""));
     user.doubleShift();
     EXPECT_TRUE(window.waitForText("привет")) << window.text().value_or("");
 }

@@ -52,6 +52,7 @@ std::string readDisplayNumber(int fd, std::chrono::milliseconds timeout) {
 PrivateDesktop::PrivateDesktop(PrivateDesktopOptions options) {
     try {
         startServer(options);
+        for (const auto& [name, value] : options.environment) environment_[name] = value;
         setLayouts(options);
         if (options.bus != Bus::none) startBus(options);
         if (options.windowManager) startWindowManager(options);
@@ -141,10 +142,6 @@ void PrivateDesktop::startWindowManager(const PrivateDesktopOptions& options) {
         },
         options.startTimeout);
     if (!running || !manager.isRunning()) throw failure("openbox did not start", manager);
-}
-
-void PrivateDesktop::setEnvironment(const std::string& name, std::optional<std::string> value) {
-    environment_[name] = std::move(value);
 }
 
 Process& PrivateDesktop::spawn(std::vector<std::string> argv, const Environment& extra) {

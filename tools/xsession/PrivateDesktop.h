@@ -34,6 +34,8 @@ struct PrivateDesktopOptions {
     std::vector<std::string> serverArguments{};
     bool windowManager = true;
     Bus bus = Bus::none;
+    /// Set for every program the session starts, over its usual variables.
+    Environment environment{};
     std::chrono::milliseconds startTimeout = 30s;
 };
 
@@ -54,8 +56,6 @@ public:
     /// none, no way to the developer's desktop, Qt on xcb; with the accessibility bus, Qt told to
     /// expose itself on AT-SPI.
     const Environment& environment() const { return environment_; }
-    /// Changes the environment of programs started from now on (nullopt removes the variable).
-    void setEnvironment(const std::string& name, std::optional<std::string> value);
 
     /// Starts a program in this session; `extra` wins over environment(). The desktop owns the process.
     Process& spawn(std::vector<std::string> argv, const Environment& extra = {});

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "tools/xsession/ConfigHome.h"
+#include "tools/xsession/PrivateDesktop.h"
+#include "tools/xsession/TestWindowDriver.h"
+#include "tools/xsession/XUser.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace parlivox::test {
+
+/// Everything a program printed, its standard error marked: for failure messages.
+std::string outputOf(const xsession::Process& process);
+
+/// `parlivox --log` on a private X desktop with the tests' text window in front, its settings in
+/// a directory of their own with the welcome window off.
+struct ProgramOnDesktop {
+    explicit ProgramOnDesktop(xsession::PrivateDesktopOptions options = {},
+                              xsession::TestWindowOptions windowOptions = {});
+
+    std::optional<std::string> waitForLog(std::string_view text,
+                                          std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    std::string output() const { return outputOf(parlivox); }
+
+    xsession::ConfigHome config;
+    xsession::PrivateDesktop session;
+    xsession::XUser user;
+    xsession::TestWindowDriver window;
+    xsession::Process& parlivox;
+};
+
+}  // namespace parlivox::test
