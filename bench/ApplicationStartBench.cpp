@@ -31,14 +31,14 @@ double residentMegabytes(pid_t pid) {
 // runs.
 void BM_StartToTrayShown(benchmark::State& state) {
     xsession::ConfigHome config;
-    config.write("parlivox/parlivox.conf", "[General]\nshowWelcomeOnLaunch=false\n");
+    const auto environment = config.withoutWelcomeWindow();
     xsession::PrivateDesktop session;
     xsession::TrayHost tray(session);
     std::vector<double> starts;
     std::vector<double> resident;
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
-        auto& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH}, config.environment());
+        auto& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH}, environment);
         if (!xsession::waitUntil([&] { return tray.icon("parlivox").has_value(); }, 10s, 1ms)) {
             state.SkipWithError("no tray icon");
             return;

@@ -80,11 +80,6 @@ private:
     xcb_atom_t atom_ = XCB_ATOM_NONE;
 };
 
-xsession::Environment quietSettings(const xsession::ConfigHome& config) {
-    config.write("parlivox/parlivox.conf", "[General]\nshowWelcomeOnLaunch=false\n");
-    return config.environment();
-}
-
 /// The release build of Parlivox on a private X server with the tests' text window.
 struct LiveDesktop {
     // Settings of its own, with the welcome window off: it would take the focus from the text window.
@@ -92,7 +87,7 @@ struct LiveDesktop {
     xsession::PrivateDesktop session;
     xsession::XUser user{session.display()};
     xsession::TestWindowDriver window{session, PARLIVOX_TESTWINDOW_PATH};
-    xsession::Process& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, quietSettings(config));
+    xsession::Process& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, config.withoutWelcomeWindow());
 };
 
 // From the moment the second Shift is let go until the field shows the last character of the

@@ -1,5 +1,4 @@
 #include "support/ProgramOnDesktop.h"
-#include "support/ProgramSettings.h"
 #include "tools/xsession/ConfigHome.h"
 #include "tools/xsession/PrivateDesktop.h"
 #include "tools/xsession/TrayHost.h"
@@ -33,7 +32,7 @@ protected:
     }
     /// Launched with the welcome window off; returns once its icon is in the tray.
     Process& launchToTray() {
-        auto& parlivox = launch(test::withoutWelcomeWindow(config));
+        auto& parlivox = launch(config.withoutWelcomeWindow());
         EXPECT_TRUE(tray.waitForIcon("parlivox", 10s)) << outputOf(parlivox);
         return parlivox;
     }
@@ -126,7 +125,7 @@ TEST_F(ParlivoxApplication, TheWelcomeWindowOpensAtLaunchUntilTheUserTurnsItOff)
     EXPECT_FALSE(std::filesystem::exists(config.path() / "parlivox"));
     first.stop();
 
-    auto& second = launch(test::withoutWelcomeWindow(config));
+    auto& second = launch(config.withoutWelcomeWindow());
     ASSERT_TRUE(tray.waitForIcon("parlivox", 10s)) << outputOf(second);
     ASSERT_TRUE(second.waitForOutput("Layout: initial layout is English", 10s)) << outputOf(second);
     // The window would have been made before the icon docked.
@@ -136,7 +135,7 @@ TEST_F(ParlivoxApplication, TheWelcomeWindowOpensAtLaunchUntilTheUserTurnsItOff)
 TEST_F(ParlivoxApplication, ASecondLaunchReplacesTheFirst) {
     auto& first = launchToTray();
 
-    auto& second = launch(test::withoutWelcomeWindow(config));
+    auto& second = launch(config.withoutWelcomeWindow());
 
     const auto status = first.waitForExit(10s);
     ASSERT_TRUE(status) << outputOf(first);
@@ -151,7 +150,7 @@ TEST_F(ParlivoxApplication, ACopyThatDoesNotQuitIsKilled) {
     // Stopped, it cannot act on the request to quit.
     ASSERT_TRUE(first.signal(SIGSTOP));
 
-    auto& second = launch(test::withoutWelcomeWindow(config));
+    auto& second = launch(config.withoutWelcomeWindow());
 
     const auto status = first.waitForExit(10s);
     ASSERT_TRUE(status);
@@ -163,7 +162,7 @@ TEST_F(ParlivoxApplication, ACopyThatDoesNotQuitIsKilled) {
 TEST_F(ParlivoxApplication, OtherProgramsAndCopiesOnAnotherDisplayAreLeftAlone) {
     xsession::ConfigHome otherConfig;
     xsession::PrivateDesktop other({.windowManager = false});
-    auto& elsewhere = other.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, test::withoutWelcomeWindow(otherConfig));
+    auto& elsewhere = other.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, otherConfig.withoutWelcomeWindow());
     ASSERT_TRUE(elsewhere.waitForOutput("Layout: initial layout is English", 10s)) << outputOf(elsewhere);
     auto& sleeper = session.spawn({"sleep", "600"});
 
@@ -179,7 +178,7 @@ TEST_F(ParlivoxApplication, OtherProgramsAndCopiesOnAnotherDisplayAreLeftAlone) 
 TEST(ParlivoxWithoutTray, SaysSoOnceAndWorksAndDocksWhenATrayAppears) {
     xsession::ConfigHome config;
     xsession::PrivateDesktop session({.windowManager = false});
-    auto& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, test::withoutWelcomeWindow(config));
+    auto& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, config.withoutWelcomeWindow());
     ASSERT_TRUE(parlivox.waitForOutput("Layout: initial layout is English", 10s)) << outputOf(parlivox);
     ASSERT_TRUE(parlivox.waitForOutput("Menu: no system tray is available", 10s)) << outputOf(parlivox);
 

@@ -1,3 +1,4 @@
+#include "backends/x11/Xcb.h"
 #include "tools/xsession/PrivateDesktop.h"
 #include "tools/xsession/Process.h"
 #include "tools/xsession/SessionBus.h"
@@ -306,12 +307,11 @@ TEST_F(XSession, GrabbedKeyboardKeepsKeysFromTheField) {
     EXPECT_EQ(window.command("grab").back(), "ok grab 0");
     // Held as a screen locker holds it: no other client gets the keyboard meanwhile.
     xcb_connection_t* other = user().connection().get();
-    std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)> attempt(
-        xcb_grab_keyboard_reply(other,
-                                xcb_grab_keyboard(other, 0, user().connection().root(), XCB_CURRENT_TIME,
-                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                nullptr),
-        &std::free);
+    const auto attempt =
+        x11::own(xcb_grab_keyboard_reply(other,
+                                         xcb_grab_keyboard(other, 0, user().connection().root(), XCB_CURRENT_TIME,
+                                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                         nullptr));
     ASSERT_TRUE(attempt);
     EXPECT_EQ(attempt->status, XCB_GRAB_STATUS_ALREADY_GRABBED);
 

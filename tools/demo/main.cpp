@@ -20,11 +20,10 @@ int main(int argc, char** argv) {
     try {
         // Settings of its own, with the welcome window off: it would take the focus from the text window.
         ConfigHome config;
-        config.write("parlivox/parlivox.conf", "[General]\nshowWelcomeOnLaunch=false\n");
         PrivateDesktop desktop;
         XUser user(desktop.display());
         TestWindowDriver window(desktop, windowProgram, {.title = "Parlivox demonstration"});
-        auto& parlivox = desktop.spawn({program, "--log"}, config.environment());
+        auto& parlivox = desktop.spawn({program, "--log"}, config.withoutWelcomeWindow());
         if (!parlivox.waitForOutput("Layout: initial layout is", 10s))
             throw std::runtime_error("parlivox did not start");
 

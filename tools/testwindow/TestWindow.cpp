@@ -15,6 +15,8 @@
 // Each command is answered by one line starting "ok" or "error". The window also quits when its
 // standard input ends. With --no-accessibility it stays off AT-SPI whatever the desktop says.
 
+#include "backends/x11/Xcb.h"
+
 #include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
 #include <QBuffer>
@@ -209,8 +211,7 @@ private:
 
     xcb_atom_t atom(const char* name) {
         const auto cookie = xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(qstrlen(name)), name);
-        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-            xcb_intern_atom_reply(connection_, cookie, nullptr), &std::free);
+        const auto reply = parlivox::x11::own(xcb_intern_atom_reply(connection_, cookie, nullptr));
         if (!reply) qFatal("cannot intern %s", name);
         return reply->atom;
     }
@@ -249,8 +250,8 @@ private:
     /// Waits until the server has applied this window's property changes, so that whoever reads
     /// the answer next finds them in place.
     void settle() {
-        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
-            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr), &std::free);
+        const auto reply =
+            parlivox::x11::own(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }
 
     void answer(const QByteArray& line) {
@@ -320,10 +321,8 @@ private:
     /// The X grab status (0 when held), or -1 without a reply.
     int grabKeyboard() {
         if (grabWindow_ == XCB_NONE) {
-            std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
-                xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, static_cast<xcb_window_t>(winId())),
-                                       nullptr),
-                &std::free);
+            const auto geometry = parlivox::x11::own(xcb_get_geometry_reply(
+                connection_, xcb_get_geometry(connection_, static_cast<xcb_window_t>(winId())), nullptr));
             if (!geometry) return -1;
             grabWindow_ = xcb_generate_id(connection_);
             // Out of sight and unmanaged; mapped, since only a viewable window can hold a grab.
@@ -333,12 +332,10 @@ private:
                               &overrideRedirect);
             xcb_map_window(connection_, grabWindow_);
         }
-        std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)> reply(
-            xcb_grab_keyboard_reply(connection_,
-                                    xcb_grab_keyboard(connection_, 0, grabWindow_, XCB_CURRENT_TIME,
-                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                    nullptr),
-            &std::free);
+        const auto reply = parlivox::x11::own(xcb_grab_keyboard_reply(
+            connection_,
+            xcb_grab_keyboard(connection_, 0, grabWindow_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr));
         return reply ? reply->status : -1;
     }
 

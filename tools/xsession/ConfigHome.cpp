@@ -37,4 +37,9 @@ void ConfigHome::write(const std::filesystem::path& relative, std::string_view t
 
 Environment ConfigHome::environment() const { return {{"XDG_CONFIG_HOME", path_.string()}}; }
 
+Environment ConfigHome::withoutWelcomeWindow() const {
+    write("parlivox/parlivox.conf", "[General]\nshowWelcomeOnLaunch=false\n");
+    return environment();
+}
+
 }  // namespace parlivox::xsession

@@ -23,6 +23,9 @@ public:
     void write(const std::filesystem::path& relative, std::string_view text) const;
     /// XDG_CONFIG_HOME set to it, for Process or PrivateDesktop::spawn.
     Environment environment() const;
+    /// Writes Parlivox's settings with the welcome window off at launch, so that it never takes the
+    /// focus from a test's window; returns environment().
+    Environment withoutWelcomeWindow() const;
 
 private:
     std::filesystem::path path_;

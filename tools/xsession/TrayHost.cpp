@@ -1,5 +1,7 @@
 #include "tools/xsession/TrayHost.h"
 
+#include "backends/x11/Xcb.h"
+
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -17,8 +19,8 @@ TrayHost::TrayHost(PrivateDesktop& desktop, std::chrono::milliseconds timeout)
 bool TrayHost::ownsSelection() {
     auto* connection = connection_.get();
     const auto selection = connection_.atom("_NET_SYSTEM_TRAY_S0");
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr), &std::free);
+    const auto owner =
+        x11::own(xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
     return owner && owner->owner != XCB_NONE;
 }
 

@@ -1,19 +1,12 @@
 #include "tools/xsession/WindowTree.h"
 
+#include "backends/x11/Xcb.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 
 namespace parlivox::xsession {
-
-namespace {
-
-template <typename Reply>
-std::unique_ptr<Reply, decltype(&std::free)> owned(Reply* reply) {
-    return {reply, &std::free};
-}
-
-}  // namespace
 
 std::vector<WindowInfo> WindowTree::windows() { return windowsBelow(connection_.root()); }
 
@@ -25,7 +18,7 @@ std::vector<WindowInfo> WindowTree::windowsBelow(xcb_window_t top) {
 
 void WindowTree::walk(xcb_window_t window, std::vector<WindowInfo>& into) {
     auto* connection = connection_.get();
-    auto tree = owned(xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+    auto tree = x11::own(xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
     if (!tree) return;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const int count = xcb_query_tree_children_length(tree.get());
@@ -50,13 +43,13 @@ WindowInfo WindowTree::describe(xcb_window_t window, xcb_window_t parent) {
         info.title = *name;
     }
     auto* connection = connection_.get();
-    if (auto attributes = owned(
+    if (auto attributes = x11::own(
             xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr))) {
         info.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         info.overrideRedirect = attributes->override_redirect != 0;
     }
     for (const auto type : connection_.numberProperty(window, "_NET_WM_WINDOW_TYPE")) {
-        auto name = owned(xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, type), nullptr));
+        auto name = x11::own(xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, type), nullptr));
         if (name)
             info.types.emplace_back(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()));
     }

@@ -1,5 +1,7 @@
 #include "tools/xsession/XConnection.h"
 
+#include "backends/x11/Xcb.h"
+
 #include <xkbcommon/xkbcommon-x11.h>
 
 #include <cstdlib>
@@ -8,18 +10,6 @@
 #include <stdexcept>
 
 namespace parlivox::xsession {
-
-namespace {
-
-template <typename Reply>
-using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <typename Reply>
-ReplyPointer<Reply> owned(Reply* reply) {
-    return ReplyPointer<Reply>(reply, &std::free);
-}
-
-}  // namespace
 
 XConnection::XConnection(const std::string& display) {
     int screenNumber = 0;
@@ -48,7 +38,7 @@ XConnection::~XConnection() { xcb_disconnect(connection_); }
 
 xcb_atom_t XConnection::atom(std::string_view name) {
     if (auto found = atoms_.find(name); found != atoms_.end()) return found->second;
-    auto reply = owned(xcb_intern_atom_reply(
+    auto reply = x11::own(xcb_intern_atom_reply(
         connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
     if (!reply) throw std::runtime_error("cannot intern the atom " + std::string(name));
     atoms_.emplace(std::string(name), reply->atom);
@@ -56,7 +46,7 @@ xcb_atom_t XConnection::atom(std::string_view name) {
 }
 
 void XConnection::sync() {
-    auto reply = owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    auto reply = x11::own(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     if (!reply) throw std::runtime_error("the X connection broke");
 }
 
@@ -65,7 +55,7 @@ std::optional<XConnection::RawProperty> XConnection::property(xcb_window_t windo
     RawProperty result;
     std::uint32_t offset = 0;  // in 32-bit units, as the protocol counts it
     for (;;) {
-        auto reply = owned(xcb_get_property_reply(
+        auto reply = x11::own(xcb_get_property_reply(
             connection_, xcb_get_property(connection_, 0, window, nameAtom, XCB_GET_PROPERTY_TYPE_ANY, offset, 1 << 16),
             nullptr));
         if (!reply || reply->type == XCB_NONE) return std::nullopt;
@@ -97,7 +87,7 @@ std::vector<xcb_window_t> XConnection::ancestry(xcb_window_t window) {
     std::vector<xcb_window_t> windows;
     while (window != XCB_NONE && window != root_) {
         windows.push_back(window);
-        auto reply = owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+        auto reply = x11::own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
         if (!reply) break;
         window = reply->parent;
     }
@@ -105,8 +95,8 @@ std::vector<xcb_window_t> XConnection::ancestry(xcb_window_t window) {
 }
 
 std::optional<Rectangle> XConnection::geometry(xcb_window_t window) {
-    auto size = owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
-    auto origin = owned(xcb_translate_coordinates_reply(
+    auto size = x11::own(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    auto origin = x11::own(xcb_translate_coordinates_reply(
         connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
     if (!size || !origin) return std::nullopt;
     return Rectangle{origin->dst_x, origin->dst_y, size->width, size->height};

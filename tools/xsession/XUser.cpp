@@ -1,10 +1,8 @@
 #include "tools/xsession/XUser.h"
 
+#include "backends/x11/Xcb.h"
+
 #include <xcb/xtest.h>
-// xcb's XKB header names a struct member `explicit`, which C++ reserves.
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
 
 #include <cstdlib>
 #include <memory>
@@ -15,11 +13,6 @@
 namespace parlivox::xsession {
 
 namespace {
-
-template <typename Reply>
-std::unique_ptr<Reply, decltype(&std::free)> owned(Reply* reply) {
-    return {reply, &std::free};
-}
 
 std::vector<char32_t> codePoints(std::string_view text) {
     std::vector<char32_t> points;
@@ -151,14 +144,14 @@ void XUser::doubleShift(ShiftTaps timing) {
 void XUser::lockGroup(unsigned group) {
     auto cookie = xcb_xkb_latch_lock_state_checked(connection_.get(), XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1,
                                                    static_cast<std::uint8_t>(group), 0, 0, 0);
-    if (auto error = owned(xcb_request_check(connection_.get(), cookie))) {
+    if (auto error = x11::own(xcb_request_check(connection_.get(), cookie))) {
         throw std::runtime_error("the server refused to lock group " + std::to_string(group));
     }
 }
 
 unsigned XUser::lockedGroup() {
-    auto reply = owned(xcb_xkb_get_state_reply(connection_.get(),
-                                               xcb_xkb_get_state(connection_.get(), XCB_XKB_ID_USE_CORE_KBD), nullptr));
+    auto reply = x11::own(xcb_xkb_get_state_reply(
+        connection_.get(), xcb_xkb_get_state(connection_.get(), XCB_XKB_ID_USE_CORE_KBD), nullptr));
     if (!reply) throw std::runtime_error("cannot read the keyboard state");
     return reply->lockedGroup;
 }
@@ -190,7 +183,8 @@ xcb_window_t XUser::activeWindow() {
 }
 
 xcb_window_t XUser::inputFocus() {
-    auto reply = owned(xcb_get_input_focus_reply(connection_.get(), xcb_get_input_focus(connection_.get()), nullptr));
+    auto reply =
+        x11::own(xcb_get_input_focus_reply(connection_.get(), xcb_get_input_focus(connection_.get()), nullptr));
     if (!reply) throw std::runtime_error("cannot read the input focus");
     return reply->focus;
 }

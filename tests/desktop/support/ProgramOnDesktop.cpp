@@ -1,7 +1,5 @@
 #include "support/ProgramOnDesktop.h"
 
-#include "support/ProgramSettings.h"
-
 namespace parlivox::test {
 
 std::string outputOf(const xsession::Process& process) {
@@ -15,7 +13,7 @@ ProgramOnDesktop::ProgramOnDesktop(xsession::PrivateDesktopOptions options, xses
     : session(std::move(options)),
       user(session.display()),
       window(session, PARLIVOX_TESTWINDOW_PATH, std::move(windowOptions)),
-      parlivox(session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, withoutWelcomeWindow(config))) {}
+      parlivox(session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, config.withoutWelcomeWindow())) {}
 
 std::optional<std::string> ProgramOnDesktop::waitForLog(std::string_view text,
                                                         std::chrono::milliseconds timeout) const {
