@@ -45,21 +45,23 @@ private:
 
 namespace K = platform::KeyCodes;
 
-// One key press in the Russian layout (Cyrillic output, the slower case), cycling through the keys.
-void BM_CharacterFromKeyCode(benchmark::State& state) {
+// One key press in the Russian layout (Cyrillic output, the slower case), cycling through the keys,
+// as the keyboard monitor translates each key it buffers.
+void BM_CharactersFromKeyCode(benchmark::State& state) {
     LayoutBenchDesk desk;
     desk.sources.setCurrent(desk.russian);
     LayoutMapping mapping;
     mapping.startLayoutChangeNotifications();
     std::size_t i = 0;
     for (auto _ : state) {
-        auto character = mapping.characterFromKeyCode(K::characterKeys[i % K::characterKeys.size()], (i & 64) ? 2 : 0);
-        benchmark::DoNotOptimize(character);
+        const auto& characters =
+            mapping.charactersFromKeyCode(K::characterKeys[i % K::characterKeys.size()], (i & 64) ? 2 : 0);
+        benchmark::DoNotOptimize(characters.data());
         ++i;
     }
     mapping.stopLayoutChangeNotifications();
 }
-BENCHMARK(BM_CharacterFromKeyCode);
+BENCHMARK(BM_CharactersFromKeyCode);
 
 // Both maps from the key data of us and ru: 188 translations and the pairing.
 void BM_MakeConversionMaps(benchmark::State& state) {

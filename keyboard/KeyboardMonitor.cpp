@@ -120,21 +120,12 @@ platform::Event& KeyboardMonitor::handleEvent(std::uint32_t type, platform::Even
 void KeyboardMonitor::handleKeyDown(const platform::Event& event) {
     const auto keyCode = event.integerValueField(platform::keyboardEventKeycode);
     const auto flags = event.flags();
-    if (flags & platform::EventFlags::command) {
+    if (flags & (platform::EventFlags::command | platform::EventFlags::control)) {
         // A shortcut acts on the field, which drops the accent a dead key left waiting.
-        layoutMapping_.cancelDeadKey();
-        if (!keyBuffer_.isEmpty()) {
-            Logger::shared().log("Buffer: clearing due to CMD+key (keyCode: " + std::to_string(keyCode) + ")");
-            keyBuffer_.clear();
-        }
-        return;
-    }
-    if (flags & platform::EventFlags::control) {
-        layoutMapping_.cancelDeadKey();
-        if (!keyBuffer_.isEmpty()) {
-            Logger::shared().log("Buffer: clearing due to CTRL+key (keyCode: " + std::to_string(keyCode) + ")");
-            keyBuffer_.clear();
-        }
+        leaveWord([&] {
+            return std::string(flags & platform::EventFlags::command ? "CMD" : "CTRL") +
+                   "+key (keyCode: " + std::to_string(keyCode) + ")";
+        });
         return;
     }
     doubleShiftDetector_.otherKeyPressed();
@@ -160,22 +151,21 @@ void KeyboardMonitor::handleKeyDown(const platform::Event& event) {
 
 void KeyboardMonitor::handleMouseDown() {
     // A click ends what the field was composing, as a context change does.
-    layoutMapping_.cancelDeadKey();
-    if (!keyBuffer_.isEmpty()) {
-        Logger::shared().log("Buffer: clearing due to mouse click");
-        keyBuffer_.clear();
-    }
+    leaveWord([] { return "mouse click"; });
     // The click may have focused a field whose application uses another layout.
     refreshLayoutStateAfter(refreshDelayAfterClick);
 }
 
 void KeyboardMonitor::applicationDidActivate() {
-    layoutMapping_.cancelDeadKey();
-    if (!keyBuffer_.isEmpty()) {
-        Logger::shared().log("Buffer: clearing due to app switch");
-        keyBuffer_.clear();
-    }
+    leaveWord([] { return "app switch"; });
     refreshLayoutStateAfter(refreshDelayAfterActivation);
+}
+
+void KeyboardMonitor::leaveWord(const std::function<std::string()>& reason) {
+    layoutMapping_.cancelDeadKey();
+    if (keyBuffer_.isEmpty()) return;
+    Logger::shared().log("Buffer: clearing due to " + reason());
+    keyBuffer_.clear();
 }
 
 void KeyboardMonitor::refreshLayoutStateAfter(double seconds) {

@@ -10,8 +10,10 @@
 #include "runtime/Runtime.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace parlivox {
 
@@ -62,6 +64,9 @@ private:
     void handleKeyDown(const platform::Event& event);
     void handleMouseDown();
     void applicationDidActivate();
+    /// The field's context changed: the accent a dead key left waiting goes, and the word with it,
+    /// logged with its reason (made only when there is a word).
+    void leaveWord(const std::function<std::string()>& reason);
     void layoutDidChange(CurrentLayout layout);
     void refreshLayoutStateAfter(double seconds);
 

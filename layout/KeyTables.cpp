@@ -170,11 +170,7 @@ const std::vector<text::Character>& LayoutMapping::charactersFromKeyCode(std::ui
     const std::size_t length = std::min<std::size_t>(result.length, result.units.size());
     if (!afterDeadKey) {
         // One key types one character; a layout that gives a key more keeps only the first.
-        if (length == 1 && !U16_IS_SURROGATE(result.units[0])) {
-            typed_.emplace_back(utf8Of(result.units[0]));
-        } else if (auto character = firstCharacter(result.units.data(), length)) {
-            typed_.push_back(std::move(*character));
-        }
+        if (auto character = firstCharacter(result.units.data(), length)) typed_.push_back(std::move(*character));
         return typed_;
     }
     // The accents that waited come out with the key: all of it is on screen.

@@ -92,4 +92,19 @@ std::optional<std::uint32_t> X11Connection::cardinalProperty(xcb_window_t window
     return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
 }
 
+std::vector<X11Connection::InputDevice> X11Connection::inputDevices() {
+    auto reply = own(xcb_input_xi_query_device_reply(
+        connection_, xcb_input_xi_query_device(connection_, XCB_INPUT_DEVICE_ALL), nullptr));
+    std::vector<InputDevice> devices;
+    if (!reply) return devices;
+    for (auto it = xcb_input_xi_query_device_infos_iterator(reply.get()); it.rem > 0;
+         xcb_input_xi_device_info_next(&it)) {
+        const std::string_view name(xcb_input_xi_device_info_name(it.data),
+                                    static_cast<std::size_t>(xcb_input_xi_device_info_name_length(it.data)));
+        devices.push_back({it.data->deviceid, it.data->type == XCB_INPUT_DEVICE_TYPE_SLAVE_KEYBOARD,
+                           name.find("XTEST") != std::string_view::npos});
+    }
+    return devices;
+}
+
 }  // namespace parlivox::x11

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace parlivox::x11 {
 
@@ -44,6 +45,15 @@ public:
     std::optional<std::string> property(xcb_window_t window, xcb_atom_t property, std::uint32_t maxBytes = 1 << 16);
     /// A 32-bit property's first value (a window, a cardinal), or none.
     std::optional<std::uint32_t> cardinalProperty(xcb_window_t window, xcb_atom_t property);
+
+    struct InputDevice {
+        std::uint16_t id;
+        bool slaveKeyboard;
+        /// A device of the XTEST extension: where every client's synthetic input comes from.
+        bool xtest;
+    };
+    /// The server's XInput devices, masters and slaves; empty when the server does not answer.
+    std::vector<InputDevice> inputDevices();
 
     void flush() { xcb_flush(connection_); }
 

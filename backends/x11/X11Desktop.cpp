@@ -118,17 +118,9 @@ void X11Desktop::selectEvents() {
 }
 
 void X11Desktop::readXTestDevices() {
-    xcb_connection_t* connection = reader_->get();
-    auto reply = own(xcb_input_xi_query_device_reply(
-        connection, xcb_input_xi_query_device(connection, XCB_INPUT_DEVICE_ALL), nullptr));
     xtestDevices_.clear();
-    if (!reply) return;
-    for (auto it = xcb_input_xi_query_device_infos_iterator(reply.get()); it.rem > 0;
-         xcb_input_xi_device_info_next(&it)) {
-        const std::string_view name(xcb_input_xi_device_info_name(it.data),
-                                    static_cast<std::size_t>(xcb_input_xi_device_info_name_length(it.data)));
-        if (name.find("XTEST") != std::string_view::npos) xtestDevices_.insert(it.data->deviceid);
-    }
+    for (const auto& device : reader_->inputDevices())
+        if (device.xtest) xtestDevices_.insert(device.id);
 }
 
 void X11Desktop::readRepeatControls() {

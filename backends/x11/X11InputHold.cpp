@@ -7,7 +7,6 @@
 #include <xcb/xinput.h>
 
 #include <cstdlib>
-#include <string_view>
 
 namespace parlivox::x11 {
 
@@ -26,34 +25,20 @@ X11InputHold::X11InputHold(X11Connection& control, runtime::Runtime& runtime) : 
 }
 
 X11InputHold::~X11InputHold() {
+    if (limit_) limit_->invalidate();
     // Never leave a keyboard grabbed behind.
     for (const auto device : grabbed_) xcb_input_xi_ungrab_device(control_.get(), XCB_CURRENT_TIME, device);
     xcb_destroy_window(control_.get(), marker_);
     control_.flush();
 }
 
-std::vector<std::uint16_t> X11InputHold::physicalKeyboards() {
-    xcb_connection_t* connection = control_.get();
-    auto reply = own(xcb_input_xi_query_device_reply(
-        connection, xcb_input_xi_query_device(connection, XCB_INPUT_DEVICE_ALL), nullptr));
-    std::vector<std::uint16_t> devices;
-    if (!reply) return devices;
-    for (auto it = xcb_input_xi_query_device_infos_iterator(reply.get()); it.rem > 0;
-         xcb_input_xi_device_info_next(&it)) {
-        if (it.data->type != XCB_INPUT_DEVICE_TYPE_SLAVE_KEYBOARD) continue;
-        const std::string_view name(xcb_input_xi_device_info_name(it.data),
-                                    static_cast<std::size_t>(xcb_input_xi_device_info_name_length(it.data)));
-        // The program's own typing goes through XTEST: held, it would never reach the application.
-        if (name.find("XTEST") == std::string_view::npos) devices.push_back(it.data->deviceid);
-    }
-    return devices;
-}
-
 void X11InputHold::hold() {
     if (holding_) return;
     holding_ = true;
     xcb_connection_t* connection = control_.get();
-    for (const auto device : physicalKeyboards()) {
+    for (const auto& [device, slaveKeyboard, xtest] : control_.inputDevices()) {
+        // The program's own typing goes through XTEST: held, it would never reach the application.
+        if (!slaveKeyboard || xtest) continue;
         // No events asked for: the keys are recorded from the raw events every client may see.
         const std::uint32_t noEvents = 0;
         auto reply = own(xcb_input_xi_grab_device_reply(
@@ -68,22 +53,20 @@ void X11InputHold::hold() {
         std::lock_guard lock(mutex_);
         recording_.insert(grabbed_.begin(), grabbed_.end());
     }
-    const auto number = ++holdNumber_;
-    runtime_.asyncAfter(platform::userInputHoldLimit, [this, alive = std::weak_ptr<bool>(alive_), number] {
-        if (alive.lock() && holding_ && holdNumber_ == number) release();
-    });
+    limit_ = runtime_.scheduleTimer(platform::userInputHoldLimit, false, [this] { release(); });
 }
 
 void X11InputHold::release() {
     if (!holding_) return;
     holding_ = false;
+    limit_->invalidate();
     xcb_connection_t* connection = control_.get();
     for (const auto device : grabbed_) xcb_input_xi_ungrab_device(connection, XCB_CURRENT_TIME, device);
     grabbed_.clear();
     // After the ungrabs, in the server's order: the reader sees every held key before this.
-    const std::uint32_t number = holdNumber_;
+    const std::uint32_t any = 0;
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, marker_, control_.atom(markerProperty), XCB_ATOM_CARDINAL,
-                        32, 1, &number);
+                        32, 1, &any);
     control_.flush();
 }
 

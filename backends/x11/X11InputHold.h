@@ -42,15 +42,12 @@ public:
     std::vector<Key> takeHeld();
 
 private:
-    std::vector<std::uint16_t> physicalKeyboards();
-
     X11Connection& control_;
     runtime::Runtime& runtime_;
     xcb_window_t marker_ = XCB_NONE;
-    bool holding_ = false;                // main thread
-    std::vector<std::uint16_t> grabbed_;  // main thread
-    std::uint32_t holdNumber_ = 0;        // main thread: tells a hold's time limit from a later hold's
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool holding_ = false;                   // main thread
+    std::vector<std::uint16_t> grabbed_;     // main thread
+    std::shared_ptr<runtime::Timer> limit_;  // main thread: ends a hold that lasts too long
 
     std::mutex mutex_;
     std::set<std::uint16_t> recording_;  // devices whose keys are held, until the marker

@@ -139,8 +139,8 @@ X11KeyTyper::ServerState X11KeyTyper::serverState() {
     return {state->group, state->lockedMods, state->baseMods};
 }
 
-void X11KeyTyper::send(std::uint8_t type, std::uint8_t keycode) {
-    injected_.expect(keycode, type == XCB_KEY_PRESS);
+void X11KeyTyper::send(std::uint8_t type, std::uint8_t keycode, InjectedEvents::Kind kind) {
+    injected_.expect(keycode, type == XCB_KEY_PRESS, kind);
     xcb_test_fake_input(connection_->get(), type, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
 }
 
@@ -207,11 +207,8 @@ void X11KeyTyper::post(const platform::Event& event) {
 
 void X11KeyTyper::replay(const std::vector<std::pair<std::uint8_t, bool>>& keys) {
     std::lock_guard lock(mutex_);
-    for (const auto& [keycode, pressed] : keys) {
-        injected_.expect(keycode, pressed, InjectedEvents::Kind::heldByUser);
-        xcb_test_fake_input(connection_->get(), pressed ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME,
-                            XCB_NONE, 0, 0, 0);
-    }
+    for (const auto& [keycode, pressed] : keys)
+        send(pressed ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, InjectedEvents::Kind::heldByUser);
     connection_->flush();
 }
 

@@ -102,7 +102,7 @@ private:
 
     ModifierChange setModifiers(bool control, bool shift, bool levelThree);
     void undo(const ModifierChange& change);
-    void send(std::uint8_t type, std::uint8_t keycode);
+    void send(std::uint8_t type, std::uint8_t keycode, InjectedEvents::Kind kind = InjectedEvents::Kind::own);
     /// The server's state: group, locked and key-held modifiers.
     struct ServerState {
         std::uint32_t group = 0;

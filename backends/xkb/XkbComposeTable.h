@@ -68,8 +68,8 @@ public:
     XkbComposeTable& operator=(const XkbComposeTable&) = delete;
 
     /// Compiles the table now, if that has not happened yet; false when there is none to
-    /// compile. Tables other than `fromText` compile when first fed, so a program calls this at
-    /// start for its first dead key not to pay for it.
+    /// compile. Tables other than `fromText` compile when first fed: a locale's table takes a
+    /// few milliseconds, paid once by the first dead key.
     bool load() const;
 
     /// Feeds the keysym of a key press to the sequence waiting (0 for none).

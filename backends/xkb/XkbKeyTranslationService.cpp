@@ -15,15 +15,9 @@ platform::TranslationResult typed(const XkbLayoutData::Translation& translation)
 
 /// The text in UTF-16, whole scalars only, as far as four units hold it.
 platform::TranslationResult typed(std::string_view utf8) {
-    platform::TranslationResult result;
-    const std::u16string units = text::toUtf16(utf8);
-    for (std::size_t i = 0; i < units.size();) {
-        const std::size_t size = (units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size()) ? 2 : 1;
-        if (result.length + size > result.units.size()) break;
-        for (std::size_t k = 0; k < size; ++k) result.units[result.length++] = units[i + k];
-        i += size;
-    }
-    return result;
+    XkbLayoutData::Translation translation;
+    translation.appendUtf8(utf8);
+    return typed(translation);
 }
 
 std::string utf8Of(const XkbLayoutData::Translation& translation) {

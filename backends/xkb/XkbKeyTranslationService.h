@@ -19,8 +19,6 @@ public:
     XkbKeyTranslationService() = default;
     explicit XkbKeyTranslationService(std::shared_ptr<const XkbComposeTable> compose) : compose_(std::move(compose)) {}
 
-    const std::shared_ptr<const XkbComposeTable>& composeTable() const { return compose_; }
-
     /// A dead key waits (no units, a non-zero state); the key after it types the composed
     /// character, or, when the two do not compose, the accent followed by what the key types.
     /// A key that types no text (Return, Escape, an arrow) drops the accent. A state this

@@ -32,17 +32,6 @@ bool append(XkbLayoutData::Translation& out, char32_t scalar) {
     return true;
 }
 
-/// Appends UTF-8 text as UTF-16, whole scalars only, as far as it fits.
-void appendUtf8(XkbLayoutData::Translation& out, std::string_view utf8) {
-    const std::u16string units = text::toUtf16(utf8);
-    for (std::size_t i = 0; i < units.size();) {
-        const std::size_t size = (units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size()) ? 2 : 1;
-        if (out.length + size > out.units.size()) return;
-        for (std::size_t k = 0; k < size; ++k) out.units[out.length++] = units[i + k];
-        i += size;
-    }
-}
-
 /// One compiler for the process: an xkb context is not safe to share between threads unguarded,
 /// and its error messages are collected for the exception.
 class Compiler {
@@ -156,7 +145,7 @@ XkbLayoutData::Translation translate(xkb_state* state, xkb_keycode_t key) {
         if (xkb_state_key_get_syms(state, key, &syms) > 1) {
             char utf8[64];
             const int size = xkb_state_key_get_utf8(state, key, utf8, sizeof utf8);
-            if (size > 0) appendUtf8(out, std::string_view(utf8, static_cast<std::size_t>(size)));
+            if (size > 0) out.appendUtf8(std::string_view(utf8, static_cast<std::size_t>(size)));
         }
         return out;
     }
@@ -166,6 +155,16 @@ XkbLayoutData::Translation translate(xkb_state* state, xkb_keycode_t key) {
 }
 
 }  // namespace
+
+void XkbLayoutData::Translation::appendUtf8(std::string_view utf8) {
+    const std::u16string all = text::toUtf16(utf8);
+    for (std::size_t i = 0; i < all.size();) {
+        const std::size_t size = (all[i] >= 0xD800 && all[i] <= 0xDBFF && i + 1 < all.size()) ? 2 : 1;
+        if (length + size > units.size()) return;
+        for (std::size_t k = 0; k < size; ++k) units[length++] = all[i + k];
+        i += size;
+    }
+}
 
 XkbLayoutData::XkbLayoutData(std::string name, const Compiled& compiled) : name_(std::move(name)) {
     xkb_keymap* keymap = compiled.keymap;

@@ -39,6 +39,9 @@ public:
         std::uint8_t length = 0;  // UTF-16 units, at most 4
         std::array<char16_t, 4> units{};
         std::uint32_t keysym = 0;  // what Compose sequences see; none (0) for a key of several keysyms
+
+        /// Appends the text's whole scalars as far as the four units hold them.
+        void appendUtf8(std::string_view utf8);
     };
 
     /// A layout of the installed xkeyboard-config by name: "us", "ru", "us(dvorak)". Rules "evdev",
