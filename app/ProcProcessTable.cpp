@@ -1,5 +1,7 @@
 #include "app/ProcProcessTable.h"
 
+#include "app/ProcStat.h"
+
 #include <dirent.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -25,28 +27,6 @@ std::optional<std::string> readFile(const fs::path& path) {
     std::string text{std::istreambuf_iterator<char>(file), {}};
     if (file.bad()) return std::nullopt;
     return text;
-}
-
-struct Stat {
-    char state = '?';
-    std::uint64_t startTime = 0;
-};
-
-/// /proc/PID/stat: the state and the start time, after the command name (which may hold anything).
-std::optional<Stat> readStat(pid_t pid) {
-    const auto text = readFile("/proc/" + std::to_string(pid) + "/stat");
-    if (!text) return std::nullopt;
-    const auto nameEnd = text->rfind(')');
-    if (nameEnd == std::string::npos) return std::nullopt;
-    std::istringstream fields(text->substr(nameEnd + 1));
-    Stat stat;
-    fields >> stat.state;
-    // The start time is field 22; the state was field 3.
-    std::string skipped;
-    for (int field = 4; field < 22; ++field) fields >> skipped;
-    fields >> stat.startTime;
-    if (!fields) return std::nullopt;
-    return stat;
 }
 
 /// The real user identifier from /proc/PID/status.
@@ -88,7 +68,7 @@ std::optional<std::string> readDisplay(pid_t pid) {
 }  // namespace
 
 std::optional<platform::RunningProcess> ProcProcessTable::read(pid_t pid) {
-    const auto stat = readStat(pid);
+    const auto stat = ProcStat::read(pid);
     const auto user = readUser(pid);
     if (!stat || !user || *user != getuid()) return std::nullopt;
     platform::RunningProcess process;
@@ -139,9 +119,9 @@ void ProcProcessTable::terminate(const platform::RunningProcess& process) { sign
 void ProcProcessTable::kill(const platform::RunningProcess& process) { signal(process, SIGKILL); }
 
 bool ProcProcessTable::isTerminated(const platform::RunningProcess& process) {
-    const auto stat = readStat(process.processIdentifier);
-    // Gone, a zombie waiting for its parent, or another process by now.
-    return !stat || stat->state == 'Z' || stat->state == 'X' || stat->startTime != process.startTime;
+    const auto stat = ProcStat::read(process.processIdentifier);
+    // Gone, ended, or another process by now.
+    return !stat || stat->hasEnded() || stat->startTime != process.startTime;
 }
 
 void ProcProcessTable::signal(const platform::RunningProcess& process, int number) {

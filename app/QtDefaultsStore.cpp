@@ -24,15 +24,9 @@ void QtDefaultsStore::setBool(bool value, const std::string& key) {
 std::optional<platform::DefaultsValue> QtDefaultsStore::typed(const QVariant& value) {
     if (!value.isValid()) return std::nullopt;
     switch (value.typeId()) {
+        // A value this program set keeps its type until the file is read again.
         case QMetaType::Bool:
             return value.toBool();
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::ULongLong:
-            return static_cast<long long>(value.toLongLong());
-        case QMetaType::Double:
-            return value.toDouble();
         case QMetaType::QStringList:
             return value.toStringList().join(QStringLiteral(", ")).toStdString();
         case QMetaType::QString:

@@ -22,10 +22,10 @@ public:
     std::optional<platform::DefaultsValue> object(const std::string& key) override;
     void setBool(bool value, const std::string& key) override;
 
+private:
     /// What a value read from the file is.
     static std::optional<platform::DefaultsValue> typed(const QVariant& value);
 
-private:
     QSettings settings_;
 };
 

@@ -28,7 +28,6 @@ public:
     /// Makes the rows the entries of `now`.
     void show(const std::vector<std::string>& now);
     std::size_t count() const { return shown_.size(); }
-    const std::string& entry(std::size_t row) const { return shown_[row]; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

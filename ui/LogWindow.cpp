@@ -8,9 +8,7 @@
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
-#include <QScrollBar>
 #include <QSignalBlocker>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -93,12 +91,10 @@ void LogWindow::refresh() {
         const QSignalBlocker quiet(enableBox_);
         enableBox_->setChecked(logger_.isEnabled());
     }
+    const auto before = rows_.count();
     rows_.show(logger_.entries());
     clearButton_->setEnabled(rows_.count() > 0);
-    if (rows_.count() != lastCount_) {
-        lastCount_ = rows_.count();
-        logContent_->scrollToBottom();
-    }
+    if (rows_.count() != before) logContent_->scrollToBottom();
 }
 
 void LogWindow::copySelection() {

@@ -43,7 +43,6 @@ private:
     LogEntriesModel rows_;
     std::uint64_t observer_ = 0;
     bool refreshPending_ = false;
-    std::size_t lastCount_ = 0;
     QCheckBox* enableBox_ = nullptr;
     QPushButton* clearButton_ = nullptr;
     QListView* logContent_ = nullptr;

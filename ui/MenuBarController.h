@@ -9,7 +9,6 @@
 #include <QSystemTrayIcon>
 
 #include <memory>
-#include <vector>
 
 namespace parlivox::ui {
 

@@ -5,22 +5,24 @@
 
 namespace parlivox::ui {
 
-QFont TextStyle::scaled(double numerator) {
-    QFont font = QApplication::font();
+QFont TextStyle::sized(QFont font, double numerator) {
+    const QFont base = QApplication::font();
     const double factor = numerator / 13.0;
-    if (font.pointSizeF() > 0) {
-        font.setPointSizeF(font.pointSizeF() * factor);
-    } else if (font.pixelSize() > 0) {
-        font.setPixelSize(qRound(font.pixelSize() * factor));
+    if (base.pointSizeF() > 0) {
+        font.setPointSizeF(base.pointSizeF() * factor);
+    } else if (base.pixelSize() > 0) {
+        font.setPixelSize(qRound(base.pixelSize() * factor));
     }
     return font;
 }
 
+QFont TextStyle::scaled(double numerator) { return sized(QApplication::font(), numerator); }
+
 QFont TextStyle::body() { return QApplication::font(); }
 
-QFont TextStyle::title(bool semibold) {
+QFont TextStyle::title() {
     QFont font = scaled(22);
-    if (semibold) font.setWeight(QFont::DemiBold);
+    font.setWeight(QFont::DemiBold);
     return font;
 }
 
@@ -36,16 +38,7 @@ QFont TextStyle::subheadline() { return scaled(11); }
 
 QFont TextStyle::caption() { return scaled(10); }
 
-QFont TextStyle::monospacedBody() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    const QFont base = body();
-    if (base.pointSizeF() > 0) {
-        font.setPointSizeF(base.pointSizeF());
-    } else if (base.pixelSize() > 0) {
-        font.setPixelSize(base.pixelSize());
-    }
-    return font;
-}
+QFont TextStyle::monospacedBody() { return sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), 13); }
 
 QFont TextStyle::bodyMedium() {
     QFont font = body();

@@ -12,7 +12,7 @@ class TextStyle {
 public:
     static QFont body();
     /// The window's big title: 22/13 of the body, semibold.
-    static QFont title(bool semibold = true);
+    static QFont title();
     static QFont title3();
     /// Section headers: body size, semibold.
     static QFont headline();
@@ -26,6 +26,8 @@ public:
     static QColor secondary(const QPalette& palette);
 
 private:
+    /// `font` at numerator/13 of the body's size, in the unit the body's size is given in.
+    static QFont sized(QFont font, double numerator);
     static QFont scaled(double numerator);
 };
 

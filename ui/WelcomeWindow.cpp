@@ -186,10 +186,8 @@ void WelcomeWindow::hideEvent(QHideEvent* event) {
 
 void WelcomeWindow::startPolling() {
     stopPolling();
-    std::weak_ptr<bool> alive = alive_;
-    pollTimer_ = services_.runtime.scheduleTimer(pollInterval, true, [this, alive] {
-        if (alive.lock()) poll();
-    });
+    // Invalidated when the window hides or goes.
+    pollTimer_ = services_.runtime.scheduleTimer(pollInterval, true, [this] { poll(); });
 }
 
 void WelcomeWindow::stopPolling() {

@@ -67,7 +67,6 @@ private:
     Services services_;
     bool accessibilityGranted_ = false;
     std::shared_ptr<runtime::Timer> pollTimer_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::uint64_t settingsObserver_ = 0;
 
     QLabel* permissionIcon_ = nullptr;

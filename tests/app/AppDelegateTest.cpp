@@ -2,7 +2,6 @@
 
 #include "backends/sim/SimDesktop.h"
 #include "backends/sim/SimProcessTable.h"
-#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +12,6 @@
 
 namespace parlivox::app {
 namespace {
-
-using Signal = sim::SimProcessTable::Signal;
 
 platform::RunningProcess process(std::int32_t pid) { return {pid, 1, 1000, "/usr/bin/parlivox", ":0"}; }
 

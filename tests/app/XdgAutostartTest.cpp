@@ -181,8 +181,10 @@ TEST_F(XdgAutostartTest, FailuresAreReportedAndLeaveTheStatusAsItWas) {
     // The entry cannot be removed: a directory with something in it stands there.
     fs::create_directories(entry() / "inside");
     auto stuck = autostart();
+    const auto before = stuck.status();
     EXPECT_FALSE(stuck.unregisterItem());
-    EXPECT_NE(stuck.status(), LoginItemStatus::enabled);
+    EXPECT_EQ(stuck.status(), before);
+    EXPECT_TRUE(fs::exists(entry() / "inside"));
 }
 
 }  // namespace
