@@ -1,11 +1,7 @@
-#include "backends/sim/SimInputSources.h"
-#include "backends/sim/SimKeyboardType.h"
-#include "backends/xkb/XkbKeyTranslationService.h"
+#include "backends/sim/SimLayoutServices.h"
 #include "layout/LayoutMapping.h"
 #include "logging/Logger.h"
 #include "platform/KeyCodes.h"
-#include "platform/MainQueueNotificationCenter.h"
-#include "platform/Platform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,31 +12,11 @@ namespace parlivox {
 namespace {
 
 /// Real us and ru layouts installed as the engine's services.
-class LayoutBenchDesk {
-public:
-    LayoutBenchDesk()
-        : installed_([this] {
-              platform::Services services;
-              services.inputSources = &sources;
-              services.keyTranslation = &translation;
-              services.keyboardType = &keyboard;
-              services.distributedNotifications = &notifications;
-              return services;
-          }()) {
-        Logger::shared().setEnabled(false);
-        english = sources.addLayout("us");
-        russian = sources.addLayout("ru");
-    }
+struct LayoutBenchDesk : sim::SimLayoutServices {
+    LayoutBenchDesk() { Logger::shared().setEnabled(false); }
 
-    platform::MainQueueNotificationCenter notifications;
-    sim::SimInputSourceService sources{notifications};
-    xkb::XkbKeyTranslationService translation;
-    sim::SimKeyboardType keyboard;
-    platform::InputSourceRef english;
-    platform::InputSourceRef russian;
-
-private:
-    platform::ScopedServices installed_;
+    platform::InputSourceRef english = sources.addLayout("us");
+    platform::InputSourceRef russian = sources.addLayout("ru");
 };
 
 namespace K = platform::KeyCodes;

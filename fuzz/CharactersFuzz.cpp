@@ -82,7 +82,6 @@ void checkCharacter(const text::Character& c) {
         require(std::hash<text::Character>{}(split.front()) == std::hash<text::Character>{}(c),
                 "equal characters hash alike");
     }
-    (void)text::isWhitespaceOrNewline(c);
 }
 
 }  // namespace

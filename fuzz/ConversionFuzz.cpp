@@ -1,12 +1,8 @@
 // Text conversion over random characters and real XKB layouts: the engine's LayoutMapping on
 // simulated input sources, in virtual time, against a model of the conversion written here.
-#include "backends/sim/SimInputSources.h"
-#include "backends/sim/SimKeyboardType.h"
-#include "backends/xkb/XkbKeyTranslationService.h"
+#include "backends/sim/SimLayoutServices.h"
 #include "fuzz/FuzzSupport.h"
 #include "layout/LayoutMapping.h"
-#include "platform/MainQueueNotificationCenter.h"
-#include "platform/Platform.h"
 #include "runtime/VirtualRuntime.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -54,8 +50,8 @@ const char* const extraCharacters[] = {" ",
                                        "\u00A0",
                                        "\u2028"};
 
-/// The input-source half of a simulated desktop with every layout above, installed for good.
-struct Desk {
+/// The layout services of a simulated desktop with every layout above, installed for good.
+struct Desk : sim::SimLayoutServices {
     Desk() {
         for (const char* name : layoutNames) layouts.push_back(sources.addLayout(name));
         builtInRussian = sources.find(platform::builtInRussianLayoutID);
@@ -63,20 +59,6 @@ struct Desk {
         mapping.startLayoutChangeNotifications();
     }
 
-    platform::Services services() {
-        platform::Services s;
-        s.inputSources = &sources;
-        s.keyTranslation = &translation;
-        s.keyboardType = &keyboard;
-        s.distributedNotifications = &notifications;
-        return s;
-    }
-
-    platform::MainQueueNotificationCenter notifications;
-    sim::SimInputSourceService sources{notifications};
-    xkb::XkbKeyTranslationService translation;
-    sim::SimKeyboardType keyboard;
-    platform::ScopedServices installed{services()};
     std::vector<InputSourceRef> layouts;
     InputSourceRef builtInRussian;
     // Last: gone before the services it observes.

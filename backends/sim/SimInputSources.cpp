@@ -138,6 +138,12 @@ platform::InputSourceRef SimInputSourceService::find(std::string_view identifier
     return nullptr;
 }
 
+std::optional<std::string> SimInputSourceService::currentIdentifier() {
+    const auto source = currentKeyboardInputSource();
+    if (!source) return std::nullopt;
+    return properties(source).identifier();
+}
+
 SimInputSource& SimInputSourceService::properties(const platform::InputSourceRef& source) {
     auto handle = handleOf(source);
     if (!handle) throw std::invalid_argument("SimInputSourceService: not a source of this service");

@@ -98,6 +98,8 @@ public:
     void setCurrent(const platform::InputSourceRef& source);
     /// The current source regardless of `setCurrentUnavailable`.
     platform::InputSourceRef current() const { return current_; }
+    /// The identifier of `currentKeyboardInputSource()`, or none.
+    std::optional<std::string> currentIdentifier();
     /// While true, `currentKeyboardInputSource()` answers none.
     void setCurrentUnavailable(bool unavailable) { currentUnavailable_ = unavailable; }
     /// While true, `createInputSourceList` answers none.

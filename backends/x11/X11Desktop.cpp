@@ -192,6 +192,7 @@ void X11Desktop::handleInput(const xcb_generic_event_t& event) {
             // Only XTest input can be ours; what the program sent comes back in the order it went out.
             const auto sent = xtestDevices_.count(raw.sourceid) != 0 ? injected_.match(keycode, pressed) : std::nullopt;
             const bool injected = sent == InjectedEvents::Kind::own;
+            const bool replayed = sent == InjectedEvents::Kind::heldByUser;
             const bool modifier = translator_.keymap()->modifierRole(keycode) != ModifierRole::none;
             if (!injected) hold_.raw(raw.sourceid, keycode, pressed);
             const bool secret = !injected && (keyboardGrabbed_ || passwordFieldFocused_);
@@ -203,7 +204,7 @@ void X11Desktop::handleInput(const xcb_generic_event_t& event) {
             }
             translated = translator_.key(keycode, pressed, injected);
             if (secret) translated.reset();
-            if (translated && sent == InjectedEvents::Kind::heldByUser)
+            if (translated && replayed)
                 translated->setIntegerValueField(platform::eventSourceUserData, platform::heldInputTag);
             // The program's own keys take over the repeat too; modifiers never repeat.
             if (!modifier) repeat_.key(keycode, pressed, raw.time);

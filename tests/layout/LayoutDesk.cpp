@@ -19,15 +19,6 @@ std::string fixtureText(const std::string& fileName) {
     return text.str();
 }
 
-platform::Services servicesOf(LayoutDesk& desk) {
-    platform::Services services;
-    services.inputSources = &desk.sources;
-    services.keyTranslation = &desk.translation;
-    services.keyboardType = &desk.keyboard;
-    services.distributedNotifications = &desk.notifications;
-    return services;
-}
-
 }  // namespace
 
 std::string fixtureKeymap(const std::string& fileName) { return fixtureText(fileName); }
@@ -35,9 +26,6 @@ std::string fixtureKeymap(const std::string& fileName) { return fixtureText(file
 std::shared_ptr<const xkb::XkbComposeTable> fixtureCompose(const std::string& fileName) {
     return xkb::XkbComposeTable::fromText(fixtureText(fileName));
 }
-
-LayoutDesk::LayoutDesk(std::uint8_t keyboardType, std::shared_ptr<const xkb::XkbComposeTable> compose)
-    : translation(std::move(compose)), keyboard(keyboardType), installed_(servicesOf(*this)) {}
 
 platform::InputSourceRef LayoutDesk::addFixture(const std::string& fileName, const std::string& identifier,
                                                 std::vector<std::string> languages) {

@@ -1,6 +1,5 @@
 #include "tools/soak/Soak.h"
 
-#include "support/TestSupport.h"
 #include "platform/KeyCodes.h"
 #include "text/Character.h"
 #include "tools/sim/Script.h"
@@ -11,19 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
 #include <set>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace parlivox::soak {
 namespace {
 
 using namespace steps;
-
-const std::string image = IntentModel::image().begin()->second;
 
 platform::Pasteboard::Contents plainText(const std::string& text) {
     return {{platform::Pasteboard::plainTextType, text}};
@@ -146,8 +143,12 @@ TEST_F(IntentModelTest, ASelectionsLayoutIsGuessedFromItsLetters) {
 
 TEST_F(IntentModelTest, BoundariesEndTheWordSoThatADoubleShiftCopiesInstead) {
     const std::vector<Step> boundaries = {
-        Key{platform::KeyCodes::returnKey}, Key{platform::KeyCodes::escape}, Key{platform::KeyCodes::c, false, true},
-        Click{"right"}, SwitchLayout{"ru"}, App{"Notes", false},
+        Key{platform::KeyCodes::returnKey},
+        Key{platform::KeyCodes::escape},
+        Key{platform::KeyCodes::c, false, true},
+        Click{"right"},
+        SwitchLayout{"ru"},
+        App{"Notes", false},
     };
     for (const auto& boundary : boundaries) {
         act(Type{model.layout() == "ru" ? "фи" : "ab"});
@@ -189,9 +190,9 @@ TEST(SessionGenerator, ASessionTakesEveryStepAndEndsDoubleShiftsEveryWay) {
     }
     EXPECT_EQ(kinds.size(), std::variant_size_v<Step>);
     EXPECT_GE(events, 20000u);
-    for (const char* outcome : {"word converted", "selection converted", "selection converted, paste ignored",
-                                "copy converted", "copy converted, paste ignored", "nothing copied",
-                                "typed on during a conversion"})
+    for (const char* outcome :
+         {"word converted", "selection converted", "selection converted, paste ignored", "copy converted",
+          "copy converted, paste ignored", "nothing copied", "typed on during a conversion"})
         EXPECT_GE(generator.model().outcomes().count(outcome), 1u) << outcome;
 }
 

@@ -293,13 +293,7 @@ void ScenarioRunner::show() {
     out_ << '\n';
     auto& inputSources = desktop_->inputSources();
     auto current = inputSources.currentKeyboardInputSource();
-    std::string id = "none";
-    if (current) {
-        if (auto value = inputSources.property(current, platform::InputSourceProperty::identifier)) {
-            if (auto* s = std::get_if<std::string>(&*value)) id = *s;
-        }
-    }
-    out_ << "layout: " << id << " ("
+    out_ << "layout: " << inputSources.currentIdentifier().value_or("none") << " ("
          << rawValue(current ? monitor_->layoutMapping().layoutKind(current) : CurrentLayout::unknown) << ")\n";
     out_ << "buffer: " << quote(monitor_->keyBuffer().currentWord()) << '\n';
     out_ << "sounds: " << desktop_->sounds().played().size() << '\n';

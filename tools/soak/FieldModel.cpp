@@ -18,8 +18,8 @@ std::string FieldModel::selectedText() const {
 }
 
 std::string FieldModel::beforeCaret(std::size_t count) const {
-    const std::size_t from = offset(caret_ - std::min(count, caret_));
-    return text_.substr(from, offset(caret_) - from);
+    const std::size_t from = offset(caret() - std::min(count, caret()));
+    return text_.substr(from, offset(caret()) - from);
 }
 
 void FieldModel::setText(std::string_view text) {
@@ -29,15 +29,13 @@ void FieldModel::setText(std::string_view text) {
 }
 
 void FieldModel::setCaret(std::size_t position) {
-    caret_ = std::min(position, length());
-    selectionLocation_ = caret_;
+    selectionLocation_ = std::min(position, length());
     selectionLength_ = 0;
 }
 
 void FieldModel::select(std::size_t location, std::size_t length) {
     selectionLocation_ = std::min(location, this->length());
     selectionLength_ = std::min(length, this->length() - selectionLocation_);
-    caret_ = selectionLocation_ + selectionLength_;
 }
 
 void FieldModel::insert(std::string_view text) {
@@ -47,8 +45,8 @@ void FieldModel::insert(std::string_view text) {
 void FieldModel::deleteBackward() {
     if (selectionLength_ > 0) {
         insert("");
-    } else if (caret_ > 0) {
-        replaceBytes(offset(caret_ - 1), offset(caret_), "");
+    } else if (caret() > 0) {
+        replaceBytes(offset(caret() - 1), offset(caret()), "");
     }
 }
 

@@ -14,7 +14,8 @@ class FieldModel {
 public:
     const std::string& text() const { return text_; }
     std::size_t length() const { return lengths_.size(); }
-    std::size_t caret() const { return caret_; }
+    /// At the selection's end.
+    std::size_t caret() const { return selectionLocation_ + selectionLength_; }
     std::size_t selectionLocation() const { return selectionLocation_; }
     std::size_t selectionLength() const { return selectionLength_; }
     std::string selectedText() const;
@@ -41,7 +42,6 @@ private:
 
     std::string text_;
     std::vector<std::size_t> lengths_;
-    std::size_t caret_ = 0;
     std::size_t selectionLocation_ = 0;
     std::size_t selectionLength_ = 0;
 };

@@ -14,9 +14,7 @@ namespace {
 
 namespace keys = platform::KeyCodes;
 
-bool isWhitespace(const std::string& character) {
-    return text::isWhitespaceOrNewline(text::Character(character));
-}
+bool isWhitespace(const std::string& character) { return text::isWhitespaceOrNewline(text::Character(character)); }
 
 /// The layout a character shows by itself, if any.
 std::optional<CurrentLayout> scriptOf(const text::Character& character) {

@@ -43,8 +43,8 @@ std::string encode(const Outcome& outcome) {
     return "failed " + std::to_string(f.step) + " " + f.kind + " " + simtool::printable(f.message) + "\n";
 }
 
-[[noreturn]] void runChild(int fd, const SessionSetup& setup, const LayoutFacts& facts,
-                           const std::vector<Step>& steps, const Sabotage& sabotage, unsigned timeoutSeconds) {
+[[noreturn]] void runChild(int fd, const SessionSetup& setup, const LayoutFacts& facts, const std::vector<Step>& steps,
+                           const Sabotage& sabotage, unsigned timeoutSeconds) {
     ::alarm(timeoutSeconds);
     const auto outcome = runChecked(setup, facts, steps, sabotage,
                                     [fd](std::size_t step) { writeAll(fd, "step " + std::to_string(step) + "\n"); });

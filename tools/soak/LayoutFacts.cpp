@@ -28,9 +28,9 @@ std::optional<std::string> printableCharacter(const xkb::XkbLayoutData& data, st
 }
 
 platform::InputSourceRef sourceNamed(sim::SimDesktop& desktop, const std::string& id) {
-    auto list = desktop.inputSources().createInputSourceList({{platform::InputSourceProperty::identifier, id}}, false);
-    if (!list || list->empty()) throw std::runtime_error("no input source " + id);
-    return list->front();
+    auto source = desktop.inputSources().find(id);
+    if (!source) throw std::runtime_error("no input source " + id);
+    return source;
 }
 
 }  // namespace
@@ -43,10 +43,7 @@ LayoutFacts::LayoutFacts(const SessionSetup& setup) {
     for (const auto& id : setup.layouts) {
         Keys keys{xkb::XkbLayoutData::fromLayoutName(id), {}, {}, {}};
         // The main block only: keypad keys type what the main keys do, and the ISO key too.
-        for (std::uint16_t code = 0; code < platform::KeyCodes::deleteKey; ++code) {
-            if (code == platform::KeyCodes::returnKey || code == platform::KeyCodes::tab ||
-                code == platform::KeyCodes::space || code == platform::KeyCodes::isoSection)
-                continue;
+        for (const std::uint16_t code : platform::KeyCodes::characterKeys) {
             for (const std::uint32_t modifiers : {0u, shift}) {
                 const auto character = printableCharacter(*keys.data, code, modifiers);
                 // Only what the simulated user knows a key for.
@@ -65,9 +62,9 @@ LayoutFacts::LayoutFacts(const SessionSetup& setup) {
     options.keyboardType = setup.iso ? platform::KeyboardTypes::iso : platform::KeyboardTypes::ansi;
     options.runtime = &scratch;
     sim::SimDesktop desktop(options);
-    auto maps = LayoutMapping::makeConversionMaps(sourceNamed(desktop, idOf(CurrentLayout::english)),
-                                                  sourceNamed(desktop, idOf(CurrentLayout::russian)),
-                                                  options.keyboardType);
+    auto maps =
+        LayoutMapping::makeConversionMaps(sourceNamed(desktop, idOf(CurrentLayout::english)),
+                                          sourceNamed(desktop, idOf(CurrentLayout::russian)), options.keyboardType);
     if (!maps) throw std::runtime_error("the layouts give no conversion maps");
     maps_ = std::move(*maps);
 }

@@ -11,8 +11,7 @@ std::string* textOf(Step& step) {
     if (auto* s = std::get_if<steps::Type>(&step)) return &s->text;
     if (auto* s = std::get_if<steps::Text>(&step)) return &s->text;
     if (auto* s = std::get_if<steps::DoubleShiftTypingOn>(&step)) return &s->text;
-    if (auto* s = std::get_if<steps::Pasteboard>(&step); s && s->kind == steps::Pasteboard::Kind::text)
-        return &s->text;
+    if (auto* s = std::get_if<steps::Pasteboard>(&step); s && s->kind == steps::Pasteboard::Kind::text) return &s->text;
     return nullptr;
 }
 
@@ -39,8 +38,8 @@ Minimiser::Minimiser(Run run, std::string kind, std::size_t maxRuns, double maxS
     : run_(std::move(run)),
       kind_(std::move(kind)),
       maxRuns_(maxRuns),
-      deadline_(std::chrono::steady_clock::now() +
-                std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(maxSeconds))) {}
+      deadline_(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                       std::chrono::duration<double>(maxSeconds))) {}
 
 bool Minimiser::spent() const { return runs_ >= maxRuns_ || std::chrono::steady_clock::now() >= deadline_; }
 
@@ -130,9 +129,8 @@ bool Minimiser::shrinkTexts(std::vector<Step>& steps) {
         if (fails(withText({}))) {
             characters.clear();
         } else {
-            characters = reduce<std::string>(std::move(characters), [&](const std::vector<std::string>& kept) {
-                return fails(withText(kept));
-            });
+            characters = reduce<std::string>(
+                std::move(characters), [&](const std::vector<std::string>& kept) { return fails(withText(kept)); });
         }
         changed = changed || characters.size() != before;
         steps = withText(characters);

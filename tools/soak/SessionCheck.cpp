@@ -26,24 +26,16 @@ std::string describe(const platform::Pasteboard::Contents& contents) {
     return out;
 }
 
-std::string currentLayout(sim::SimDesktop& desktop) {
-    auto& sources = desktop.inputSources();
-    const auto value = sources.property(sources.currentKeyboardInputSource(), platform::InputSourceProperty::identifier);
-    const auto* id = value ? std::get_if<std::string>(&*value) : nullptr;
-    return id ? *id : "none";
-}
-
 /// The first way the desktop differs from the model, as kind and message.
-std::optional<std::pair<std::string, std::string>> compare(const IntentModel& model,
-                                                           simtool::ScenarioRunner& runner) {
+std::optional<std::pair<std::string, std::string>> compare(const IntentModel& model, simtool::ScenarioRunner& runner) {
     auto& desktop = *runner.desktop();
     for (const auto& app : model.apps()) {
         const auto* real = desktop.workspace().applicationNamed(app.name);
         const auto& f = app.field;
         const std::string expected = describe(f.text(), f.caret(), f.selectionLocation(), f.selectionLength());
-        const std::string found = real ? describe(real->text(), real->caret(), real->selectionLocation(),
-                                                  real->selectionLength())
-                                       : "no such application";
+        const std::string found =
+            real ? describe(real->text(), real->caret(), real->selectionLocation(), real->selectionLength())
+                 : "no such application";
         if (expected != found) return {{"field", app.name + ": expected " + expected + ", found " + found}};
     }
     const auto* front = desktop.workspace().frontmost();
@@ -52,7 +44,7 @@ std::optional<std::pair<std::string, std::string>> compare(const IntentModel& mo
     const auto pasteboard = desktop.pasteboard().contents();
     if (pasteboard != model.pasteboard())
         return {{"pasteboard", "expected " + describe(model.pasteboard()) + ", found " + describe(pasteboard)}};
-    if (const auto layout = currentLayout(desktop); layout != model.layout())
+    if (const auto layout = desktop.inputSources().currentIdentifier().value_or("none"); layout != model.layout())
         return {{"layout", "expected " + model.layout() + ", found " + layout}};
     if (const auto sounds = desktop.sounds().played().size(); sounds != model.sounds())
         return {{"sounds", "expected " + std::to_string(model.sounds()) + ", found " + std::to_string(sounds)}};
@@ -90,7 +82,6 @@ Outcome runChecked(const SessionSetup& setup, const LayoutFacts& facts, const st
     simtool::ScenarioRunner runner(silent);
     Feeder feeder(runner);
     IntentModel model(setup, facts);
-    Outcome outcome;
     try {
         feeder.feed(setupLines(setup));
     } catch (const simtool::ScriptError& error) {
@@ -112,7 +103,7 @@ Outcome runChecked(const SessionSetup& setup, const LayoutFacts& facts, const st
         if (auto difference = compare(model, runner))
             return {Outcome::Result::failed, {i, difference->first, difference->second}, {}};
     }
-    return outcome;
+    return {};
 }
 
 }  // namespace parlivox::soak

@@ -1,7 +1,6 @@
 #include "tools/soak/SessionGenerator.h"
 
 #include "platform/KeyCodes.h"
-#include "text/Character.h"
 
 #include <array>
 #include <utility>
@@ -71,13 +70,11 @@ enum class Action {
 
 /// How often each action comes, per thousand steps.
 constexpr std::array<std::pair<Action, std::size_t>, 19> weights{{
-    {Action::type, 300},        {Action::characterKey, 20}, {Action::doubleShift, 110},
-    {Action::doubleShiftTypingOn, 25},
-    {Action::backspace, 90},    {Action::boundaryKey, 30},  {Action::commandKey, 30},
-    {Action::controlKey, 10},   {Action::shiftTap, 20},     {Action::click, 30},
-    {Action::select, 80},       {Action::caret, 30},        {Action::app, 50},
-    {Action::text, 35},         {Action::switchLayout, 50}, {Action::pasteboard, 50},
-    {Action::ignore, 15},       {Action::sound, 5},         {Action::wait, 20},
+    {Action::type, 300},     {Action::characterKey, 20}, {Action::doubleShift, 110}, {Action::doubleShiftTypingOn, 25},
+    {Action::backspace, 90}, {Action::boundaryKey, 30},  {Action::commandKey, 30},   {Action::controlKey, 10},
+    {Action::shiftTap, 20},  {Action::click, 30},        {Action::select, 80},       {Action::caret, 30},
+    {Action::app, 50},       {Action::text, 35},         {Action::switchLayout, 50}, {Action::pasteboard, 50},
+    {Action::ignore, 15},    {Action::sound, 5},         {Action::wait, 20},
 }};
 
 /// Beyond this the user starts a new document: fields stay small enough to check after every step.
@@ -137,10 +134,7 @@ std::string SessionGenerator::typing() {
 Step SessionGenerator::characterKey() {
     // A key of the main block (not Return, Tab, Space, Delete or the ISO key), with Caps Lock,
     // Option or Shift.
-    std::uint16_t code = keys::isoSection;
-    while (code == keys::isoSection || code == keys::returnKey || code == keys::tab || code == keys::space)
-        code = static_cast<std::uint16_t>(below(keys::deleteKey));
-    steps::Key key{code};
+    steps::Key key{keys::characterKeys[below(keys::characterKeys.size())]};
     switch (below(5)) {
         case 0:
             key.caps = true;

@@ -48,8 +48,8 @@ SoakReport soak(std::uint64_t seed, const SoakOptions& options) {
     const auto outcome = run(steps);
     if (outcome.result == Outcome::Result::passed) return report;
     // A generated session the runner refuses is the generator's fault: report it as such.
-    report.failure = outcome.result == Outcome::Result::failed ? outcome.failure
-                                                                : Failure{0, "model", "refused: " + outcome.error};
+    report.failure =
+        outcome.result == Outcome::Result::failed ? outcome.failure : Failure{0, "model", "refused: " + outcome.error};
     if (outcome.result != Outcome::Result::failed) return report;
     Minimiser minimiser(run, report.failure->kind, options.maxMinimiseRuns, options.maxMinimiseSeconds);
     report.minimal = minimiser.minimise(steps, outcome.failure);

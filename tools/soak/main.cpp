@@ -4,7 +4,6 @@
 #include "tools/soak/Soak.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -62,17 +61,17 @@ std::optional<Arguments> parse(int argc, char** argv) {
 }
 
 /// Prints the failure and writes its script; returns where.
-std::string reportFailure(const parlivox::soak::SoakReport& report, const std::string& directory) {
+void reportFailure(const parlivox::soak::SoakReport& report, const std::string& directory) {
     const auto& f = *report.failure;
     std::cout << "seed " << report.seed << ": FAILED (" << f.kind << ") after step " << f.step + 1 << " of "
               << report.steps << ": " << f.message << "\n";
-    if (report.minimal.empty()) return {};
-    const auto path = (std::filesystem::path(directory) / ("soak-seed-" + std::to_string(report.seed) + ".sim")).string();
+    if (report.minimal.empty()) return;
+    const auto path =
+        (std::filesystem::path(directory) / ("soak-seed-" + std::to_string(report.seed) + ".sim")).string();
     std::ofstream(path) << report.minimalScript();
     std::cout << "shortest script found (" << report.minimal.size() << " steps, " << report.minimiseRuns
               << " runs to find it), written to " << path << ":\n"
               << report.minimalScript() << std::flush;
-    return path;
 }
 
 }  // namespace
