@@ -4,7 +4,7 @@ namespace parlivox::app {
 
 PasswordFocus::PasswordFocus(atspi::AtspiAccessibility& accessibility, x11::X11Desktop& desktop)
     : accessibility_(accessibility), desktop_(desktop) {
-    accessibility_.setFocusObserver([this] { update(); });
+    focusObserver_ = accessibility_.addFocusObserver([this] { update(); });
     activationObserver_ = desktop_.workspace().addActivationObserver([this] {
         followFront();
         update();
@@ -21,8 +21,6 @@ void PasswordFocus::followFront() {
 }
 
 PasswordFocus::~PasswordFocus() {
-    accessibility_.setFocusObserver(nullptr);
-    desktop_.workspace().removeActivationObserver(activationObserver_);
     desktop_.setPasswordFieldFocused(false);
 }
 

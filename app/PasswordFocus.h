@@ -23,7 +23,8 @@ private:
 
     atspi::AtspiAccessibility& accessibility_;
     x11::X11Desktop& desktop_;
-    std::uint64_t activationObserver_ = 0;
+    platform::Subscription focusObserver_;
+    platform::Subscription activationObserver_;
 };
 
 }  // namespace parlivox::app

@@ -1,6 +1,6 @@
 #include "app/QtDefaultsStore.h"
 
-#include "app/Locations.h"
+#include "shell/Locations.h"
 
 #include <QStringList>
 
@@ -9,7 +9,7 @@ namespace parlivox::app {
 QtDefaultsStore::QtDefaultsStore(const std::filesystem::path& file)
     : settings_(QString::fromStdString(file.string()), QSettings::IniFormat) {}
 
-std::filesystem::path QtDefaultsStore::userFile() { return Locations::configHome() / "parlivox" / "parlivox.conf"; }
+std::filesystem::path QtDefaultsStore::userFile() { return shell::Locations::configHome() / "parlivox" / "parlivox.conf"; }
 
 std::optional<platform::DefaultsValue> QtDefaultsStore::object(const std::string& key) {
     return typed(settings_.value(QString::fromStdString(key)));

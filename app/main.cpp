@@ -1,16 +1,16 @@
 #include "app/AccessibilityBusPermission.h"
-#include "app/AppDelegate.h"
+#include "shell/AppDelegate.h"
 #include "app/CanberraSoundService.h"
-#include "app/CommandLine.h"
-#include "app/Locations.h"
+#include "shell/CommandLine.h"
+#include "shell/Locations.h"
 #include "app/PasswordFocus.h"
-#include "app/ProcProcessTable.h"
+#include "shell/ProcProcessTable.h"
 #include "app/QtDefaultsStore.h"
 #include "app/QtPasteboard.h"
 #include "app/QtRuntime.h"
 #include "app/QuitOnSignal.h"
-#include "app/WaylandSession.h"
-#include "app/XdgAutostart.h"
+#include "shell/WaylandSession.h"
+#include "shell/XdgAutostart.h"
 #include "backends/atspi/AtspiAccessibility.h"
 #include "backends/x11/X11Desktop.h"
 #include "logging/LogEcho.h"
@@ -30,7 +30,7 @@
 using namespace parlivox;
 
 int main(int argc, char** argv) {
-    const auto commandLine = app::CommandLine::parse({argv + 1, argv + argc});
+    const auto commandLine = shell::CommandLine::parse({argv + 1, argv + argc});
     if (commandLine.exitStatus) {
         (*commandLine.exitStatus == 0 ? std::cout : std::cerr) << commandLine.message;
         return *commandLine.exitStatus;
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         Logger::shared().setEnabled(true);
         echo.emplace(Logger::shared(), std::cout);
     }
-    if (app::isWaylandSession()) {
+    if (shell::isWaylandSession()) {
         Logger::shared().log("Desktop: a Wayland session, only X11 windows (XWayland) are watched");
         std::cerr << "parlivox: this is a Wayland session; only X11 windows (XWayland) are watched and corrected\n";
     }
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     // On X11 any client may watch and send input: the display that opened above is the permission.
     atspi::AtspiAccessibility accessibility({.trusted = [] { return true; }});
     app::QtDefaultsStore defaults(app::QtDefaultsStore::userFile());
-    app::CanberraSoundService sounds({{SoundPlayer::switchSoundName, app::Locations::dataDirectory() / "switch.wav"}});
+    app::CanberraSoundService sounds({{SoundPlayer::switchSoundName, shell::Locations::dataDirectory() / "switch.wav"}});
     x11::X11Desktop::Options options;
     options.pasteboard = &pasteboard;
     options.accessibility = &accessibility;
@@ -82,13 +82,13 @@ int main(int argc, char** argv) {
     }
     app::PasswordFocus passwordFocus(accessibility, *desktop);
 
-    auto loginItems = app::XdgAutostart::forThisProgram();
+    auto loginItems = shell::XdgAutostart::forThisProgram();
     app::AccessibilityBusPermission permission;
-    app::ProcProcessTable processes;
+    shell::ProcProcessTable processes;
     ui::WelcomeWindowController welcome({AppSettings::shared(), loginItems, permission, *runtime});
     // Made on the first "Logs": until then the program keeps no window.
     std::unique_ptr<ui::LogWindowController> logs;
-    app::StatusMenu::Commands commands{
+    shell::StatusMenu::Commands commands{
         .showSettings = [&] { welcome.showWindow(false); },
         .showLogs =
             [&] {
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
             },
         .quit = [] { QCoreApplication::quit(); },
     };
-    auto delegate = app::AppDelegate::create({
+    auto delegate = shell::AppDelegate::create({
         .processes = processes,
         .accessibility = accessibility,
         .settings = AppSettings::shared(),

@@ -23,8 +23,7 @@ public:
     std::optional<platform::RunningApplication> frontmostApplication() override {
         return platform::RunningApplication{"parlivox-testwindow", process_};
     }
-    std::uint64_t addActivationObserver(std::function<void()>) override { return 0; }
-    void removeActivationObserver(std::uint64_t) override {}
+    platform::Subscription addActivationObserver(std::function<void()>) override { return {}; }
 
 private:
     std::int32_t process_;

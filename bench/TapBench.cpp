@@ -1,6 +1,6 @@
 #include "backends/sim/SimDesktop.h"
 #include "keyboard/KeyboardMonitor.h"
-#include "keyboard/SyntheticEventTag.h"
+#include "platform/EventTap.h"
 #include "logging/Logger.h"
 #include "platform/KeyCodes.h"
 
@@ -51,7 +51,7 @@ void BM_TapTaggedEvent(benchmark::State& state) {
         return;
     }
     platform::Event event(platform::keyDown, platform::KeyCodes::a);
-    event.setIntegerValueField(platform::eventSourceUserData, syntheticEventTag);
+    event.setIntegerValueField(platform::eventSourceUserData, platform::syntheticEventTag);
     for (auto _ : state) benchmark::DoNotOptimize(&(*running.callback)(platform::keyDown, event));
     if (!running.monitor->keyBuffer().isEmpty()) state.SkipWithError("a tagged event was buffered");
 }

@@ -1,6 +1,6 @@
 #include "keyboard/KeySimulator.h"
 
-#include "keyboard/SyntheticEventTag.h"
+#include "platform/EventTap.h"
 #include "platform/KeyCodes.h"
 #include "platform/Platform.h"
 #include "text/Character.h"
@@ -12,7 +12,7 @@ namespace {
 void markSynthetic(platform::Event& event) {
     // Flags cleared so a Shift the user still holds does not turn the typing into shortcuts.
     event.setFlags(0);
-    event.setIntegerValueField(platform::eventSourceUserData, syntheticEventTag);
+    event.setIntegerValueField(platform::eventSourceUserData, platform::syntheticEventTag);
 }
 
 }  // namespace

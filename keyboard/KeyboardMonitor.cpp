@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "keyboard/SyntheticEventTag.h"
+#include "platform/EventTap.h"
 #include "logging/Logger.h"
 #include "platform/KeyCodes.h"
 #include "platform/KeyTranslation.h"
@@ -69,7 +69,6 @@ void KeyboardMonitor::stop() {
     eventTap_.reset();
     runLoopSource_.reset();
     layoutMapping_.stopLayoutChangeNotifications();
-    if (workspace_ && activationObserver_) workspace_->removeActivationObserver(*activationObserver_);
     activationObserver_.reset();
 }
 
@@ -82,7 +81,7 @@ platform::Event& KeyboardMonitor::tapCallback(std::uint32_t type, platform::Even
 }
 
 platform::Event& KeyboardMonitor::handleEvent(std::uint32_t type, platform::Event& event) {
-    if (event.integerValueField(platform::eventSourceUserData) == syntheticEventTag) return event;
+    if (event.integerValueField(platform::eventSourceUserData) == platform::syntheticEventTag) return event;
     // While a conversion runs, neither the program's own events nor the user's keys may count.
     if (isSimulating_) return event;
     // Keys typed during a conversion arrive afterwards, with the text, but their Shift taps must

@@ -98,7 +98,7 @@ private:
     runtime::Runtime& runtime_;
     platform::EventSystem* eventSystem_ = nullptr;
     platform::Workspace* workspace_ = nullptr;
-    std::optional<std::uint64_t> activationObserver_;
+    platform::Subscription activationObserver_;
 };
 
 }  // namespace parlivox

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "layout/LayoutTypes.h"
+#include "platform/Subscription.h"
 #include "platform/InputSources.h"
 
 #include <cstdint>
@@ -117,9 +118,7 @@ private:
     // Reused by every key press, which then allocates nothing.
     std::vector<text::Character> typed_;
 
-    platform::NotificationCenter* notificationCenter_ = nullptr;
-    std::optional<std::uint64_t> notificationToken_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Subscription layoutChanges_;
 };
 
 }  // namespace parlivox

@@ -25,11 +25,7 @@ const std::unordered_map<CurrentLayout, std::string>& fallbackSourceID() {
 
 LayoutMapping::LayoutMapping() = default;
 
-LayoutMapping::~LayoutMapping() {
-    // A centre that is no longer installed may be gone with its backend.
-    if (notificationToken_ && platform::services().distributedNotifications == notificationCenter_)
-        stopLayoutChangeNotifications();
-}
+LayoutMapping::~LayoutMapping() = default;
 
 template <typename T>
 std::optional<T> LayoutMapping::property(const InputSourceRef& source, InputSourceProperty key) {
@@ -122,22 +118,16 @@ void LayoutMapping::adoptCurrentSource() {
 void LayoutMapping::startLayoutChangeNotifications() {
     adoptCurrentSource();
     Logger::shared().log(std::string("Layout: initial layout is ") + rawValue(cachedLayout_));
-    if (notificationToken_) stopLayoutChangeNotifications();
-    notificationCenter_ = platform::services().distributedNotifications;
-    if (notificationCenter_ == nullptr) return;
-    // Held weakly: a centre this mapping could not unregister from (another backend installed by
-    // then) may still deliver after the mapping is gone.
-    notificationToken_ = notificationCenter_->addObserver(platform::selectedInputSourcesChangedNotification,
-                                                          [this, alive = std::weak_ptr<bool>(alive_)] {
-                                                              if (alive.lock()) inputSourceChanged();
-                                                          });
+    auto* notificationCenter = platform::services().distributedNotifications;
+    if (notificationCenter == nullptr) {
+        layoutChanges_.reset();
+        return;
+    }
+    layoutChanges_ = notificationCenter->addObserver(platform::selectedInputSourcesChangedNotification,
+                                                     [this] { inputSourceChanged(); });
 }
 
-void LayoutMapping::stopLayoutChangeNotifications() {
-    if (notificationToken_ && notificationCenter_ != nullptr) notificationCenter_->removeObserver(*notificationToken_);
-    notificationToken_.reset();
-    notificationCenter_ = nullptr;
-}
+void LayoutMapping::stopLayoutChangeNotifications() { layoutChanges_.reset(); }
 
 void LayoutMapping::inputSourceChanged() { refreshLayoutState(); }
 

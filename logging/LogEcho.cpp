@@ -7,7 +7,6 @@ LogEcho::LogEcho(Logger& logger, std::ostream& out) : logger_(logger), out_(out)
     observer_ = logger_.addObserver([this] { printNewEntries(); });
 }
 
-LogEcho::~LogEcho() { logger_.removeObserver(observer_); }
 
 void LogEcho::printNewEntries() {
     const auto& entries = logger_.entries();

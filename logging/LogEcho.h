@@ -13,7 +13,7 @@ namespace parlivox {
 class LogEcho {
 public:
     LogEcho(Logger& logger, std::ostream& out);
-    ~LogEcho();
+    ~LogEcho() = default;
     LogEcho(const LogEcho&) = delete;
     LogEcho& operator=(const LogEcho&) = delete;
 
@@ -23,7 +23,7 @@ public:
 private:
     Logger& logger_;
     std::ostream& out_;
-    std::uint64_t observer_ = 0;
+    platform::Subscription observer_;
     std::size_t printed_ = 0;
 };
 

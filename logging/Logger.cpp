@@ -160,18 +160,8 @@ void Logger::setEnabled(bool enabled) {
     announce();
 }
 
-std::uint64_t Logger::addObserver(Observer observer) {
-    const auto token = nextObserver_++;
-    observers_.emplace(token, std::move(observer));
-    return token;
-}
+platform::Subscription Logger::addObserver(Observer observer) { return observers_.add(std::move(observer)); }
 
-void Logger::removeObserver(std::uint64_t token) { observers_.erase(token); }
-
-void Logger::announce() {
-    // A copy: an observer may remove itself.
-    auto observers = observers_;
-    for (auto& [token, observer] : observers) observer();
-}
+void Logger::announce() { observers_.notify(); }
 
 }  // namespace parlivox

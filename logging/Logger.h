@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Subscription.h"
 #include "runtime/Runtime.h"
 
 #include <atomic>
@@ -59,8 +60,7 @@ public:
 
     /// Observers are told on the main thread after each change of `isEnabled` or `entries`.
     using Observer = std::function<void()>;
-    std::uint64_t addObserver(Observer observer);
-    void removeObserver(std::uint64_t token);
+    platform::Subscription addObserver(Observer observer);
 
 private:
     explicit Logger(runtime::Runtime& runtime);
@@ -89,8 +89,7 @@ private:
     std::shared_ptr<runtime::Timer> flushTimer_;
     std::mutex sharedMutex_;  // guards the three above
 
-    std::map<std::uint64_t, Observer> observers_;
-    std::uint64_t nextObserver_ = 1;
+    platform::ObserverList<> observers_;
 };
 
 }  // namespace parlivox

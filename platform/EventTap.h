@@ -61,6 +61,11 @@ public:
 /// No conversion takes this long; a keyboard held longer would look dead to the user.
 inline constexpr double userInputHoldLimit = 3.0;
 
+/// Written into the source user-data field (42) of every event the key simulator posts, so the
+/// event tap can recognise the program's own typing. "PrlvxKey" in ASCII: a value no ordinary
+/// keyboard event carries there.
+inline constexpr std::int64_t syntheticEventTag = 0x50726C76784B6579;
+
 /// The user-data field (42) of a key event handed on after a hold: the user typed it while the
 /// keyboard was held. "PrlvHeld" in ASCII.
 inline constexpr std::int64_t heldInputTag = 0x50726C7648656C64;

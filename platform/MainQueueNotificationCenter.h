@@ -3,7 +3,6 @@
 #include "platform/Workspace.h"
 #include "runtime/Runtime.h"
 
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,27 +18,19 @@ public:
     MainQueueNotificationCenter(const MainQueueNotificationCenter&) = delete;
     MainQueueNotificationCenter& operator=(const MainQueueNotificationCenter&) = delete;
 
-    std::uint64_t addObserver(const std::string& name, std::function<void()> handler) override;
-    void removeObserver(std::uint64_t token) override;
+    Subscription addObserver(const std::string& name, std::function<void()> handler) override;
 
     /// Any thread. Observers removed before the delivery, or a centre gone by then, see nothing.
     void post(const std::string& name);
 
-    std::size_t observerCount() const { return state_->observers.size(); }
+    std::size_t observerCount() const;
 
 private:
-    struct Observer {
-        std::string name;
-        std::function<void()> handler;
-    };
-    struct State {
-        std::map<std::uint64_t, Observer> observers;
-        std::uint64_t nextToken = 1;
-    };
+    using Observers = std::map<std::string, ObserverList<>>;
 
     runtime::Runtime& runtime_;
     // Shared with the queued deliveries, which hold it weakly.
-    std::shared_ptr<State> state_ = std::make_shared<State>();
+    std::shared_ptr<Observers> observers_ = std::make_shared<Observers>();
 };
 
 }  // namespace parlivox::platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Subscription.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,18 +20,18 @@ public:
     virtual ~Workspace() = default;
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
 
-    /// `handler` runs on the main thread each time an application becomes active.
-    virtual std::uint64_t addActivationObserver(std::function<void()> handler) = 0;
-    virtual void removeActivationObserver(std::uint64_t token) = 0;
+    /// `handler` runs on the main thread each time an application becomes active, for as long as
+    /// the subscription lives.
+    virtual Subscription addActivationObserver(std::function<void()> handler) = 0;
 };
 
 /// The distributed notification centre: system-wide named notifications.
 class NotificationCenter {
 public:
     virtual ~NotificationCenter() = default;
-    /// `handler` runs on the main thread for every notification of that name.
-    virtual std::uint64_t addObserver(const std::string& name, std::function<void()> handler) = 0;
-    virtual void removeObserver(std::uint64_t token) = 0;
+    /// `handler` runs on the main thread for every notification of that name, for as long as the
+    /// subscription lives.
+    virtual Subscription addObserver(const std::string& name, std::function<void()> handler) = 0;
 };
 
 }  // namespace parlivox::platform

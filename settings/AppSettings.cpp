@@ -32,13 +32,7 @@ void AppSettings::setPlaySoundOnSwitch(bool play) {
     announce();
 }
 
-std::uint64_t AppSettings::addObserver(Observer observer) {
-    const auto token = nextObserver_++;
-    observers_.emplace(token, std::move(observer));
-    return token;
-}
-
-void AppSettings::removeObserver(std::uint64_t token) { observers_.erase(token); }
+platform::Subscription AppSettings::addObserver(Observer observer) { return observers_.add(std::move(observer)); }
 
 platform::DefaultsStore* AppSettings::defaultsStore() const { return store_ ? store_ : platform::services().defaults; }
 
@@ -56,14 +50,6 @@ void AppSettings::write(bool value, const char* key) {
     if (auto* defaults = defaultsStore()) defaults->setBool(value, key);
 }
 
-void AppSettings::announce() {
-    // A copy, so an observer may remove itself while being told.
-    std::vector<Observer> observers;
-    observers.reserve(observers_.size());
-    for (const auto& [token, observer] : observers_) observers.push_back(observer);
-    for (const auto& observer : observers) {
-        if (observer) observer();
-    }
-}
+void AppSettings::announce() { observers_.notify(); }
 
 }  // namespace parlivox

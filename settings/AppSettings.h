@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Subscription.h"
 #include "platform/Defaults.h"
 
 #include <cstdint>
@@ -32,8 +33,7 @@ public:
 
     /// `observer` runs after every assignment to either preference; it re-reads what it needs.
     using Observer = std::function<void()>;
-    std::uint64_t addObserver(Observer observer);
-    void removeObserver(std::uint64_t token);
+    platform::Subscription addObserver(Observer observer);
 
 private:
     /// Reaches the store through the installed platform services on every access.
@@ -47,8 +47,7 @@ private:
     platform::DefaultsStore* store_ = nullptr;  // none: the installed platform's store
     bool showWelcomeOnLaunch_ = true;
     bool playSoundOnSwitch_ = true;
-    std::map<std::uint64_t, Observer> observers_;
-    std::uint64_t nextObserver_ = 1;
+    platform::ObserverList<> observers_;
 };
 
 }  // namespace parlivox

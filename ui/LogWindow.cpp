@@ -72,7 +72,7 @@ LogWindow::LogWindow(Logger& logger, QWidget* parent) : QWidget(parent), logger_
     refresh();
 }
 
-LogWindow::~LogWindow() { logger_.removeObserver(observer_); }
+LogWindow::~LogWindow() = default;
 
 void LogWindow::refreshSoon() {
     if (refreshPending_) return;

@@ -41,7 +41,7 @@ private:
 
     Logger& logger_;
     LogEntriesModel rows_;
-    std::uint64_t observer_ = 0;
+    platform::Subscription observer_;
     bool refreshPending_ = false;
     QCheckBox* enableBox_ = nullptr;
     QPushButton* clearButton_ = nullptr;

@@ -10,7 +10,7 @@
 
 namespace parlivox::ui {
 
-MenuBarController::MenuBarController(platform::LoginItemService& loginItems, app::StatusMenu::Commands commands,
+MenuBarController::MenuBarController(platform::LoginItemService& loginItems, shell::StatusMenu::Commands commands,
                                      QObject* parent)
     : QObject(parent), model_(loginItems, std::move(commands)) {
     setupMenuBar();
@@ -24,8 +24,8 @@ void MenuBarController::setupMenuBar() {
     statusItem_->setToolTip(QStringLiteral("Parlivox"));
 
     menu_ = std::make_unique<QMenu>();
-    using Kind = app::StatusMenu::Item::Kind;
-    for (const auto& item : app::StatusMenu::items()) {
+    using Kind = shell::StatusMenu::Item::Kind;
+    for (const auto& item : shell::StatusMenu::items()) {
         if (item.kind == Kind::separator) {
             menu_->addSeparator();
             continue;
@@ -68,10 +68,10 @@ void MenuBarController::menuWillOpen() {
     launchAtStartItem_->setChecked(model_.isLaunchAtStartChecked());
 }
 
-void MenuBarController::perform(app::StatusMenu::Action action) {
+void MenuBarController::perform(shell::StatusMenu::Action action) {
     model_.perform(action);
     // Toggling checked the item by itself; it must show the status the request left.
-    if (action == app::StatusMenu::Action::toggleLaunchAtStart)
+    if (action == shell::StatusMenu::Action::toggleLaunchAtStart)
         launchAtStartItem_->setChecked(model_.isLaunchAtStartChecked());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/StatusMenu.h"
+#include "shell/StatusMenu.h"
 #include "platform/LoginItems.h"
 
 #include <QAction>
@@ -19,7 +19,7 @@ class MenuBarController : public QObject {
     Q_OBJECT
 
 public:
-    MenuBarController(platform::LoginItemService& loginItems, app::StatusMenu::Commands commands,
+    MenuBarController(platform::LoginItemService& loginItems, shell::StatusMenu::Commands commands,
                       QObject* parent = nullptr);
     ~MenuBarController() override;
 
@@ -35,9 +35,9 @@ public:
 
 private:
     void setupMenuBar();
-    void perform(app::StatusMenu::Action action);
+    void perform(shell::StatusMenu::Action action);
 
-    app::StatusMenu model_;
+    shell::StatusMenu model_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> statusItem_;
     QAction* launchAtStartItem_ = nullptr;

@@ -88,10 +88,7 @@ WelcomeWindow::WelcomeWindow(Services services, bool showDontShowCheckbox, QWidg
     settingsObserver_ = services_.settings.addObserver([this] { showSettings(); });
 }
 
-WelcomeWindow::~WelcomeWindow() {
-    stopPolling();
-    services_.settings.removeObserver(settingsObserver_);
-}
+WelcomeWindow::~WelcomeWindow() { stopPolling(); }
 
 QWidget* WelcomeWindow::useCaseRow(Symbols::Symbol symbol, const QString& title, const QString& description) {
     auto* row = new QWidget(this);

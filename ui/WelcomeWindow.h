@@ -67,7 +67,7 @@ private:
     Services services_;
     bool accessibilityGranted_ = false;
     std::shared_ptr<runtime::Timer> pollTimer_;
-    std::uint64_t settingsObserver_ = 0;
+    platform::Subscription settingsObserver_;
 
     QLabel* permissionIcon_ = nullptr;
     QPushButton* openSettingsButton_ = nullptr;

@@ -53,7 +53,7 @@ void AtspiAccessibility::focusChanged(AtspiEvent* event, void* data) {
         }
     }
     if (event != nullptr) g_boxed_free(ATSPI_TYPE_EVENT, event);
-    if (self->focusObserver_) self->focusObserver_();
+    self->focusObservers_.notify();
 }
 
 bool AtspiAccessibility::isProcessTrusted() { return options_.trusted && options_.trusted(); }

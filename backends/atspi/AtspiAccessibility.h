@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Accessibility.h"
+#include "platform/Subscription.h"
 
 #include <chrono>
 #include <cstdint>
@@ -56,7 +57,9 @@ public:
     /// reported none (it had the focus before this program started), the one a search finds.
     void findFocus(std::int32_t processIdentifier);
     /// Runs on the main thread after each focus change AT-SPI reports.
-    void setFocusObserver(std::function<void()> observer) { focusObserver_ = std::move(observer); }
+    platform::Subscription addFocusObserver(std::function<void()> observer) {
+        return focusObservers_.add(std::move(observer));
+    }
 
     /// Shared by the elements, which may outlive a request but not the service's state.
     struct Session;
@@ -68,7 +71,7 @@ private:
     bool available_ = false;
     std::shared_ptr<Session> session_;
     AtspiEventListener* listener_ = nullptr;
-    std::function<void()> focusObserver_;
+    platform::ObserverList<> focusObservers_;
 };
 
 }  // namespace parlivox::atspi

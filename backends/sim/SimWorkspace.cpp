@@ -51,16 +51,7 @@ void SimWorkspace::activate(SimApplication& application) {
 void SimWorkspace::notifyActivation() {
     std::weak_ptr<bool> alive = alive_;
     runtime_.async([this, alive] {
-        if (!alive.lock()) return;
-        // Observers may remove themselves, or others, while being told.
-        std::vector<std::uint64_t> tokens;
-        for (const auto& [token, handler] : observers_) tokens.push_back(token);
-        for (auto token : tokens) {
-            auto found = observers_.find(token);
-            if (found == observers_.end()) continue;
-            auto handler = found->second;
-            handler();
-        }
+        if (alive.lock()) observers_.notify();
     });
 }
 
@@ -69,12 +60,8 @@ std::optional<platform::RunningApplication> SimWorkspace::frontmostApplication()
     return platform::RunningApplication{frontmost_->localizedName(), frontmost_->processIdentifier()};
 }
 
-std::uint64_t SimWorkspace::addActivationObserver(std::function<void()> handler) {
-    const auto token = nextToken_++;
-    observers_.emplace(token, std::move(handler));
-    return token;
+platform::Subscription SimWorkspace::addActivationObserver(std::function<void()> handler) {
+    return observers_.add(std::move(handler));
 }
-
-void SimWorkspace::removeActivationObserver(std::uint64_t token) { observers_.erase(token); }
 
 }  // namespace parlivox::sim

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,8 +37,7 @@ public:
 
     // platform::Workspace
     std::optional<platform::RunningApplication> frontmostApplication() override;
-    std::uint64_t addActivationObserver(std::function<void()> handler) override;
-    void removeActivationObserver(std::uint64_t token) override;
+    platform::Subscription addActivationObserver(std::function<void()> handler) override;
 
     std::size_t activationObserverCount() const { return observers_.size(); }
 
@@ -51,8 +49,7 @@ private:
     std::vector<std::unique_ptr<SimApplication>> applications_;
     SimApplication* frontmost_ = nullptr;
     std::int32_t nextProcessIdentifier_ = 1001;
-    std::map<std::uint64_t, std::function<void()>> observers_;
-    std::uint64_t nextToken_ = 1;
+    platform::ObserverList<> observers_;
 };
 
 }  // namespace parlivox::sim

@@ -1,6 +1,6 @@
 #include "backends/x11/X11EventTranslator.h"
 
-#include "keyboard/SyntheticEventTag.h"
+#include "platform/EventTap.h"
 
 namespace parlivox::x11 {
 
@@ -9,7 +9,7 @@ namespace {
 std::size_t index(ModifierRole role) { return static_cast<std::size_t>(role); }
 
 platform::Event tagged(platform::Event event) {
-    event.setIntegerValueField(platform::eventSourceUserData, syntheticEventTag);
+    event.setIntegerValueField(platform::eventSourceUserData, platform::syntheticEventTag);
     return event;
 }
 

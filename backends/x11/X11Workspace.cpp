@@ -8,9 +8,7 @@ void X11Workspace::activeWindowChanged(std::optional<WindowOwner> owner) {
     const bool changed = !frontmost_ || !frontmost_->sameApplication(*owner);
     frontmost_ = std::move(owner);
     if (!changed) return;
-    // A copy: an observer may remove itself.
-    auto observers = observers_;
-    for (auto& [token, observer] : observers) observer();
+    observers_.notify();
 }
 
 std::optional<platform::RunningApplication> X11Workspace::frontmostApplication() {
@@ -22,12 +20,8 @@ std::optional<platform::RunningApplication> X11Workspace::frontmostApplication()
     return application;
 }
 
-std::uint64_t X11Workspace::addActivationObserver(std::function<void()> handler) {
-    const auto token = nextToken_++;
-    observers_.emplace(token, std::move(handler));
-    return token;
+platform::Subscription X11Workspace::addActivationObserver(std::function<void()> handler) {
+    return observers_.add(std::move(handler));
 }
-
-void X11Workspace::removeActivationObserver(std::uint64_t token) { observers_.erase(token); }
 
 }  // namespace parlivox::x11

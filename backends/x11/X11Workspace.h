@@ -3,9 +3,7 @@
 #include "backends/x11/X11Windows.h"
 #include "platform/Workspace.h"
 
-#include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 
 namespace parlivox::x11 {
@@ -23,13 +21,11 @@ public:
     const std::optional<WindowOwner>& frontmost() const { return frontmost_; }
 
     std::optional<platform::RunningApplication> frontmostApplication() override;
-    std::uint64_t addActivationObserver(std::function<void()> handler) override;
-    void removeActivationObserver(std::uint64_t token) override;
+    platform::Subscription addActivationObserver(std::function<void()> handler) override;
 
 private:
     std::optional<WindowOwner> frontmost_;
-    std::map<std::uint64_t, std::function<void()>> observers_;
-    std::uint64_t nextToken_ = 1;
+    platform::ObserverList<> observers_;
 };
 
 }  // namespace parlivox::x11

@@ -1,7 +1,7 @@
 #include "keyboard/KeySimulator.h"
 
 #include "backends/sim/SimDesktop.h"
-#include "keyboard/SyntheticEventTag.h"
+#include "platform/EventTap.h"
 #include "platform/KeyCodes.h"
 #include "runtime/Runtime.h"
 #include "support/TestSupport.h"
@@ -177,7 +177,7 @@ TEST_F(KeySimulatorTest, EveryEventIsTaggedAndCarriesNoFlagsEvenWhileShiftIsHeld
     ASSERT_EQ(posted.size(), 2u * 2 + 6u * 2);
     for (const auto& event : posted) {
         EXPECT_EQ(event.event.flags(), 0u);
-        EXPECT_EQ(event.event.integerValueField(platform::eventSourceUserData), syntheticEventTag);
+        EXPECT_EQ(event.event.integerValueField(platform::eventSourceUserData), platform::syntheticEventTag);
     }
     EXPECT_EQ(desktop.editor().text(), "Привет");
 }

@@ -1,7 +1,7 @@
 #include "keyboard/KeyboardMonitor.h"
 
 #include "backends/sim/SimDesktop.h"
-#include "keyboard/SyntheticEventTag.h"
+#include "platform/EventTap.h"
 #include "layout/LayoutDesk.h"
 #include "platform/KeyCodes.h"
 #include "support/TestSupport.h"
@@ -105,7 +105,7 @@ protected:
 };
 
 Event tagged(Event event) {
-    event.setIntegerValueField(platform::eventSourceUserData, syntheticEventTag);
+    event.setIntegerValueField(platform::eventSourceUserData, platform::syntheticEventTag);
     return event;
 }
 

@@ -178,15 +178,14 @@ TEST_F(LayoutStateTest, AMappingGoneBeforeItsNoticeArrivesHearsNothing) {
     const auto ru = desk.sources.addLayout("ru");
     auto mapping = std::make_unique<LayoutMapping>();
     mapping->startLayoutChangeNotifications();
-    // While another backend's services are installed the mapping cannot unregister itself: the
-    // notice still reaches the centre's observers after the mapping is gone.
+    desk.sources.select(ru);  // the notice is on its way
+    // Gone while another backend's services are installed: its subscription still ends.
     {
         platform::ScopedServices elsewhere(platform::Services{});
         mapping.reset();
     }
-    desk.sources.select(ru);
+    EXPECT_EQ(desk.notifications.observerCount(), 0u);
     test::virtualRuntime().runUntilIdle();
-    EXPECT_EQ(desk.notifications.observerCount(), 1u);
 }
 
 }  // namespace

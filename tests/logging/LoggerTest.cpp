@@ -19,7 +19,7 @@ class LoggerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         logger->setEnabled(true);
-        logger->addObserver([this] { ++changes; });
+        subscription = logger->addObserver([this] { ++changes; });
     }
 
     std::vector<std::string> messages() const {
@@ -31,6 +31,7 @@ protected:
     runtime::VirtualRuntime rt;
     std::shared_ptr<Logger> logger = Logger::create(rt);
     int changes = 0;
+    platform::Subscription subscription;
 };
 
 const std::string& sep() { return Logger::separatorLine(); }
@@ -204,7 +205,7 @@ TEST(LoggerThreads, ConcurrentLinesFromManyThreadsAreAllPublishedInEachThreadsOr
     auto logger = Logger::create(rt);
     logger->setEnabled(true);
     constexpr int threads = 8, perThread = 100;
-    logger->addObserver([&] {
+    const auto subscription = logger->addObserver([&] {
         if (logger->entries().size() == threads * perThread) rt.quit();
     });
     std::vector<std::thread> workers;

@@ -15,9 +15,9 @@ TEST(MainQueueNotificationCenter, DeliversOnTheMainQueueToObserversOfThatName) {
     auto& runtime = test::virtualRuntime();
     MainQueueNotificationCenter center(runtime);
     std::vector<std::string> seen;
-    center.addObserver("A", [&] { seen.push_back("A1"); });
-    center.addObserver("B", [&] { seen.push_back("B"); });
-    center.addObserver("A", [&] { seen.push_back("A2"); });
+    const auto a1 = center.addObserver("A", [&] { seen.push_back("A1"); });
+    const auto b = center.addObserver("B", [&] { seen.push_back("B"); });
+    const auto a2 = center.addObserver("A", [&] { seen.push_back("A2"); });
 
     center.post("A");
     EXPECT_TRUE(seen.empty());  // not synchronously
@@ -25,35 +25,37 @@ TEST(MainQueueNotificationCenter, DeliversOnTheMainQueueToObserversOfThatName) {
     EXPECT_EQ(seen, (std::vector<std::string>{"A1", "A2"}));
 }
 
-TEST(MainQueueNotificationCenter, RemovedObserversAndAGoneCentreDeliverNothing) {
+TEST(MainQueueNotificationCenter, EndedSubscriptionsAndAGoneCentreDeliverNothing) {
     auto& runtime = test::virtualRuntime();
     int calls = 0;
+    Subscription outlivesTheCentre;
     {
         MainQueueNotificationCenter center(runtime);
-        const auto token = center.addObserver("A", [&] { ++calls; });
+        auto subscription = center.addObserver("A", [&] { ++calls; });
         center.post("A");
-        center.removeObserver(token);
+        subscription.reset();
         EXPECT_EQ(center.observerCount(), 0u);
         runtime.runUntilIdle();
         EXPECT_EQ(calls, 0);
 
-        center.addObserver("A", [&] { ++calls; });
+        outlivesTheCentre = center.addObserver("A", [&] { ++calls; });
         center.post("A");
     }
     runtime.runUntilIdle();
     EXPECT_EQ(calls, 0);
+    outlivesTheCentre.reset();  // the centre is gone: nothing to end, nothing touched
 }
 
 TEST(MainQueueNotificationCenter, AnObserverMayRemoveItselfWhileBeingTold) {
     auto& runtime = test::virtualRuntime();
     MainQueueNotificationCenter center(runtime);
     int first = 0, second = 0;
-    std::uint64_t token = 0;
-    token = center.addObserver("A", [&] {
+    Subscription firstSubscription;
+    firstSubscription = center.addObserver("A", [&] {
         ++first;
-        center.removeObserver(token);
+        firstSubscription.reset();
     });
-    center.addObserver("A", [&] { ++second; });
+    const auto secondSubscription = center.addObserver("A", [&] { ++second; });
     center.post("A");
     center.post("A");
     runtime.runUntilIdle();

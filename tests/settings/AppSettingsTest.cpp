@@ -103,13 +103,13 @@ TEST(AppSettingsTest, ObserversHearEveryAssignment) {
     sim::SimDefaultsStore store;
     AppSettings settings(store);
     std::vector<std::pair<bool, bool>> seen;
-    const auto token =
+    auto subscription =
         settings.addObserver([&] { seen.emplace_back(settings.showWelcomeOnLaunch(), settings.playSoundOnSwitch()); });
 
     settings.setShowWelcomeOnLaunch(false);
     settings.setPlaySoundOnSwitch(false);
     settings.setPlaySoundOnSwitch(false);
-    settings.removeObserver(token);
+    subscription.reset();
     settings.setPlaySoundOnSwitch(true);
 
     EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{{false, true}, {false, false}, {false, false}}));

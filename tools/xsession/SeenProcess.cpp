@@ -1,6 +1,6 @@
 #include "tools/xsession/SeenProcess.h"
 
-#include "app/ProcStat.h"
+#include "shell/ProcStat.h"
 
 #include <dirent.h>
 #include <signal.h>
@@ -10,13 +10,13 @@
 namespace parlivox::xsession {
 
 std::optional<SeenProcess> SeenProcess::find(pid_t pid) {
-    auto stat = app::ProcStat::read(pid);
+    auto stat = shell::ProcStat::read(pid);
     if (!stat) return std::nullopt;
     return SeenProcess{pid, std::move(stat->name), stat->startTime};
 }
 
 bool SeenProcess::isRunning() const {
-    const auto stat = app::ProcStat::read(pid);
+    const auto stat = shell::ProcStat::read(pid);
     return stat && stat->startTime == startTime && !stat->hasEnded();
 }
 

@@ -85,7 +85,8 @@ TEST_F(SimInputSourcesTest, SelectingMakesCurrentAndNotifiesOnTheMainQueue) {
     EXPECT_EQ(service.currentKeyboardInputSource(), us);  // the first enabled source
 
     int notices = 0;
-    notifications.addObserver(platform::selectedInputSourcesChangedNotification, [&] { ++notices; });
+    const auto subscription =
+        notifications.addObserver(platform::selectedInputSourcesChangedNotification, [&] { ++notices; });
     EXPECT_EQ(service.select(ru), 0);
     EXPECT_EQ(service.currentKeyboardInputSource(), ru);
     EXPECT_EQ(notices, 0);
@@ -98,7 +99,8 @@ TEST_F(SimInputSourcesTest, RefusesWhatCannotBeSelected) {
     const auto us = service.addLayout("us");
     const auto ru = service.addLayout("ru");
     int notices = 0;
-    notifications.addObserver(platform::selectedInputSourcesChangedNotification, [&] { ++notices; });
+    const auto subscription =
+        notifications.addObserver(platform::selectedInputSourcesChangedNotification, [&] { ++notices; });
 
     EXPECT_EQ(service.select(service.find("com.apple.keylayout.Russian")), SimInputSourceService::invalidParameter);
     service.properties(ru).setSelectCapable(false);

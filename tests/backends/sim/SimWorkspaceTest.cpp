@@ -37,7 +37,7 @@ TEST_F(SimWorkspaceTest, ActivationIsAnnouncedOnTheMainQueue) {
     workspace.launch("Editor");
     auto& terminal = workspace.launch("Terminal");
     int told = 0;
-    workspace.addActivationObserver([&] {
+    const auto subscription = workspace.addActivationObserver([&] {
         ++told;
         EXPECT_EQ(workspace.frontmost(), &terminal);
     });
@@ -54,20 +54,20 @@ TEST_F(SimWorkspaceTest, ActivationIsAnnouncedOnTheMainQueue) {
     EXPECT_EQ(told, 1);
 }
 
-TEST_F(SimWorkspaceTest, ARemovedObserverIsNotTold) {
+TEST_F(SimWorkspaceTest, AnObserverWhoseSubscriptionEndedIsNotTold) {
     auto& editor = workspace.launch("Editor");
     auto& terminal = workspace.launch("Terminal");
     std::vector<int> told;
-    std::uint64_t second = 0;
-    workspace.addActivationObserver([&] {
+    platform::Subscription second;
+    const auto first = workspace.addActivationObserver([&] {
         told.push_back(1);
-        workspace.removeActivationObserver(second);
+        second.reset();
     });
     second = workspace.addActivationObserver([&] { told.push_back(2); });
-    const auto third = workspace.addActivationObserver([&] { told.push_back(3); });
+    auto third = workspace.addActivationObserver([&] { told.push_back(3); });
 
     workspace.activate(terminal);
-    workspace.removeActivationObserver(third);
+    third.reset();
     runtime.runReady();
     workspace.activate(editor);
     runtime.runReady();
@@ -90,7 +90,7 @@ TEST_F(SimWorkspaceTest, AnnouncementsOfAWorkspaceThatIsGoneDoNothing) {
         SimWorkspace doomed(runtime);
         doomed.launch("Editor");
         auto& other = doomed.launch("Other");
-        doomed.addActivationObserver([&] { told = true; });
+        const auto subscription = doomed.addActivationObserver([&] { told = true; });
         doomed.activate(other);
     }
     runtime.runReady();

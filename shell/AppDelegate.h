@@ -1,0 +1,61 @@
+#pragma once
+
+#include "keyboard/KeyboardMonitor.h"
+#include "permissions/AccessibilityManager.h"
+#include "platform/Accessibility.h"
+#include "platform/ProcessTable.h"
+#include "runtime/Runtime.h"
+#include "settings/AppSettings.h"
+
+#include <functional>
+#include <memory>
+
+namespace parlivox::shell {
+
+/// What the launch sequence works with: the program gives the desktop's, tests their own.
+struct AppDelegateParts {
+    platform::ProcessTable& processes;
+    platform::Accessibility& accessibility;
+    AppSettings& settings;
+    runtime::Runtime& runtime;
+    /// Puts the status item and its menu on screen, for as long as the result lives. The shell
+    /// only keeps it: the menu bar controller is the UI's.
+    std::function<std::shared_ptr<void>()> makeMenuBarController;
+    /// Opens the welcome window, with or without its "Don't show this window on launch" box.
+    std::function<void(bool showDontShowCheckbox)> showWelcomeWindow;
+    /// The keyboard engine, not yet started.
+    std::function<std::shared_ptr<KeyboardMonitor>()> makeKeyboardMonitor = KeyboardMonitor::create;
+};
+
+/// The program's launch and its end: other copies ended, the status item, the permission gate,
+/// the welcome window when wanted, and the keyboard engine once the process is trusted. Main
+/// thread only.
+class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
+public:
+    using Parts = AppDelegateParts;
+
+    /// The permission's completion holds the delegate weakly, so it lives in a shared_ptr.
+    static std::shared_ptr<AppDelegate> create(Parts parts);
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    /// Once, when the application's loop is ready.
+    void applicationDidFinishLaunching();
+    /// Before the process ends: stops the engine.
+    void applicationWillTerminate();
+
+    const std::shared_ptr<void>& menuBarController() const { return menuBarController_; }
+    const std::shared_ptr<KeyboardMonitor>& keyboardMonitor() const { return keyboardMonitor_; }
+    const std::shared_ptr<AccessibilityManager>& accessibilityManager() const { return accessibilityManager_; }
+
+private:
+    explicit AppDelegate(Parts parts);
+    void startKeyboardMonitor();
+
+    Parts parts_;
+    std::shared_ptr<void> menuBarController_;
+    std::shared_ptr<KeyboardMonitor> keyboardMonitor_;
+    std::shared_ptr<AccessibilityManager> accessibilityManager_;
+};
+
+}  // namespace parlivox::shell

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+
+namespace parlivox::shell {
+
+/// Where the program's own files are and where the user's configuration goes.
+class Locations {
+public:
+    /// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
+    static std::filesystem::path configHome();
+    /// The running program's file.
+    static std::filesystem::path executable();
+    /// share/parlivox beside the program's bin directory: where its sound is installed (and
+    /// where the build puts it, next to the build's app directory).
+    static std::filesystem::path dataDirectory();
+};
+
+}  // namespace parlivox::shell

@@ -1,0 +1,72 @@
+#include "shell/StatusMenu.h"
+
+namespace parlivox::shell {
+
+const std::vector<StatusMenu::Item>& StatusMenu::items() {
+    using Kind = Item::Kind;
+    static const std::vector<Item> menu{
+        {Kind::heading, "Parlivox", "", Action::none, false},
+        {Kind::separator, "", "", Action::none, false},
+        {Kind::command, "Launch at Start", "", Action::toggleLaunchAtStart, true},
+        {Kind::command, "Settings...", ",", Action::showSettings, false},
+        {Kind::separator, "", "", Action::none, false},
+        {Kind::command, "Logs", "l", Action::showLogs, false},
+        {Kind::separator, "", "", Action::none, false},
+        {Kind::command, "Quit", "q", Action::quitApp, false},
+    };
+    return menu;
+}
+
+StatusMenu::StatusMenu(platform::LoginItemService& loginItems, Commands commands)
+    : loginItems_(loginItems), commands_(std::move(commands)) {
+    refreshCheckMark();
+}
+
+void StatusMenu::menuWillOpen() { refreshCheckMark(); }
+
+void StatusMenu::perform(Action action) {
+    switch (action) {
+        case Action::toggleLaunchAtStart:
+            toggleLaunchAtStart();
+            break;
+        case Action::showSettings:
+            showSettings();
+            break;
+        case Action::showLogs:
+            showLogs();
+            break;
+        case Action::quitApp:
+            quitApp();
+            break;
+        case Action::none:
+            break;
+    }
+}
+
+void StatusMenu::toggleLaunchAtStart() {
+    // Failures are not the menu's to report: the check mark tells the outcome.
+    if (loginItems_.status() == platform::LoginItemStatus::enabled) {
+        loginItems_.unregisterItem();
+    } else {
+        loginItems_.registerItem();
+    }
+    refreshCheckMark();
+}
+
+void StatusMenu::showSettings() {
+    if (commands_.showSettings) commands_.showSettings();
+}
+
+void StatusMenu::showLogs() {
+    if (commands_.showLogs) commands_.showLogs();
+}
+
+void StatusMenu::quitApp() {
+    if (commands_.quit) commands_.quit();
+}
+
+void StatusMenu::refreshCheckMark() {
+    launchAtStartChecked_ = loginItems_.status() == platform::LoginItemStatus::enabled;
+}
+
+}  // namespace parlivox::shell

@@ -1,0 +1,231 @@
+#include "app/QtRuntime.h"
+#include "backends/x11/X11Desktop.h"
+#include "platform/EventTap.h"
+#include "platform/KeyCodes.h"
+#include "support/desktop/QtWait.h"
+#include "text/Character.h"
+#include "tools/xsession/PrivateDesktop.h"
+#include "tools/xsession/TestWindowDriver.h"
+#include "tools/xsession/XUser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace parlivox::x11 {
+namespace {
+
+using namespace std::chrono_literals;
+using test::spinUntil;
+namespace K = platform::KeyCodes;
+namespace F = platform::EventFlags;
+
+constexpr std::uint64_t everything = ~std::uint64_t{0} >> 1;
+
+struct Seen {
+    std::uint32_t type;
+    std::int64_t keyCode;
+    std::uint64_t flags;
+    bool tagged;
+    bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& seen) {
+    return out << "{type " << seen.type << ", key " << seen.keyCode << ", flags 0x" << std::hex << seen.flags
+               << std::dec << (seen.tagged ? ", ours}" : "}");
+}
+
+X11Desktop::Options options(const std::string& display) {
+    X11Desktop::Options options;
+    options.display = display;
+    return options;
+}
+
+/// The backend in this process, on a private X server with a text window in front, and a tap
+/// that records everything.
+class X11DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tap = desktop.events().createTap(
+            platform::EventTapLocation::session, platform::TapPlacement::headInsert, platform::TapOptions::listenOnly,
+            everything, [this](std::uint32_t, platform::Event& event) -> platform::Event& {
+                seen.push_back({event.type(), event.integerValueField(platform::keyboardEventKeycode), event.flags(),
+                                event.integerValueField(platform::eventSourceUserData) == platform::syntheticEventTag});
+                return event;
+            });
+        source = desktop.events().createRunLoopSource(tap);
+        desktop.events().addToMainLoop(source);
+        tap->enable(true);
+    }
+
+    /// Posts a key-down carrying text and its key-up, as the key simulator does.
+    void postText(const std::string& text) {
+        platform::Event down(platform::keyDown, K::a);
+        down.setUnicodeString(text::toUtf16(text));
+        desktop.events().post(platform::EventTapLocation::hid, down);
+        desktop.events().post(platform::EventTapLocation::hid, platform::Event(platform::keyUp, K::a));
+    }
+
+    void postKey(std::uint16_t keyCode, std::uint64_t flags = 0) {
+        for (const auto type : {platform::keyDown, platform::keyUp})
+            desktop.events().post(platform::EventTapLocation::hid, platform::Event(type, keyCode, flags));
+    }
+
+    std::vector<Seen> seenKeys(bool tagged) const {
+        std::vector<Seen> keys;
+        for (const auto& event : seen)
+            if (event.tagged == tagged && event.type != platform::flagsChanged) keys.push_back(event);
+        return keys;
+    }
+
+    xsession::PrivateDesktop session;
+    xsession::XUser user{session.display()};
+    xsession::TestWindowDriver window{session, PARLIVOX_TESTWINDOW_PATH};
+    app::QtRuntime runtime;
+    X11Desktop desktop{options(session.display()), runtime};
+    std::vector<Seen> seen;
+    std::shared_ptr<platform::EventTap> tap;
+    std::shared_ptr<platform::RunLoopSource> source;
+};
+
+TEST_F(X11DesktopTest, TheUsersKeysArriveInOrderWithTheirFlags) {
+    user.type("aB");
+    ASSERT_TRUE(spinUntil([&] { return seen.size() >= 6; }, 10s));
+    EXPECT_EQ(seen, (std::vector<Seen>{
+                        {platform::keyDown, K::a, 0, false},
+                        {platform::keyUp, K::a, 0, false},
+                        {platform::flagsChanged, K::leftShift, F::shift, false},
+                        {platform::keyDown, K::b, F::shift, false},
+                        {platform::keyUp, K::b, F::shift, false},
+                        {platform::flagsChanged, K::leftShift, 0, false},
+                    }));
+}
+
+TEST_F(X11DesktopTest, ItsOwnKeysComeBackTaggedAndTheUsersStayTheUsers) {
+    postKey(K::deleteKey);
+    user.type("x");
+    ASSERT_TRUE(spinUntil([&] { return seenKeys(false).size() >= 2 && seenKeys(true).size() >= 2; }, 10s));
+    EXPECT_EQ(seenKeys(true), (std::vector<Seen>{{platform::keyDown, K::deleteKey, 0, true},
+                                                 {platform::keyUp, K::deleteKey, 0, true}}));
+    EXPECT_EQ(seenKeys(false),
+              (std::vector<Seen>{{platform::keyDown, K::x, 0, false}, {platform::keyUp, K::x, 0, false}}));
+}
+
+TEST_F(X11DesktopTest, TypesTextWithTheKeysOfTheCurrentGroupAndSpareKeysForTheRest) {
+    postText("Hi");
+    ASSERT_TRUE(window.waitForText("Hi"));
+    user.lockGroup(1);
+    ASSERT_TRUE(spinUntil([&] { return desktop.inputSources().currentGroup() == 1; }, 10s));
+    for (const char* character : {"П", "р", "ё", " "}) postText(character);
+    ASSERT_TRUE(window.waitForText("HiПрё "));
+    // Neither layout has these: they go through spare keys, bound for the moment.
+    for (const char* character : {"é", "€", "😀", "ü"}) postText(character);
+    EXPECT_TRUE(window.waitForText("HiПрё é€😀ü")) << window.text().value_or("(none)");
+    EXPECT_TRUE(spinUntil([&] { return desktop.typer().boundSpareKeys() == 0; }, 10s));
+}
+
+TEST_F(X11DesktopTest, DeleteErasesOneCharacter) {
+    postText("ab");
+    ASSERT_TRUE(window.waitForText("ab"));
+    postKey(K::deleteKey);
+    EXPECT_TRUE(window.waitForText("a"));
+}
+
+TEST_F(X11DesktopTest, AModifierTheUserHoldsDoesNotLeakIntoTheTyping) {
+    const auto control = user.keyNamed("LCTL");
+    user.press(control);
+    ASSERT_TRUE(spinUntil([&] { return !seen.empty(); }, 10s));
+    // With Control leaking, the backspace would erase a word and the letters would be shortcuts.
+    postText("one two");
+    postKey(K::deleteKey);
+    EXPECT_TRUE(window.waitForText("one tw")) << window.text().value_or("(none)");
+    // The user still holds Control afterwards.
+    user.tapKeyNamed("AC01");  // Control+A selects all in a line edit
+    ASSERT_TRUE(spinUntil([&] { return window.cursor() && window.cursor()->selectionLength == 6; }, 10s))
+        << "Control is no longer held";
+    user.release(control);
+}
+
+TEST_F(X11DesktopTest, CommandShortcutsBecomeControlShortcuts) {
+    postText("abc");
+    ASSERT_TRUE(window.waitForText("abc"));
+    postKey(K::a, F::command);  // select all
+    postKey(K::deleteKey);
+    EXPECT_TRUE(window.waitForText(""));
+}
+
+TEST_F(X11DesktopTest, SelectingASourceLocksItsGroupAndOutsideChangesAreAnnounced) {
+    int notices = 0;
+    const auto subscription = platform::services().distributedNotifications->addObserver(
+        platform::selectedInputSourcesChangedNotification, [&] { ++notices; });
+    auto& sources = desktop.inputSources();
+    const auto list = sources.createInputSourceList({}, false);
+    ASSERT_TRUE(list && list->size() == 2);
+    EXPECT_EQ(sources.select(list->at(1)), 0);
+    EXPECT_EQ(user.lockedGroup(), 1u);
+    EXPECT_EQ(sources.currentKeyboardInputSource(), list->at(1));
+
+    user.lockGroup(0);
+    ASSERT_TRUE(spinUntil([&] { return notices == 1; }, 10s));
+    EXPECT_EQ(sources.currentKeyboardInputSource(), list->at(0));
+    const auto identifier = sources.property(list->at(0), platform::InputSourceProperty::identifier);
+    EXPECT_EQ(std::get<std::string>(*identifier), "us");
+}
+
+TEST_F(X11DesktopTest, ANewKeymapIsPickedUpWithoutRestart) {
+    int notices = 0;
+    const auto subscription = platform::services().distributedNotifications->addObserver(
+        platform::selectedInputSourcesChangedNotification, [&] { ++notices; });
+    auto& setxkbmap = session.spawn({"setxkbmap", "-layout", "us,de"});
+    ASSERT_TRUE(setxkbmap.waitForExit(5s));
+    auto identifiers = [&] {
+        std::vector<std::string> names;
+        const auto sources = desktop.inputSources().createInputSourceList({}, false);
+        for (const auto& source : *sources)
+            names.push_back(std::get<std::string>(
+                *desktop.inputSources().property(source, platform::InputSourceProperty::identifier)));
+        return names;
+    };
+    EXPECT_TRUE(spinUntil([&] { return identifiers() == std::vector<std::string>{"us", "de"}; }, 10s));
+    EXPECT_TRUE(spinUntil([&] { return notices >= 1; }, 10s));
+    // The typing follows the new keymap too.
+    user.lockGroup(1);
+    ASSERT_TRUE(spinUntil([&] { return desktop.inputSources().currentGroup() == 1; }, 10s));
+    postText("zä");
+    EXPECT_TRUE(window.waitForText("zä"));
+}
+
+TEST_F(X11DesktopTest, AnActivationNoticeOnlyWhenAnotherApplicationComesToTheFront) {
+    int notices = 0;
+    const auto subscription = desktop.workspace().addActivationObserver([&] { ++notices; });
+    xsession::TestWindowDriver other(session, PARLIVOX_TESTWINDOW_PATH, {.title = "Other"});
+    ASSERT_TRUE(spinUntil([&] { return notices == 1; }, 10s));
+    const auto front = desktop.workspace().frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->processIdentifier, other.process().pid());
+    EXPECT_EQ(front->localizedName, "parlivox-testwindow");
+
+    ASSERT_TRUE(user.activate(window.window()));
+    ASSERT_TRUE(spinUntil([&] { return notices == 2; }, 10s));
+    EXPECT_EQ(desktop.workspace().frontmostApplication()->processIdentifier, window.process().pid());
+}
+
+TEST_F(X11DesktopTest, NoControlShortcutReachesATerminal) {
+    auto& xterm = session.spawn({"xterm", "-e", "sleep", "600"});
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const auto front = desktop.workspace().frontmost();
+            return front && front->instance == "xterm";
+        },
+        5s));
+    ASSERT_TRUE(user.activate(desktop.workspace().frontmost()->window));
+    postKey(K::c, F::command);
+    postKey(K::deleteKey);  // something that does go out, to know the shortcut had its turn
+    ASSERT_TRUE(spinUntil([&] { return !seenKeys(true).empty(); }, 10s));
+    EXPECT_EQ(seenKeys(true).front().keyCode, K::deleteKey);
+    EXPECT_TRUE(xterm.isRunning());
+}
+
+}  // namespace
+}  // namespace parlivox::x11

@@ -1,0 +1,197 @@
+#include "support/desktop/ProgramOnDesktop.h"
+#include "tools/xsession/ConfigHome.h"
+#include "tools/xsession/PrivateDesktop.h"
+#include "tools/xsession/TrayHost.h"
+#include "tools/xsession/WindowTree.h"
+#include "tools/xsession/XUser.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace parlivox {
+namespace {
+
+using namespace std::chrono_literals;
+using test::outputOf;
+using xsession::ExitStatus;
+using xsession::Process;
+
+/// The program on a private desktop with a window manager and a system tray, its settings in a
+/// directory of their own.
+class ParlivoxApplication : public ::testing::Test {
+protected:
+    Process& launch(const xsession::Environment& environment) {
+        return session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, environment);
+    }
+    /// Launched with the welcome window off; returns once its icon is in the tray.
+    Process& launchToTray() {
+        auto& parlivox = launch(config.withoutWelcomeWindow());
+        EXPECT_TRUE(tray.waitForIcon("parlivox", 10s)) << outputOf(parlivox);
+        return parlivox;
+    }
+    /// Clicks the tray icon and waits for the menu.
+    void openMenu() {
+        ASSERT_TRUE(xsession::waitUntil([&] { return windows.viewablePopups("parlivox").empty(); }, 10s));
+        const auto icon = tray.waitForIcon("parlivox", 10s);
+        ASSERT_TRUE(icon);
+        user.click(icon->frame.x + icon->frame.width / 2, icon->frame.y + icon->frame.height / 2);
+        ASSERT_TRUE(xsession::waitUntil([&] { return !windows.viewablePopups("parlivox").empty(); }, 10s));
+    }
+    /// Walks the open menu with the arrow keys, as a person without a mouse would, and chooses.
+    void choose(const std::vector<const char*>& keys) {
+        for (const char* key : keys) user.tapKeyNamed(key);
+        user.tapKeyNamed("RTRN");
+    }
+
+    xsession::ConfigHome config;
+    xsession::PrivateDesktop session;
+    xsession::TrayHost tray{session};
+    xsession::XUser user{session.display()};
+    xsession::WindowTree windows{user.connection()};
+};
+
+TEST_F(ParlivoxApplication, ItsIconOpensTheMenuWhoseQuitEndsTheProgram) {
+    auto& parlivox = launchToTray();
+    openMenu();
+
+    choose({"UP"});  // from nothing chosen, up is the last item
+
+    const auto status = parlivox.waitForExit(10s);
+    ASSERT_TRUE(status) << outputOf(parlivox);
+    EXPECT_EQ(*status, ExitStatus::exitedWith(0));
+}
+
+TEST_F(ParlivoxApplication, LogsOpensTheLogWindowAndSettingsTheWelcomeWindow) {
+    auto& parlivox = launchToTray();
+    EXPECT_FALSE(windows.anyTitled("Parlivox Logs"));
+
+    openMenu();
+    choose({"DOWN", "DOWN", "DOWN"});  // Launch at Start, Settings..., Logs
+    EXPECT_TRUE(xsession::waitUntil([&] { return windows.viewableTitled("Parlivox Logs").has_value(); }, 10s))
+        << outputOf(parlivox);
+
+    openMenu();
+    choose({"DOWN", "DOWN"});
+    const bool shown = xsession::waitUntil([&] { return windows.viewableTitled("Parlivox").has_value(); }, 10s);
+    ASSERT_TRUE(shown) << outputOf(parlivox);
+    EXPECT_EQ(windows.viewableTitled("Parlivox")->frame.width, 460);
+    EXPECT_TRUE(parlivox.isRunning());
+}
+
+TEST_F(ParlivoxApplication, TheMenusKeysWorkWhileItIsOpen) {
+    auto& parlivox = launchToTray();
+    const auto control = user.keyNamed("LCTL");
+
+    openMenu();
+    user.press(control);
+    user.tapKeyNamed("AC09");  // L
+    user.release(control);
+    EXPECT_TRUE(xsession::waitUntil([&] { return windows.viewableTitled("Parlivox Logs").has_value(); }, 10s))
+        << outputOf(parlivox);
+
+    openMenu();
+    user.press(control);
+    user.tapKeyNamed("AD01");  // Q
+    user.release(control);
+    EXPECT_EQ(parlivox.waitForExit(10s), ExitStatus::exitedWith(0)) << outputOf(parlivox);
+}
+
+TEST_F(ParlivoxApplication, LaunchAtStartWritesTheAutostartEntryAndTakesItBack) {
+    auto& parlivox = launchToTray();
+    const auto entry = config.path() / "autostart" / "parlivox.desktop";
+
+    openMenu();
+    choose({"DOWN"});
+    EXPECT_TRUE(xsession::waitUntil([&] { return std::filesystem::exists(entry); }, 10s)) << outputOf(parlivox);
+
+    openMenu();
+    choose({"DOWN"});
+    EXPECT_TRUE(xsession::waitUntil([&] { return !std::filesystem::exists(entry); }, 10s)) << outputOf(parlivox);
+}
+
+TEST_F(ParlivoxApplication, TheWelcomeWindowOpensAtLaunchUntilTheUserTurnsItOff) {
+    auto& first = launch(config.environment());
+    ASSERT_TRUE(xsession::waitUntil([&] { return windows.viewableTitled("Parlivox").has_value(); }, 10s))
+        << outputOf(first);
+    EXPECT_EQ(windows.viewableTitled("Parlivox")->frame.width, 460);
+    // Reading the preferences writes nothing.
+    EXPECT_FALSE(std::filesystem::exists(config.path() / "parlivox"));
+    first.stop();
+
+    auto& second = launch(config.withoutWelcomeWindow());
+    ASSERT_TRUE(tray.waitForIcon("parlivox", 10s)) << outputOf(second);
+    ASSERT_TRUE(second.waitForOutput("Layout: initial layout is English", 10s)) << outputOf(second);
+    // The window would have been made before the icon docked.
+    EXPECT_FALSE(windows.anyTitled("Parlivox"));
+}
+
+TEST_F(ParlivoxApplication, ASecondLaunchReplacesTheFirst) {
+    auto& first = launchToTray();
+
+    auto& second = launch(config.withoutWelcomeWindow());
+
+    const auto status = first.waitForExit(10s);
+    ASSERT_TRUE(status) << outputOf(first);
+    EXPECT_EQ(*status, ExitStatus::exitedWith(0));
+    EXPECT_TRUE(second.waitForOutput("Layout: initial layout is English", 10s)) << outputOf(second);
+    EXPECT_TRUE(tray.waitForIcon("parlivox", 10s));
+    EXPECT_TRUE(second.isRunning());
+}
+
+TEST_F(ParlivoxApplication, ACopyThatDoesNotQuitIsKilled) {
+    auto& first = launchToTray();
+    // Stopped, it cannot act on the request to quit.
+    ASSERT_TRUE(first.signal(SIGSTOP));
+
+    auto& second = launch(config.withoutWelcomeWindow());
+
+    const auto status = first.waitForExit(10s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, ExitStatus::killedBy(SIGKILL));
+    EXPECT_TRUE(second.waitForOutput("Layout: initial layout is English", 10s)) << outputOf(second);
+    EXPECT_TRUE(second.isRunning());
+}
+
+TEST_F(ParlivoxApplication, OtherProgramsAndCopiesOnAnotherDisplayAreLeftAlone) {
+    xsession::ConfigHome otherConfig;
+    xsession::PrivateDesktop other({.windowManager = false});
+    auto& elsewhere = other.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, otherConfig.withoutWelcomeWindow());
+    ASSERT_TRUE(elsewhere.waitForOutput("Layout: initial layout is English", 10s)) << outputOf(elsewhere);
+    auto& sleeper = session.spawn({"sleep", "600"});
+
+    auto& parlivox = launchToTray();
+    ASSERT_TRUE(parlivox.waitForOutput("Layout: initial layout is English", 10s));
+
+    EXPECT_TRUE(elsewhere.isRunning());
+    EXPECT_TRUE(sleeper.isRunning());
+    // Had they been asked to quit they would have been gone by now: the new copy waits for that.
+    EXPECT_FALSE(elsewhere.waitForExit(100ms));
+}
+
+TEST(ParlivoxWithoutTray, SaysSoOnceAndWorksAndDocksWhenATrayAppears) {
+    xsession::ConfigHome config;
+    xsession::PrivateDesktop session({.windowManager = false});
+    auto& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, config.withoutWelcomeWindow());
+    ASSERT_TRUE(parlivox.waitForOutput("Layout: initial layout is English", 10s)) << outputOf(parlivox);
+    ASSERT_TRUE(parlivox.waitForOutput("Menu: no system tray is available", 10s)) << outputOf(parlivox);
+
+    xsession::TrayHost tray(session);
+    EXPECT_TRUE(tray.waitForIcon("parlivox", 10s)) << outputOf(parlivox);
+
+    const auto errors = parlivox.stderrLines();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(),
+                         "parlivox: no system tray is available; running without the status item"),
+              1)
+        << outputOf(parlivox);
+    EXPECT_TRUE(parlivox.isRunning());
+}
+
+}  // namespace
+}  // namespace parlivox

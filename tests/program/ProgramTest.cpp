@@ -1,0 +1,253 @@
+#include "support/desktop/ProgramOnDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace parlivox {
+namespace {
+
+using namespace std::chrono_literals;
+using xsession::ExitStatus;
+using xsession::Process;
+
+class ParlivoxProgram : public ::testing::Test, protected test::ProgramOnDesktop {
+protected:
+    void SetUp() override { ASSERT_TRUE(waitForLog("Layout: initial layout is English")) << output(); }
+
+    std::size_t countLog(std::string_view text) {
+        std::size_t count = 0;
+        for (const auto& line : parlivox.stdoutLines()) count += line.find(text) != std::string::npos ? 1 : 0;
+        return count;
+    }
+    /// Types as a person would and waits until the program has buffered the whole word.
+    void typeWord(std::string_view word) {
+        user.type(word);
+        ASSERT_TRUE(waitForLog("-> \"" + std::string(word) + "\"")) << output();
+    }
+
+    /// Starts an xterm and waits until the program has seen it come to the front: a letter typed
+    /// first makes that moment visible in the log.
+    Process& openXTerm(std::vector<std::string> command, const xsession::Environment& environment = {}) {
+        typeWord("q");
+        command.insert(command.begin(), {"xterm", "-u8", "-e"});
+        auto& xterm = session.spawn(std::move(command), environment);
+        EXPECT_TRUE(waitForLog("Buffer: clearing due to app switch", 10s)) << output();
+        return xterm;
+    }
+};
+
+TEST_F(ParlivoxProgram, ConvertsAWordTypedInTheWrongLayoutAndBack) {
+    typeWord("ghbdtn");
+    user.doubleShift();
+    ASSERT_TRUE(window.waitForText("привет")) << window.text().value_or("") << "\n" << output();
+    EXPECT_EQ(user.lockedGroup(), 1u);
+    ASSERT_TRUE(waitForLog("DoubleShift: buffer conversion complete"));
+
+    user.doubleShift();
+    EXPECT_TRUE(window.waitForText("ghbdtn")) << window.text().value_or("") << "\n" << output();
+    EXPECT_EQ(user.lockedGroup(), 0u);
+}
+
+TEST_F(ParlivoxProgram, ConvertsATwentyLetterWordAfterOtherText) {
+    window.command("text Dear ");
+    typeWord("ghbdtnvbhghbdtnvbhgh");
+    user.doubleShift();
+    EXPECT_TRUE(window.waitForText("Dear приветмирприветмирпр")) << window.text().value_or("") << "\n" << output();
+}
+
+TEST_F(ParlivoxProgram, AHeldKeysRepeatsAreErasedToo) {
+    typeWord("ghbdt");
+    // Held long enough for the server to repeat it several times.
+    const auto n = user.keyNamed("AB06");
+    user.press(n);
+    ASSERT_TRUE(xsession::waitUntil([&] { return window.text().value_or("").size() >= 10; }, 10s));
+    user.release(n);
+    const std::string typed = window.text().value_or("");
+    ASSERT_TRUE(waitForLog("-> \"" + typed + "\"")) << typed << "\n" << output();
+    user.doubleShift();
+    std::string expected = "приве";
+    for (std::size_t i = 5; i < typed.size(); ++i) expected += "т";
+    EXPECT_TRUE(window.waitForText(expected)) << window.text().value_or("") << "\n" << output();
+}
+
+TEST_F(ParlivoxProgram, CapitalLettersTypedWithShiftAreNotShiftTaps) {
+    typeWord("GHbdtn");
+    EXPECT_EQ(countLog("DOUBLE SHIFT"), 0u);
+    user.doubleShift();
+    EXPECT_TRUE(window.waitForText("ПРивет")) << window.text().value_or("") << "\n" << output();
+}
+
+TEST_F(ParlivoxProgram, ShiftReleasesSentTwiceAsXdotoolSendsThemStillMakeADoubleShift) {
+    typeWord("ghbdtn");
+    user.doubleShift({.releasesSent = 2});
+    EXPECT_TRUE(window.waitForText("привет")) << window.text().value_or("") << "\n" << output();
+}
+
+TEST_F(ParlivoxProgram, ALayoutSwitchByTheUserClearsTheBuffer) {
+    typeWord("ghbdtn");
+    user.lockGroup(1);
+    EXPECT_TRUE(waitForLog("Layout changed externally to Russian, clearing buffer")) << output();
+}
+
+TEST_F(ParlivoxProgram, AClickClearsTheBuffer) {
+    typeWord("ghbdtn");
+    const auto frame = user.windowGeometry(window.window());
+    user.click(frame.x + frame.width / 2, frame.y + frame.height / 2);
+    EXPECT_TRUE(waitForLog("Buffer: clearing due to mouse click")) << output();
+}
+
+/// The clipboard as another program reads it: each format with its size and hash, in order.
+std::vector<std::string> clipboardSeenBy(xsession::TestWindowDriver& reader) {
+    auto lines = reader.command("clipboard-dump");
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+TEST_F(ParlivoxProgram, TheCopyFallbackConvertsTheSelectionAndRestoresTheClipboardWhole) {
+    xsession::TestWindowDriver reader(session, PARLIVOX_TESTWINDOW_PATH, {.title = "Reader"});
+    ASSERT_TRUE(user.activate(window.window()));
+    window.command("clipboard-set-rich");
+    const auto before = clipboardSeenBy(reader);
+    for (const char* type : {"format text/plain ", "format text/html ", "format image/png ", "format text/uri-list "})
+        EXPECT_TRUE(std::any_of(before.begin(), before.end(), [&](const auto& line) { return line.starts_with(type); }))
+            << type;
+    window.command("text ghbdtn");
+    window.command("select 0 6");
+    user.doubleShift();
+    ASSERT_TRUE(window.waitForText("привет")) << window.text().value_or("") << "\n" << output();
+    ASSERT_TRUE(waitForLog("DoubleShift: clipboard-based conversion complete")) << output();
+    EXPECT_EQ(clipboardSeenBy(reader), before);
+    EXPECT_EQ(user.lockedGroup(), 1u);
+}
+
+TEST_F(ParlivoxProgram, ATerminalNeverReceivesControlC) {
+    auto& xterm = openXTerm({"sleep", "600"});
+    user.doubleShift();
+    EXPECT_TRUE(waitForLog("Terminal: not sending Ctrl+C to 'XTerm'")) << output();
+    EXPECT_TRUE(waitForLog("DoubleShift: clipboard empty after copy, nothing to convert")) << output();
+    EXPECT_TRUE(xterm.isRunning());
+}
+
+TEST_F(ParlivoxProgram, AWordTypedInATerminalIsConvertedToo) {
+    const auto file = ::testing::TempDir() + "/typed-in-xterm.txt";
+    std::filesystem::remove(file);
+    auto& xterm = openXTerm({"sh", "-c", "read line; printf %s \"$line\" > " + file},
+                            {{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}});
+    typeWord("ghbdtn");
+    user.doubleShift();
+    ASSERT_TRUE(waitForLog("DoubleShift: buffer conversion complete")) << output();
+    user.tapKeyNamed("RTRN");
+    ASSERT_TRUE(xterm.waitForExit(5s));
+    std::ifstream written(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "привет");
+}
+
+TEST(ParlivoxDeadKeys, ADeadKeyAndTheLetterItJoinsAreOneCharacterToErase) {
+    // The window and the program join dead keys by the same locale's Compose table.
+    test::ProgramOnDesktop desktop(
+        {.layouts = "us,ru", .variants = "intl,", .environment = {{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}}});
+    auto& user = desktop.user;
+    auto& window = desktop.window;
+    ASSERT_TRUE(desktop.waitForLog("Layout: initial layout is English"));
+    window.command("text ok ");
+
+    user.type("ntcn");
+    ASSERT_TRUE(window.waitForText("ok ntcn")) << window.text().value_or("");
+    user.tapKeyNamed("AC11");  // the apostrophe key of us(intl): a dead acute accent
+    user.tapKeyNamed("AD03");  // e
+    ASSERT_TRUE(window.waitForText("ok ntcn\u00E9")) << window.text().value_or("");
+    ASSERT_TRUE(desktop.waitForLog("-> \"ntcn\u00E9\""));
+    user.doubleShift();
+
+    EXPECT_TRUE(window.waitForText("ok \u0442\u0435\u0441\u0442\u00E9")) << window.text().value_or("");
+}
+
+TEST(ParlivoxKeymaps, RussianFirstWithAltShiftToSwitchLayouts) {
+    test::ProgramOnDesktop desktop({.layouts = "ru,us", .xkbOptions = "grp:alt_shift_toggle"});
+    auto& user = desktop.user;
+    auto& window = desktop.window;
+    ASSERT_TRUE(desktop.waitForLog("Layout: initial layout is Russian"));
+
+    // The user's own way to English: Alt+Shift.
+    const auto alt = user.keyNamed("LALT");
+    user.press(alt);
+    user.tapShift();
+    user.release(alt);
+    ASSERT_TRUE(xsession::waitUntil([&] { return user.lockedGroup() == 1; }, 10s));
+    ASSERT_TRUE(desktop.waitForLog("Layout: changed from Russian to English"));
+
+    user.type("ghbdtn");
+    ASSERT_TRUE(desktop.waitForLog("-> \"ghbdtn\""));
+    user.doubleShift();
+    EXPECT_TRUE(window.waitForText("привет")) << window.text().value_or("");
+    EXPECT_EQ(user.lockedGroup(), 0u);
+    ASSERT_TRUE(desktop.waitForLog("DoubleShift: buffer conversion complete"));
+
+    user.doubleShift();
+    EXPECT_TRUE(window.waitForText("ghbdtn")) << window.text().value_or("");
+    EXPECT_EQ(user.lockedGroup(), 1u);
+}
+
+TEST(ParlivoxLifecycle, InAWaylandSessionItSaysItWatchesOnlyX11WindowsAndCorrectsThem) {
+    test::ProgramOnDesktop desktop({.environment = {{"XDG_SESSION_TYPE", "wayland"}}});
+    auto& user = desktop.user;
+    auto& window = desktop.window;
+    ASSERT_TRUE(desktop.waitForLog("Layout: initial layout is English"));
+    EXPECT_TRUE(desktop.parlivox.waitForLine(
+        Process::Stream::error,
+        [](const std::string& line) {
+            return line == "parlivox: this is a Wayland session; only X11 windows (XWayland) are watched and corrected";
+        },
+        10s));
+
+    // The tests' window stands for an X11 application shown by XWayland.
+    user.type("ghbdtn");
+    ASSERT_TRUE(desktop.waitForLog("-> \"ghbdtn\""));
+    user.doubleShift();
+    EXPECT_TRUE(window.waitForText("привет")) << window.text().value_or("");
+}
+
+TEST(ParlivoxLifecycle, WithoutADisplayItSaysSoAndExitsWithStatusOne) {
+    Process parlivox({.argv = {PARLIVOX_PROGRAM_PATH}, .environment = {{"DISPLAY", std::nullopt}}});
+    const auto status = parlivox.waitForExit(10s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, ExitStatus::exitedWith(1));
+    EXPECT_EQ(parlivox.stderrLines(), std::vector<std::string>{"parlivox: no X display: DISPLAY is not set"});
+
+    Process unreachable({.argv = {PARLIVOX_PROGRAM_PATH}, .environment = {{"DISPLAY", ":4095"}}});
+    ASSERT_TRUE(unreachable.waitForExit(10s));
+    EXPECT_EQ(unreachable.stderrLines(), std::vector<std::string>{"parlivox: cannot open the X display \":4095\""});
+}
+
+TEST(ParlivoxLifecycle, ADisplayWithoutXTestIsRefused) {
+    xsession::PrivateDesktop session({.serverArguments = {"-extension", "XTEST"}, .windowManager = false});
+    auto& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH});
+    const auto status = parlivox.waitForExit(10s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, ExitStatus::exitedWith(1));
+    EXPECT_EQ(parlivox.stderrLines(),
+              std::vector<std::string>{"parlivox: the X display \"" + session.display() + "\" has no XTEST extension"});
+}
+
+TEST(ParlivoxLifecycle, InterruptAndTerminateStopItCleanly) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        xsession::ConfigHome config;
+        xsession::PrivateDesktop session({.windowManager = false});
+        auto& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, config.environment());
+        ASSERT_TRUE(parlivox.waitForOutput("Layout: initial layout is English", 10s));
+        ASSERT_TRUE(parlivox.signal(signal));
+        const auto status = parlivox.waitForExit(5s);
+        ASSERT_TRUE(status) << signal;
+        EXPECT_EQ(*status, ExitStatus::exitedWith(0)) << signal;
+    }
+}
+
+}  // namespace
+}  // namespace parlivox

@@ -1,0 +1,133 @@
+#include "shell/AppDelegate.h"
+
+#include "backends/sim/SimDesktop.h"
+#include "backends/sim/SimProcessTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace parlivox::shell {
+namespace {
+
+platform::RunningProcess process(std::int32_t pid) { return {pid, 1, 1000, "/usr/bin/parlivox", ":0"}; }
+
+/// A launch on the simulated desktop (trusted unless a test says otherwise) that writes down each
+/// step as it happens.
+class AppDelegateTest : public ::testing::Test {
+protected:
+    std::shared_ptr<AppDelegate> makeDelegate() {
+        return AppDelegate::create({
+            .processes = processes,
+            .accessibility = desktop.accessibility(),
+            .settings = settings,
+            .runtime = desktop.runtime(),
+            .makeMenuBarController =
+                [this] {
+                    char step[64];
+                    std::snprintf(step, sizeof step, "menu after %zu signals at %.1f", processes.signals().size(),
+                                  desktop.runtime().elapsed() - start);
+                    steps.push_back(step);
+                    return nullptr;
+                },
+            .showWelcomeWindow =
+                [this](bool showDontShowCheckbox) {
+                    steps.push_back(std::string("welcome ") + (showDontShowCheckbox ? "with" : "without") +
+                                    " its check box, " + (delegate->accessibilityManager() ? "gate ready" : "no gate"));
+                },
+            .makeKeyboardMonitor =
+                [this] {
+                    steps.push_back("monitor");
+                    return KeyboardMonitor::create();
+                },
+        });
+    }
+
+    sim::SimDesktop desktop;
+    const double start = desktop.runtime().elapsed();
+    sim::SimProcessTable processes{process(100), desktop.runtime()};
+    AppSettings settings{desktop.defaults()};
+    std::vector<std::string> steps;
+    std::shared_ptr<AppDelegate> delegate = makeDelegate();
+};
+
+TEST_F(AppDelegateTest, EndsTheOtherCopyThenShowsMenuAndWelcomeAndStartsTheTrustedEngineAtOnce) {
+    processes.add(process(200), std::nullopt);
+
+    delegate->applicationDidFinishLaunching();
+
+    EXPECT_EQ(steps, (std::vector<std::string>{"menu after 2 signals at 0.5", "welcome with its check box, gate ready",
+                                               "monitor"}));
+    ASSERT_TRUE(delegate->keyboardMonitor());
+    EXPECT_TRUE(delegate->keyboardMonitor()->eventTap());
+    EXPECT_FALSE(delegate->accessibilityManager()->isPolling());
+    EXPECT_EQ(desktop.accessibility().promptCount(), 0u);
+}
+
+TEST_F(AppDelegateTest, WithoutOtherCopiesThereIsNoPause) {
+    delegate->applicationDidFinishLaunching();
+
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.front(), "menu after 0 signals at 0.0");
+}
+
+TEST_F(AppDelegateTest, TheWelcomeWindowStaysClosedWhenTheUserSaidSo) {
+    settings.setShowWelcomeOnLaunch(false);
+
+    delegate->applicationDidFinishLaunching();
+
+    EXPECT_EQ(steps, (std::vector<std::string>{"menu after 0 signals at 0.0", "monitor"}));
+}
+
+TEST_F(AppDelegateTest, WithoutTrustTheEngineStartsOnceThePermissionArrives) {
+    desktop.accessibility().setTrusted(false);
+    desktop.runtime().asyncAfter(2.3, [this] { desktop.accessibility().setTrusted(true); });
+
+    delegate->applicationDidFinishLaunching();
+    EXPECT_FALSE(delegate->keyboardMonitor());
+    EXPECT_EQ(desktop.accessibility().promptCount(), 1u);
+    desktop.runtime().advance(2.9);
+    EXPECT_FALSE(delegate->keyboardMonitor());
+    desktop.runtime().advance(0.2);
+
+    ASSERT_TRUE(delegate->keyboardMonitor());
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "monitor"), 1);
+    // The engine is running: a word typed in the wrong layout is converted.
+    desktop.user().type("ghbdtn");
+    desktop.user().doubleShift();
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(desktop.editor().text(), "привет");
+    desktop.runtime().advance(10.0);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "monitor"), 1);
+}
+
+TEST_F(AppDelegateTest, QuittingStopsTheEngine) {
+    delegate->applicationDidFinishLaunching();
+    auto monitor = delegate->keyboardMonitor();
+
+    delegate->applicationWillTerminate();
+
+    EXPECT_FALSE(monitor->eventTap());
+    desktop.user().type("ghbdtn");
+    desktop.user().doubleShift();
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(desktop.editor().text(), "ghbdtn");
+}
+
+TEST_F(AppDelegateTest, QuittingBeforeThePermissionArrivedDoesNothingMore) {
+    desktop.accessibility().setTrusted(false);
+    delegate->applicationDidFinishLaunching();
+
+    delegate->applicationWillTerminate();
+    delegate.reset();
+    desktop.accessibility().setTrusted(true);
+    desktop.runtime().advance(5.0);
+
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "monitor"), 0);
+}
+
+}  // namespace
+}  // namespace parlivox::shell
