@@ -9,6 +9,7 @@ PasswordFocus::PasswordFocus(atspi::AtspiAccessibility& accessibility, x11::X11D
         followFront();
         update();
     });
+    desktop_.setGuardsFocusChanges(true);
     followFront();
     update();
 }
@@ -21,20 +22,26 @@ void PasswordFocus::followFront() {
 }
 
 PasswordFocus::~PasswordFocus() {
-    desktop_.setPasswordFieldFocused(false);
+    desktop_.setGuardsFocusChanges(false);
+    desktop_.setFocusedFieldSecret(false);
 }
 
 void PasswordFocus::update() {
+    if (accessibility_.isFocusUnknown()) {
+        // Slow to say what has its focus: it may be a password field.
+        desktop_.setFocusedFieldSecret(true);
+        return;
+    }
     const auto focus = accessibility_.focus();
     if (!focus || !focus->isPasswordField) {
-        desktop_.setPasswordFieldFocused(false);
+        desktop_.setFocusedFieldSecret(false);
         return;
     }
     const auto front = desktop_.workspace().frontmostApplication();
     // Without a window manager nothing says which application is in front: AT-SPI alone decides.
     const bool inFront =
         !front || front->processIdentifier == 0 || front->processIdentifier == focus->processIdentifier;
-    desktop_.setPasswordFieldFocused(inFront);
+    desktop_.setFocusedFieldSecret(inFront);
 }
 
 }  // namespace parlivox::app

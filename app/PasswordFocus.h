@@ -7,7 +7,7 @@
 
 namespace parlivox::app {
 
-/// Tells the desktop when a password field has the focus, so that no key typed there is ever
+/// Tells the desktop when a password field has the focus, or may have it, so that no key typed there is ever
 /// watched: from AT-SPI's focus reports, checked against the application in front (a report
 /// from a window left behind must not keep the keyboard unwatched). Main thread only.
 class PasswordFocus {

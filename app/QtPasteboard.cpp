@@ -76,6 +76,8 @@ QList<QPair<QString, QByteArray>> restorableContents(const QMimeData& data) {
 /// text/uri-list into URLs and writes it back its own way (CRLF line ends, comments made URLs).
 class QtPasteboard::ExactMimeData final : public QMimeData {
 public:
+    explicit ExactMimeData(std::shared_ptr<Counts> counts) : counts_(std::move(counts)) {}
+
     void add(const QString& format, const QByteArray& bytes) {
         if (!formats_.contains(format)) formats_.append(format);
         bytes_.insert(format, bytes);
@@ -87,54 +89,80 @@ public:
 protected:
     QVariant retrieveData(const QString& format, QMetaType) const override {
         auto found = bytes_.constFind(format);
-        return found == bytes_.constEnd() ? QVariant() : QVariant(*found);
+        if (found == bytes_.constEnd()) return QVariant();
+        if (!counts_->readingOurselves) ++counts_->reads;
+        return QVariant(*found);
     }
 
 private:
+    std::shared_ptr<Counts> counts_;
     QStringList formats_;
     QHash<QString, QByteArray> bytes_;
 };
 
+QtPasteboard::QtPasteboard() : context_(std::make_unique<QObject>()) {
+    if (auto* board = clipboard()) {
+        QObject::connect(board, &QClipboard::dataChanged, context_.get(), [counts = counts_] { ++counts->changes; });
+    }
+}
+
+QtPasteboard::~QtPasteboard() = default;
+
+template <typename Read>
+auto QtPasteboard::readOurselves(Read&& read) {
+    counts_->readingOurselves = true;
+    auto result = read();
+    counts_->readingOurselves = false;
+    return result;
+}
+
 std::optional<std::string> QtPasteboard::string() {
-    const QMimeData* data = currentData();
-    // The two names QMimeData::text() reads; a file list alone is not text.
-    if (!data || !(data->hasFormat(plainText) || data->hasFormat(plainTextUtf8))) return std::nullopt;
-    return data->text().toStdString();
+    return readOurselves([]() -> std::optional<std::string> {
+        const QMimeData* data = currentData();
+        // The two names QMimeData::text() reads; a file list alone is not text.
+        if (!data || !(data->hasFormat(plainText) || data->hasFormat(plainTextUtf8))) return std::nullopt;
+        return data->text().toStdString();
+    });
 }
 
 void QtPasteboard::clearContents() {
     // Owned with nothing on it rather than given up: some clipboard managers fill a clipboard
     // nobody owns with what it held before.
-    if (auto* board = clipboard()) board->setMimeData(new ExactMimeData);
+    if (auto* board = clipboard()) board->setMimeData(new ExactMimeData(counts_));
 }
 
 void QtPasteboard::setString(const std::string& text) {
     auto* board = clipboard();
     if (!board) return;
-    auto* data = new ExactMimeData;
+    auto* data = new ExactMimeData(counts_);
     // After clearContents(), as the engine does it, nothing is left to keep; otherwise every other
     // type stays, each plain-text variant giving way to the new text.
-    if (const QMimeData* current = board->mimeData(QClipboard::Clipboard)) {
-        for (const auto& [format, bytes] : restorableContents(*current)) {
-            if (!isPlainText(format)) data->add(format, bytes);
+    readOurselves([&] {
+        if (const QMimeData* current = board->mimeData(QClipboard::Clipboard)) {
+            for (const auto& [format, bytes] : restorableContents(*current)) {
+                if (!isPlainText(format)) data->add(format, bytes);
+            }
         }
-    }
+        return 0;
+    });
     data->add(plainText, QByteArray::fromStdString(text));
     board->setMimeData(data);
 }
 
 platform::Pasteboard::Contents QtPasteboard::contents() {
-    Contents saved;
-    const QMimeData* data = currentData();
-    if (!data) return saved;
-    for (const auto& [format, bytes] : restorableContents(*data)) saved[format.toStdString()] = bytes.toStdString();
-    return saved;
+    return readOurselves([] {
+        Contents saved;
+        const QMimeData* data = currentData();
+        if (!data) return saved;
+        for (const auto& [format, bytes] : restorableContents(*data)) saved[format.toStdString()] = bytes.toStdString();
+        return saved;
+    });
 }
 
 void QtPasteboard::setContents(const Contents& contents) {
     auto* board = clipboard();
     if (!board) return;
-    auto* data = new ExactMimeData;
+    auto* data = new ExactMimeData(counts_);
     for (const auto& [format, bytes] : contents) {
         data->add(QString::fromStdString(format), QByteArray::fromStdString(bytes));
     }

@@ -2,6 +2,11 @@
 
 #include "platform/Pasteboard.h"
 
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+
 namespace parlivox::app {
 
 /// The clipboard (the X CLIPBOARD selection on X11) through Qt's clipboard. Every content type
@@ -12,14 +17,35 @@ namespace parlivox::app {
 /// asks the new owner for the old owner's types: read it after the loop has turned since a copy.
 class QtPasteboard final : public platform::Pasteboard {
 public:
+    QtPasteboard();
+    ~QtPasteboard() override;
+    QtPasteboard(const QtPasteboard&) = delete;
+    QtPasteboard& operator=(const QtPasteboard&) = delete;
+
     std::optional<std::string> string() override;
     void clearContents() override;
     void setString(const std::string& text) override;
     Contents contents() override;
     void setContents(const Contents& contents) override;
+    /// Counts Qt's change notices, which come for this program's own changes and, once the loop
+    /// has turned, for another client taking the clipboard.
+    std::uint64_t changeCount() override { return counts_->changes; }
+    /// Counts the requests of other clients for what this program put there.
+    std::uint64_t readCount() override { return counts_->reads; }
 
 private:
     class ExactMimeData;
+    struct Counts {
+        std::uint64_t changes = 0;
+        std::uint64_t reads = 0;
+        bool readingOurselves = false;  // our own reads are no one else's
+    };
+    /// Read own contents without counting it as another client's request.
+    template <typename Read>
+    auto readOurselves(Read&& read);
+
+    std::shared_ptr<Counts> counts_ = std::make_shared<Counts>();  // shared with the mime data handed out
+    std::unique_ptr<QObject> context_;
 };
 
 }  // namespace parlivox::app

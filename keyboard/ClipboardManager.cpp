@@ -40,26 +40,28 @@ void ClipboardManager::restoreContents(const platform::Pasteboard::Contents& sav
     pasteboard->setContents(saved);
 }
 
-void ClipboardManager::simulateCopy() const { simulateCommandKey(platform::KeyCodes::c); }
+bool ClipboardManager::simulateCopy() const { return simulateCommandKey(platform::KeyCodes::c); }
 
-void ClipboardManager::simulatePaste() const { simulateCommandKey(platform::KeyCodes::v); }
+bool ClipboardManager::simulatePaste() const { return simulateCommandKey(platform::KeyCodes::v); }
 
-void ClipboardManager::simulateCommandKey(std::uint16_t keyCode) const {
+bool ClipboardManager::simulateCommandKey(std::uint16_t keyCode) const {
     auto* events = platform::services().events;
     auto& runtime = runtime::Runtime::shared();
     // The source may be missing; the events are made without one then.
     const auto source = events ? events->createSource() : nullptr;
+    bool refused = false;
     for (const bool keyDown : {true, false}) {
         auto event = events ? events->createKeyboardEvent(source.get(), keyCode, keyDown) : nullptr;
         if (event) {
             // Only Command: a Shift the user still holds must not turn the shortcut into another one.
             // No synthetic-event tag either; the tap ignores these because a conversion is running.
             event->setFlags(platform::EventFlags::command);
-            events->post(platform::EventTapLocation::hid, *event);
+            if (!events->post(platform::EventTapLocation::hid, *event) && keyDown) refused = true;
         }
         // Pause even when nothing was posted, so the timing of a conversion does not depend on it.
         runtime.pause(keyEventPause);
     }
+    return !refused;
 }
 
 }  // namespace parlivox

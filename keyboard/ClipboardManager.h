@@ -29,10 +29,11 @@ public:
     /// Puts saved contents back whole, replacing whatever is on the pasteboard now.
     void restoreContents(const platform::Pasteboard::Contents& saved) const;
 
-    /// Posts Cmd+C: C down, pause, C up, pause.
-    void simulateCopy() const;
-    /// Posts Cmd+V: V down, pause, V up, pause.
-    void simulatePaste() const;
+    /// Posts Cmd+C: C down, pause, C up, pause. False when the platform refused the shortcut
+    /// (it would interrupt a terminal): nothing reached the application.
+    bool simulateCopy() const;
+    /// Posts Cmd+V: V down, pause, V up, pause. False when the platform refused it.
+    bool simulatePaste() const;
 
     ClipboardManager(const ClipboardManager&) = delete;
     ClipboardManager& operator=(const ClipboardManager&) = delete;
@@ -40,7 +41,7 @@ public:
 private:
     constexpr ClipboardManager() = default;
 
-    void simulateCommandKey(std::uint16_t keyCode) const;
+    bool simulateCommandKey(std::uint16_t keyCode) const;
 };
 
 }  // namespace parlivox

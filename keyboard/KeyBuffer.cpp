@@ -17,6 +17,15 @@ bool KeyBuffer::isWordBoundary(std::int64_t keyCode) {
         case platform::KeyCodes::rightArrow:
         case platform::KeyCodes::downArrow:
         case platform::KeyCodes::upArrow:
+        // The caret keys move away from the word as the arrows do, and forward Delete changes
+        // what follows it: after them the field no longer ends with the word.
+        case platform::KeyCodes::home:
+        case platform::KeyCodes::end:
+        case platform::KeyCodes::pageUp:
+        case platform::KeyCodes::pageDown:
+        case platform::KeyCodes::forwardDelete:
+        // A key the platform could not name may have typed anything, or moved the caret.
+        case platform::KeyCodes::unmapped:
             return true;
         default:
             return false;

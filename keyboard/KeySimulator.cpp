@@ -22,7 +22,7 @@ std::shared_ptr<KeySimulator> KeySimulator::create() { return std::shared_ptr<Ke
 KeySimulator::KeySimulator()
     : runtime_(runtime::Runtime::shared()), simulationQueue_(runtime_.serialQueue(simulationQueueLabel)) {}
 
-void KeySimulator::replaceText(std::int64_t deleteCount, std::string newText, std::function<void()> completion) {
+void KeySimulator::replaceText(std::int64_t deleteCount, std::string newText, Completion completion) {
     platform::EventSystem* events = platform::services().events;
     std::shared_ptr<platform::EventSource> source = events ? events->createSource() : nullptr;
     std::weak_ptr<KeySimulator> weakSelf = weak_from_this();
@@ -30,25 +30,32 @@ void KeySimulator::replaceText(std::int64_t deleteCount, std::string newText, st
                              completion = std::move(completion)]() mutable {
         auto self = weakSelf.lock();
         if (!self) return;
-        if (events && deleteCount > 0) self->postBackspaces(*events, source.get(), deleteCount);
+        if (events && deleteCount > 0 && !self->postBackspaces(*events, source.get(), deleteCount)) {
+            // Refused before anything was erased: typing the new text now would only add to the old.
+            if (completion) self->runtime_.async([completion = std::move(completion)] { completion(false); });
+            return;
+        }
         self->runtime_.pause(pauseBeforeTyping);
         if (events) self->typeText(newText, *events, source.get());
-        if (completion) self->runtime_.async(std::move(completion));
+        if (completion) self->runtime_.async([completion = std::move(completion)] { completion(true); });
     });
 }
 
-void KeySimulator::postBackspaces(platform::EventSystem& events, const platform::EventSource* source,
+bool KeySimulator::postBackspaces(platform::EventSystem& events, const platform::EventSource* source,
                                   std::int64_t count) {
     auto down = events.createKeyboardEvent(source, platform::KeyCodes::deleteKey, true);
     auto up = events.createKeyboardEvent(source, platform::KeyCodes::deleteKey, false);
-    if (!down || !up) return;
+    if (!down || !up) return true;
     markSynthetic(*down);
     markSynthetic(*up);
     for (std::int64_t posted = 0; posted < count; ++posted) {
         if (posted > 0 && posted % backspacesPerBatch == 0) runtime_.pause(pauseBetweenBatches);
-        events.post(platform::EventTapLocation::hid, *down);
+        // Only the first can be refused: once the erase has begun it must go on, or a half-erased
+        // word would be left without its replacement.
+        if (!events.post(platform::EventTapLocation::hid, *down) && posted == 0) return false;
         events.post(platform::EventTapLocation::hid, *up);
     }
+    return true;
 }
 
 void KeySimulator::typeText(const std::string& text, platform::EventSystem& events,

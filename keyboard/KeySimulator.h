@@ -27,15 +27,20 @@ public:
     KeySimulator(const KeySimulator&) = delete;
     KeySimulator& operator=(const KeySimulator&) = delete;
 
+    /// Runs on the main thread once the text is posted; `delivered` is false when the platform
+    /// refused the first Delete, and then nothing was posted at all.
+    using Completion = std::function<void(bool delivered)>;
+
     /// Main thread. Erases `deleteCount` characters, types `newText`, then runs `completion` on the
     /// main thread. Returns at once. Nothing is posted, and `completion` never runs, if the
     /// simulator is released before its turn on the queue.
-    void replaceText(std::int64_t deleteCount, std::string newText, std::function<void()> completion);
+    void replaceText(std::int64_t deleteCount, std::string newText, Completion completion);
 
 private:
     KeySimulator();
 
-    void postBackspaces(platform::EventSystem& events, const platform::EventSource* source, std::int64_t count);
+    /// False when the first Delete was refused; nothing is posted then.
+    bool postBackspaces(platform::EventSystem& events, const platform::EventSource* source, std::int64_t count);
     void typeText(const std::string& text, platform::EventSystem& events, const platform::EventSource* source);
 
     runtime::Runtime& runtime_;

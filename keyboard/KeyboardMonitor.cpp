@@ -82,8 +82,12 @@ platform::Event& KeyboardMonitor::tapCallback(std::uint32_t type, platform::Even
 
 platform::Event& KeyboardMonitor::handleEvent(std::uint32_t type, platform::Event& event) {
     if (event.integerValueField(platform::eventSourceUserData) == platform::syntheticEventTag) return event;
-    // While a conversion runs, neither the program's own events nor the user's keys may count.
-    if (isSimulating_) return event;
+    // While a conversion runs, neither the program's own events nor the user's keys may count;
+    // what reached the application meanwhile is only noted.
+    if (isSimulating_) {
+        noteInputDuringConversion(type, event);
+        return event;
+    }
     // Keys typed during a conversion arrive afterwards, with the text, but their Shift taps must
     // not make up a double Shift the user never timed.
     if (type == platform::flagsChanged &&

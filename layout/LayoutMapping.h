@@ -63,6 +63,9 @@ public:
     };
     Conversion convert(std::string_view text);
     Conversion convert(const std::vector<BufferedCharacter>& characters);
+    /// What the keys that typed `characters` type in the layout of `direction`: a character typed
+    /// in that layout stays, one typed in the other becomes its counterpart. Logs nothing.
+    std::string retype(const std::vector<BufferedCharacter>& characters, ConversionDirection direction);
     static std::vector<CurrentLayout> resolveLayouts(const std::vector<BufferedCharacter>& characters,
                                                      CurrentLayout fallback);
     static std::string convert(const std::vector<BufferedCharacter>& characters,

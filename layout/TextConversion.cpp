@@ -84,4 +84,22 @@ LayoutMapping::Conversion LayoutMapping::convert(const std::vector<BufferedChara
     return {std::move(output), direction};
 }
 
+std::string LayoutMapping::retype(const std::vector<BufferedCharacter>& characters, ConversionDirection direction) {
+    const ConversionMaps* maps = currentMaps();
+    const CurrentLayout target = layoutOf(direction);
+    const auto layouts = resolveLayouts(characters, cachedLayout_);
+    std::string output;
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        const text::Character& character = characters[i].character;
+        if (maps == nullptr || layouts[i] == target) {
+            output += character.utf8();
+            continue;
+        }
+        const CharacterMap& map = layouts[i] == CurrentLayout::russian ? maps->toEnglish : maps->toRussian;
+        const auto found = map.find(character);
+        output += found != map.end() ? found->second.utf8() : character.utf8();
+    }
+    return output;
+}
+
 }  // namespace parlivox

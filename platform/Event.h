@@ -35,7 +35,19 @@ inline constexpr std::uint64_t command = 0x100000;
 enum EventField : std::uint32_t {
     keyboardEventKeycode = 9,
     eventSourceUserData = 42,
+    eventSourceStateID = 45,
 };
+
+/// What field 45 of an input event says about where it came from.
+namespace EventSourceState {
+/// Another program's synthetic input (XTest, an on-screen keyboard, a remote desktop): no hold
+/// stops it, and the program cannot tell where it lands among its own keys.
+inline constexpr std::int64_t privateState = -1;
+/// Not said: taken for an input device.
+inline constexpr std::int64_t unknown = 0;
+/// An input device.
+inline constexpr std::int64_t hidSystemState = 1;
+}  // namespace EventSourceState
 
 /// Where an event is posted.
 enum class EventTapLocation : std::uint32_t { hid = 0, session = 1 };

@@ -46,15 +46,20 @@ public:
     /// A key event (type keyDown or keyUp) with the given key code, or none.
     virtual std::unique_ptr<Event> createKeyboardEvent(const EventSource* source, std::uint16_t keyCode,
                                                        bool keyDown) = 0;
-    /// Injects an event into the system's event stream. Callable from any thread.
-    virtual void post(EventTapLocation location, const Event& event) = 0;
+    /// Injects an event into the system's event stream. Callable from any thread. False when the
+    /// event was refused and nothing of it sent: a shortcut that would interrupt a terminal, or an
+    /// erase that other input, which reached the application since the hold began, makes unsafe.
+    virtual bool post(EventTapLocation location, const Event& event) = 0;
 
-    /// Holds the user's keyboard back from the applications until `releaseUserInput()`: the taps
-    /// hear each key as it is typed, the applications only after the release, in the order typed
-    /// and after everything posted meanwhile, when the taps hear it once more, tagged with
-    /// `heldInputTag`. A backend whose hold could leave the real keyboard dead ends one that
-    /// lasts longer than `userInputHoldLimit` seconds by itself. Main thread.
-    virtual void holdUserInput() = 0;
+    /// Holds the user's keyboards back from the applications until `releaseUserInput()`. The hold
+    /// takes a moment to take effect; `whenHeld` then runs on the main thread. Every event the taps
+    /// hear before `whenHeld` reached the applications; after it, the taps hear only what no hold
+    /// can stop (other programs' synthetic input, the mouse), and the keys held come to the
+    /// applications and, tagged with `heldInputTag`, to the taps after the release, in the order
+    /// typed and after everything posted meanwhile. A backend whose hold could leave the real
+    /// keyboard dead ends one that lasts longer than `userInputHoldLimit` seconds by itself.
+    /// Main thread.
+    virtual void holdUserInput(std::function<void()> whenHeld) = 0;
     virtual void releaseUserInput() = 0;
 };
 

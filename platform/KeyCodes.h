@@ -73,8 +73,32 @@ inline constexpr std::uint16_t rightOption = 61;
 inline constexpr std::uint16_t rightControl = 62;
 /// Fn and F5 have no XKB counterpart: on X11 these keys stay unmapped.
 inline constexpr std::uint16_t function = 63;
+/// The keypad's keys, named after what they type with Num Lock on.
+inline constexpr std::uint16_t keypadDecimal = 65;
+inline constexpr std::uint16_t keypadMultiply = 67;
+inline constexpr std::uint16_t keypadPlus = 69;
+inline constexpr std::uint16_t keypadClear = 71;
+inline constexpr std::uint16_t keypadDivide = 75;
 inline constexpr std::uint16_t keypadEnter = 76;
+inline constexpr std::uint16_t keypadMinus = 78;
+inline constexpr std::uint16_t keypadEquals = 81;
+inline constexpr std::uint16_t keypad0 = 82;
+inline constexpr std::uint16_t keypad1 = 83;
+inline constexpr std::uint16_t keypad2 = 84;
+inline constexpr std::uint16_t keypad3 = 85;
+inline constexpr std::uint16_t keypad4 = 86;
+inline constexpr std::uint16_t keypad5 = 87;
+inline constexpr std::uint16_t keypad6 = 88;
+inline constexpr std::uint16_t keypad7 = 89;
+inline constexpr std::uint16_t keypad8 = 91;
+inline constexpr std::uint16_t keypad9 = 92;
 inline constexpr std::uint16_t f5 = 96;
+inline constexpr std::uint16_t home = 115;
+inline constexpr std::uint16_t pageUp = 116;
+/// The Delete key that erases after the caret; `deleteKey` is the backspace.
+inline constexpr std::uint16_t forwardDelete = 117;
+inline constexpr std::uint16_t end = 119;
+inline constexpr std::uint16_t pageDown = 121;
 inline constexpr std::uint16_t leftArrow = 123;
 inline constexpr std::uint16_t rightArrow = 124;
 inline constexpr std::uint16_t downArrow = 125;
@@ -91,6 +115,12 @@ inline constexpr std::array<std::uint16_t, 47> characterKeys{
     z, x, c, v, b, n, m, comma, period, slash,
 };
 // clang-format on
+
+/// The keypad's keys that type characters with Num Lock on.
+inline constexpr std::array<std::uint16_t, 16> keypadCharacterKeys{
+    keypad0, keypad1,        keypad2,    keypad3,     keypad4,      keypad5,    keypad6,      keypad7,
+    keypad8, keypad9,        keypadDecimal, keypadMultiply, keypadPlus, keypadDivide, keypadMinus, keypadEquals,
+};
 }  // namespace KeyCodes
 
 }  // namespace parlivox::platform

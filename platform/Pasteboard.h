@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,6 +27,12 @@ public:
     virtual Contents contents() = 0;
     /// Replaces the whole contents with saved ones.
     virtual void setContents(const Contents& contents) = 0;
+
+    /// Goes up each time the contents change, by this program's hand or another's.
+    virtual std::uint64_t changeCount() = 0;
+    /// Goes up each time another program reads what this program put on the pasteboard: a paste
+    /// reached the application that asked.
+    virtual std::uint64_t readCount() = 0;
 };
 
 }  // namespace parlivox::platform

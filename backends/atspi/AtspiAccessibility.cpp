@@ -70,10 +70,14 @@ void AtspiAccessibility::findFocus(std::int32_t processIdentifier) {
     std::int32_t error = platform::AXError::success;
     if (auto object = session_->findFocused(processIdentifier, error)) {
         session_->focusMovedTo(object.get());
-    } else {
-        session_->processActivated(processIdentifier);
+        return;
     }
+    session_->processActivated(processIdentifier);
+    // An application that is on the bus but did not answer may have a password field focused.
+    if (error == platform::AXError::cannotComplete) session_->unanswered.insert(processIdentifier);
 }
+
+bool AtspiAccessibility::isFocusUnknown() const { return session_->unanswered.count(session_->processInFront) != 0; }
 
 std::optional<AtspiAccessibility::Focus> AtspiAccessibility::focus() const {
     const auto found = session_->focusByProcess.find(session_->processInFront);

@@ -53,6 +53,9 @@ public:
         bool isPasswordField = false;
     };
     std::optional<Focus> focus() const;
+    /// The application in front is on the accessibility bus but has not answered where its
+    /// focus is: it may be a password field.
+    bool isFocusUnknown() const;
     /// The process is in front now: its focused object is the one it last reported or, when it
     /// reported none (it had the focus before this program started), the one a search finds.
     void findFocus(std::int32_t processIdentifier);

@@ -9,6 +9,7 @@ void AtspiAccessibility::Session::focusMovedTo(AtspiAccessible* object) {
     const auto process = static_cast<std::int32_t>(atspi_accessible_get_process_id(object, nullptr));
     const bool isPassword = atspi_accessible_get_role(object, nullptr) == ATSPI_ROLE_PASSWORD_TEXT;
     focusByProcess[process] = Focused{retained(object), isPassword};
+    unanswered.erase(process);
     processInFront = process;
 }
 

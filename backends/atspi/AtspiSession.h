@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <set>
 
 namespace parlivox::atspi {
 
@@ -72,6 +73,9 @@ struct AtspiAccessibility::Session {
     /// does not report its focus anew.
     std::map<std::int32_t, Focused> focusByProcess;
     std::int32_t processInFront = 0;
+    /// Processes asked for their focus that did not answer in time: what has their focus is not
+    /// known until they report it.
+    std::set<std::int32_t> unanswered;
     std::map<std::int32_t, Clock::time_point> quarantined;
 };
 

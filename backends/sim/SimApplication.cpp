@@ -10,7 +10,7 @@ SimApplication::SimApplication(std::string name, std::int32_t processIdentifier)
     : name_(std::move(name)), pid_(processIdentifier) {}
 
 void SimApplication::handleKeyDown(const platform::Event& event, const KeyTranslator& translate,
-                                   platform::Pasteboard& pasteboard) {
+                                   SimPasteboard& pasteboard) {
     received_.push_back(event);
     const auto keyCode = event.integerValueField(platform::keyboardEventKeycode);
     const auto flags = event.flags();
@@ -20,7 +20,10 @@ void SimApplication::handleKeyDown(const platform::Event& event, const KeyTransl
             pasteboard.clearContents();
             pasteboard.setString(selectedText());
         } else if (keyCode == platform::KeyCodes::v && !ignoresPaste_) {
-            if (auto pasted = pasteboard.string()) insert(*pasted);
+            if (auto pasted = pasteboard.string()) {
+                pasteboard.noteRead();
+                insert(*pasted);
+            }
         }
         return;
     }

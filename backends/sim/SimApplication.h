@@ -2,7 +2,7 @@
 
 #include "backends/sim/SimTextField.h"
 #include "platform/Event.h"
-#include "platform/Pasteboard.h"
+#include "backends/sim/SimPasteboard.h"
 
 #include <cstdint>
 #include <functional>
@@ -52,7 +52,7 @@ public:
     /// is inserted, Cmd+C / Cmd+V copy and paste, other Cmd or Ctrl combinations do nothing,
     /// a plain key types what `translate` gives for it. A dead key waits for the next key: Delete
     /// then takes back the accent alone, and anything else but a plain key drops it.
-    void handleKeyDown(const platform::Event& event, const KeyTranslator& translate, platform::Pasteboard& pasteboard);
+    void handleKeyDown(const platform::Event& event, const KeyTranslator& translate, SimPasteboard& pasteboard);
 
     /// Whether a dead key waits for the next key.
     bool isComposing() const { return deadKeyState_ != 0; }

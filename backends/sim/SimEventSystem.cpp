@@ -43,12 +43,14 @@ std::unique_ptr<platform::Event> SimEventSystem::createKeyboardEvent(const platf
     return std::make_unique<platform::Event>(keyDown ? platform::keyDown : platform::keyUp, keyCode);
 }
 
-void SimEventSystem::post(platform::EventTapLocation location, const platform::Event& event) {
+bool SimEventSystem::post(platform::EventTapLocation location, const platform::Event& event) {
+    if (refusesPosts_ && refusesPosts_(event)) return false;
     {
         std::lock_guard lock(postedMutex_);
         posted_.push_back({event, location, runtime_.now()});
     }
     schedulePosted(event);
+    return true;
 }
 
 void SimEventSystem::inject(const platform::Event& event) {
@@ -56,9 +58,24 @@ void SimEventSystem::inject(const platform::Event& event) {
     scheduleUserEvent();
 }
 
-void SimEventSystem::holdUserInput() { holding_ = true; }
+void SimEventSystem::injectFromAnotherProgram(platform::Event event) {
+    event.setIntegerValueField(platform::eventSourceStateID, platform::EventSourceState::privateState);
+    inject(event);
+}
+
+void SimEventSystem::holdUserInput(std::function<void()> whenHeld) {
+    if (holdRequested_) return;
+    holdRequested_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    runtime_.asyncAfter(holdLatency_, [this, alive, whenHeld = std::move(whenHeld)] {
+        if (!alive.lock() || !holdRequested_) return;
+        holding_ = true;
+        if (whenHeld) whenHeld();
+    });
+}
 
 void SimEventSystem::releaseUserInput() {
+    holdRequested_ = false;
     if (!holding_) return;
     holding_ = false;
     // Ahead of what the user typed since, if that has not arrived yet: the order typed holds.
@@ -89,6 +106,13 @@ void SimEventSystem::schedulePosted(platform::Event event) {
 
 void SimEventSystem::deliver(platform::Event event, bool fromUser) {
     const std::uint32_t type = event.type();
+    const bool keyboard = type == platform::keyDown || type == platform::keyUp || type == platform::flagsChanged;
+    const bool fromAnotherProgram =
+        event.integerValueField(platform::eventSourceStateID) == platform::EventSourceState::privateState;
+    if (fromUser && holding_ && keyboard && !fromAnotherProgram) {
+        held_.push_back(std::move(event));
+        return;
+    }
     // A tap created by a callback hears only the next event.
     for (const auto& tap : registry_.attachedTaps()) {
         if (auto notice = tap->pendingNotice) {
@@ -104,11 +128,6 @@ void SimEventSystem::deliver(platform::Event event, bool fromUser) {
         }
         platform::Event& returned = tap->callback(type, event);
         if (&returned != &event) event = returned;
-    }
-    const bool keyboard = type == platform::keyDown || type == platform::keyUp || type == platform::flagsChanged;
-    if (fromUser && holding_ && keyboard) {
-        held_.push_back(std::move(event));
-        return;
     }
     delivered_.push_back({event, runtime_.now()});
     if (sink_) sink_(event);

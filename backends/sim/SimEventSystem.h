@@ -46,18 +46,25 @@ public:
     std::shared_ptr<platform::EventSource> createSource() override;
     std::unique_ptr<platform::Event> createKeyboardEvent(const platform::EventSource* source, std::uint16_t keyCode,
                                                          bool keyDown) override;
-    /// Any thread: recorded at once, delivered on the main queue.
-    void post(platform::EventTapLocation location, const platform::Event& event) override;
+    /// Any thread: recorded at once, delivered on the main queue. Refused (and not recorded) while
+    /// `refusePosts` says so.
+    bool post(platform::EventTapLocation location, const platform::Event& event) override;
 
     /// A hardware event of the virtual user: delivered like a posted one, not recorded as posted.
     void inject(const platform::Event& event);
+    /// A key another program sends (an on-screen keyboard, a remote desktop): no hold stops it.
+    void injectFromAnotherProgram(platform::Event event);
 
-    /// The user's keys go on through the taps, but reach the sink only on release, as a keyboard
-    /// grab would hold them; the taps hear them again then, before anything the user did that is
-    /// still on its way. Only a release ends a hold here.
-    void holdUserInput() override;
+    /// Once the hold takes effect (`holdLatency` later, as a real grab takes a moment), the
+    /// user's keys stop short of the taps and the sink until the release, which hands them on in
+    /// the order typed, before anything the user did that is still on its way. Only a release
+    /// ends a hold here.
+    void holdUserInput(std::function<void()> whenHeld) override;
     void releaseUserInput() override;
     bool isHoldingUserInput() const { return holding_; }
+    void setHoldLatency(double seconds) { holdLatency_ = seconds; }
+    /// Posted events are refused while this answers true.
+    void setRefusesPosts(std::function<bool(const platform::Event&)> refuses) { refusesPosts_ = std::move(refuses); }
 
     /// Where events go after the taps.
     void setSink(Sink sink) { sink_ = std::move(sink); }
@@ -109,6 +116,9 @@ private:
     std::vector<DeliveredEvent> delivered_;
 
     bool holding_ = false;
+    bool holdRequested_ = false;
+    double holdLatency_ = 0;
+    std::function<bool(const platform::Event&)> refusesPosts_;
     std::vector<platform::Event> held_;
     // The user's events on their way, in the order typed.
     std::deque<platform::Event> userEvents_;

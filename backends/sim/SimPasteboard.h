@@ -33,12 +33,15 @@ public:
     /// Clears the pasteboard and leaves only an image on it (a copied screenshot, say).
     void putImage(std::string pngBytes = "\x89PNG\r\n\x1a\n");
 
-    /// Increases with every change, like a real pasteboard's change count.
-    std::uint64_t changeCount() const { return changeCount_; }
+    std::uint64_t changeCount() override { return changeCount_; }
+    std::uint64_t readCount() override { return readCount_; }
+    /// An application read the contents to paste them.
+    void noteRead() { ++readCount_; }
 
 private:
     Contents contents_;
     std::uint64_t changeCount_ = 0;
+    std::uint64_t readCount_ = 0;
 };
 
 }  // namespace parlivox::sim

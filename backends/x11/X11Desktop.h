@@ -1,11 +1,11 @@
 #pragma once
 
+#include "backends/x11/HeldInput.h"
 #include "backends/x11/InjectedEvents.h"
-#include "backends/x11/KeyRepeat.h"
+#include "backends/x11/ReaderSync.h"
 #include "backends/x11/X11Connection.h"
-#include "backends/x11/X11EventReader.h"
 #include "backends/x11/X11EventSystem.h"
-#include "backends/x11/X11EventTranslator.h"
+#include "backends/x11/X11InputReader.h"
 #include "backends/x11/X11InputSources.h"
 #include "backends/x11/X11KeyTyper.h"
 #include "backends/x11/X11Workspace.h"
@@ -14,12 +14,9 @@
 #include "platform/Platform.h"
 #include "runtime/Runtime.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 
 namespace parlivox::x11 {
@@ -39,15 +36,20 @@ struct X11DesktopOptions {
     std::function<void()> onDisconnect;
 };
 
-/// The real X11 desktop: opens its connections, watches the keyboard, the mouse, the XKB state
-/// and the active window on a reader thread, hands what it sees to the main queue in order, and
-/// installs its services as the engine's for its lifetime.
+/// The real X11 desktop, in three threads, each with a connection of its own:
+/// - the main thread owns this object, the services it installs as the engine's for its lifetime
+///   (events, input sources, workspace ...) and the control connection;
+/// - the reader thread (X11InputReader) watches the keyboard, the mouse, the XKB state and the
+///   active window, and hands what it sees to the main thread in order;
+/// - the typer's queue (X11KeyTyper) types and holds the keyboards.
 class X11Desktop {
 public:
     using Options = X11DesktopOptions;
 
     /// Throws X11Error when the display cannot be opened or lacks XInput 2.1, XTEST or XKB.
     explicit X11Desktop(Options options, runtime::Runtime& runtime = runtime::Runtime::shared());
+    /// Lets the typing in progress go out and the keyboards go, puts back borrowed keys, then
+    /// stops the reader.
     ~X11Desktop();
     X11Desktop(const X11Desktop&) = delete;
     X11Desktop& operator=(const X11Desktop&) = delete;
@@ -58,58 +60,33 @@ public:
     X11Workspace& workspace() { return workspace_; }
     X11KeyTyper& typer() { return *typer_; }
 
-    /// Keys typed into a password field are the user's secret: while one has the focus, the
-    /// keyboard is not watched at all (no key, no Shift), as while another program holds it.
-    void setPasswordFieldFocused(bool focused) { passwordFieldFocused_ = focused; }
+    /// Keys typed into a password field are the user's secret, and so are keys typed while it is
+    /// not known yet whether the field with the focus is one: they are not watched at all (no key,
+    /// no Shift), as while another program holds the keyboard.
+    void setFocusedFieldSecret(bool secret) { reader_->setSecret(secret); }
+    /// From each change of the active window until its observers have run, keys are secret too:
+    /// for whoever tells a password field, which takes a moment to find out.
+    void setGuardsFocusChanges(bool guards) { reader_->setGuardsFocusChanges(guards); }
 
 private:
-    // On the reader thread.
-    void selectEvents();
-    void handle(const xcb_generic_event_t& event);
-    void handleInput(const xcb_generic_event_t& event);
-    void handleXkb(const xcb_generic_event_t& event);
-    void afterBurst();
-    void readXTestDevices();
-    void readRepeatControls();
-    /// Follows the window with the keyboard focus: its focus events are what tell a grab.
-    void watchFocusWindow();
-    /// Hands the engine the repeats of a held key that the server made before `time`.
-    void deliverRepeats(std::uint32_t time);
-    void deliver(platform::Event event);
-    void publishHeldKeys();
-    /// Runs `task` on the main thread unless the desktop is gone by then.
-    void onMain(std::function<void()> task);
+    /// Whether a shortcut must not reach the window with the focus: a terminal, where Ctrl+C
+    /// interrupts what runs in it.
+    bool refusesShortcut(const platform::Event& event);
 
     Options options_;
     runtime::Runtime& runtime_;
-    std::unique_ptr<X11Connection> reader_;   // the reader thread's alone
     std::unique_ptr<X11Connection> control_;  // the main thread's
     InjectedEvents injected_;
-    std::mutex heldMutex_;
-    HeldKeys heldKeys_;  // the user's modifier keys, for the typer
+    HeldInput held_;
+    ReaderSync sync_;
+    std::unique_ptr<X11InputReader> reader_;
     std::shared_ptr<X11KeyTyper> typer_;
-    X11InputHold hold_;
     X11EventSystem eventSystem_;
     platform::MainQueueNotificationCenter notifications_;
     X11InputSources inputSources_;
     X11KeyboardType keyboardType_;
     xkb::XkbKeyTranslationService keyTranslation_;
     X11Workspace workspace_;
-
-    // Owned by the reader thread once it runs.
-    X11EventTranslator translator_;
-    KeyRepeat repeat_;
-    std::set<std::uint16_t> xtestDevices_;
-    std::uint32_t group_ = 0;
-    bool keymapStale_ = false;
-    bool activeWindowStale_ = false;
-    bool keyboardGrabbed_ = false;  // by another program: a screen locker, a password prompt, a menu
-    bool focusStale_ = false;
-    xcb_window_t focusWindow_ = XCB_NONE;  // watched for focus events besides the root
-    std::atomic<bool> passwordFieldFocused_{false};
-
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    std::unique_ptr<X11EventReader> thread_;
     platform::Services services_;
     std::optional<platform::ScopedServices> installed_;
 };

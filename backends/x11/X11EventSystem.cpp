@@ -6,10 +6,13 @@ namespace {
 class X11EventSource final : public platform::EventSource {};
 }  // namespace
 
-X11EventSystem::X11EventSystem(std::shared_ptr<X11KeyTyper> typer, X11InputHold* hold)
-    : typer_(std::move(typer)), hold_(hold) {}
+X11EventSystem::X11EventSystem(std::shared_ptr<X11KeyTyper> typer, ShortcutFilter refusesShortcut,
+                               runtime::Runtime& runtime)
+    : typer_(std::move(typer)), refusesShortcut_(std::move(refusesShortcut)), runtime_(runtime) {}
 
-X11EventSystem::~X11EventSystem() = default;
+X11EventSystem::~X11EventSystem() {
+    if (holdLimit_) holdLimit_->invalidate();
+}
 
 std::shared_ptr<platform::EventTap> X11EventSystem::createTap(platform::EventTapLocation,
                                                               platform::TapPlacement placement,
@@ -38,16 +41,40 @@ std::unique_ptr<platform::Event> X11EventSystem::createKeyboardEvent(const platf
     return std::make_unique<platform::Event>(keyDown ? platform::keyDown : platform::keyUp, keyCode);
 }
 
-void X11EventSystem::post(platform::EventTapLocation, const platform::Event& event) {
-    if (typer_) typer_->post(event);
+bool X11EventSystem::post(platform::EventTapLocation, const platform::Event& event) {
+    if (!typer_) return false;
+    const bool shortcut =
+        event.type() == platform::keyDown && (event.flags() & (platform::EventFlags::command | platform::EventFlags::control));
+    if (shortcut && refusesShortcut_ && refusesShortcut_(event)) return false;
+    return typer_->post(event);
 }
 
-void X11EventSystem::holdUserInput() {
-    if (hold_) hold_->hold();
+void X11EventSystem::holdUserInput(std::function<void()> whenHeld) {
+    if (holding_) return;
+    holding_ = true;
+    whenHeld_ = std::move(whenHeld);
+    if (!typer_) {
+        holdTookEffect();
+        return;
+    }
+    typer_->hold();
+    holdLimit_ = runtime_.scheduleTimer(platform::userInputHoldLimit, false, [this] { releaseUserInput(); });
+}
+
+void X11EventSystem::holdTookEffect() {
+    if (!holding_) return;
+    if (auto whenHeld = std::move(whenHeld_)) whenHeld();
 }
 
 void X11EventSystem::releaseUserInput() {
-    if (hold_) hold_->release();
+    if (!holding_) return;
+    holding_ = false;
+    if (holdLimit_) holdLimit_->invalidate();
+    holdLimit_.reset();
+    if (typer_) typer_->release();
+    // A hold ended before it took effect (the limit, a reader that never got there) must not
+    // leave the conversion waiting for it.
+    if (auto whenHeld = std::move(whenHeld_)) whenHeld();
 }
 
 void X11EventSystem::deliver(platform::Event event) {

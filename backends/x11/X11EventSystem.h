@@ -1,22 +1,26 @@
 #pragma once
 
-#include "backends/x11/X11InputHold.h"
 #include "backends/x11/X11KeyTyper.h"
 #include "platform/EventTap.h"
 #include "platform/TapRegistry.h"
+#include "runtime/Runtime.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace parlivox::x11 {
 
 /// Taps over the X server's input and synthetic events through XTest. X only lets a client watch
-/// input, never change or hold it back, so a tap here observes: what its callback returns goes
-/// nowhere.
+/// input, never change it, so a tap here observes: what its callback returns goes nowhere. The
+/// typing and the hold are the typer's. Main thread, but for `post`.
 class X11EventSystem final : public platform::EventSystem {
 public:
-    /// Without a typer nothing posted goes anywhere; without a hold the keyboard is never held.
-    X11EventSystem(std::shared_ptr<X11KeyTyper> typer, X11InputHold* hold);
+    /// Answers true for a shortcut that must not reach the application in front (a terminal).
+    using ShortcutFilter = std::function<bool(const platform::Event& event)>;
+
+    /// Without a typer nothing posted goes anywhere and the keyboard is never held.
+    X11EventSystem(std::shared_ptr<X11KeyTyper> typer, ShortcutFilter refusesShortcut, runtime::Runtime& runtime);
     ~X11EventSystem() override;
     X11EventSystem(const X11EventSystem&) = delete;
     X11EventSystem& operator=(const X11EventSystem&) = delete;
@@ -31,17 +35,24 @@ public:
     std::shared_ptr<platform::EventSource> createSource() override;
     std::unique_ptr<platform::Event> createKeyboardEvent(const platform::EventSource* source, std::uint16_t keyCode,
                                                          bool keyDown) override;
-    void post(platform::EventTapLocation location, const platform::Event& event) override;
-    void holdUserInput() override;
+    /// Any thread.
+    bool post(platform::EventTapLocation location, const platform::Event& event) override;
+    void holdUserInput(std::function<void()> whenHeld) override;
     void releaseUserInput() override;
 
-    /// Main thread: one input event, through every enabled tap on the main loop that asked for its type.
+    /// One input event, through every enabled tap on the main loop that asked for its type.
     void deliver(platform::Event event);
+    /// The reader got to the moment the hold took effect.
+    void holdTookEffect();
 
 private:
     std::shared_ptr<X11KeyTyper> typer_;
-    X11InputHold* hold_;
+    ShortcutFilter refusesShortcut_;
+    runtime::Runtime& runtime_;
     platform::TapRegistry registry_;
+    bool holding_ = false;
+    std::function<void()> whenHeld_;
+    std::shared_ptr<runtime::Timer> holdLimit_;  // ends a hold that lasts too long
 };
 
 }  // namespace parlivox::x11

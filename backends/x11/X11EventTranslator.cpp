@@ -1,12 +1,46 @@
 #include "backends/x11/X11EventTranslator.h"
 
 #include "platform/EventTap.h"
+#include "platform/KeyCodes.h"
+
+#include <xcb/xcb.h>
 
 namespace parlivox::x11 {
 
 namespace {
 
 std::size_t index(ModifierRole role) { return static_cast<std::size_t>(role); }
+
+/// What a keypad key is without Num Lock: the caret key printed under its digit, or none where
+/// no virtual key code stands for it (the middle key, Insert).
+std::uint16_t withoutNumLock(std::uint16_t keyCode) {
+    namespace K = platform::KeyCodes;
+    switch (keyCode) {
+        case K::keypad1:
+            return K::end;
+        case K::keypad2:
+            return K::downArrow;
+        case K::keypad3:
+            return K::pageDown;
+        case K::keypad4:
+            return K::leftArrow;
+        case K::keypad6:
+            return K::rightArrow;
+        case K::keypad7:
+            return K::home;
+        case K::keypad8:
+            return K::upArrow;
+        case K::keypad9:
+            return K::pageUp;
+        case K::keypadDecimal:
+            return K::forwardDelete;
+        case K::keypad0:
+        case K::keypad5:
+            return K::unmapped;
+        default:
+            return keyCode;
+    }
+}
 
 platform::Event tagged(platform::Event event) {
     event.setIntegerValueField(platform::eventSourceUserData, platform::syntheticEventTag);
@@ -28,11 +62,17 @@ std::uint64_t X11EventTranslator::flags() const {
     return flags;
 }
 
+void X11EventTranslator::setLockedModifiers(std::uint32_t locked) {
+    capsLocked_ = (locked & XCB_MOD_MASK_LOCK) != 0;
+    numLocked_ = keymap_->numLockMask() != 0 && (locked & keymap_->numLockMask()) != 0;
+}
+
 std::optional<platform::Event> X11EventTranslator::key(std::uint8_t keycode, bool pressed, bool injected) {
     const ModifierRole role = keymap_->modifierRole(keycode);
     if (role == ModifierRole::none) {
-        platform::Event event(pressed ? platform::keyDown : platform::keyUp, keymap_->virtualKeyCode(keycode),
-                              injected ? 0 : flags());
+        const std::uint16_t keyCode = keymap_->virtualKeyCode(keycode);
+        platform::Event event(pressed ? platform::keyDown : platform::keyUp,
+                              numLocked_ ? keyCode : withoutNumLock(keyCode), injected ? 0 : flags());
         return injected ? tagged(std::move(event)) : event;
     }
     if (injected) return tagged(platform::Event(platform::flagsChanged, keymap_->modifierKeyCode(keycode), 0));

@@ -26,8 +26,9 @@ public:
     void setKeymap(std::shared_ptr<const X11Keymap> keymap) { keymap_ = std::move(keymap); }
     const std::shared_ptr<const X11Keymap>& keymap() const { return keymap_; }
 
-    /// The Caps Lock state, as the server's XKB state reports it.
-    void setCapsLockLocked(bool locked) { capsLocked_ = locked; }
+    /// The locked modifiers, as the server's XKB state reports them: Caps Lock is a flag, Num Lock
+    /// decides what the keypad's keys are.
+    void setLockedModifiers(std::uint32_t locked);
 
     std::optional<platform::Event> key(std::uint8_t keycode, bool pressed, bool injected);
     /// None for the wheel's buttons: scrolling does not move the caret.
@@ -43,6 +44,7 @@ private:
     HeldKeys heldModifiers_;
     std::array<std::uint8_t, 6> heldByRole_{};  // count of held keys per ModifierRole
     bool capsLocked_ = false;
+    bool numLocked_ = false;
 };
 
 }  // namespace parlivox::x11

@@ -1,135 +1,128 @@
 #include "backends/x11/X11KeyTyper.h"
 
-#include "backends/x11/X11Connection.h"
-#include "backends/x11/X11Windows.h"
 #include "backends/x11/Xcb.h"
-#include "backends/xkb/VirtualKeyCodes.h"
-#include "logging/Logger.h"
 #include "platform/KeyCodes.h"
 #include "text/Character.h"
 
+#include <xcb/xinput.h>
 #include <xcb/xtest.h>
-#include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <array>
+#include <future>
 #include <thread>
 
 namespace parlivox::x11 {
 
 namespace {
 
-template <typename T, void (*Unref)(T*)>
-struct Unreffer {
-    void operator()(T* pointer) const { Unref(pointer); }
-};
-using ContextPtr = std::unique_ptr<xkb_context, Unreffer<xkb_context, xkb_context_unref>>;
-using KeymapPtr = std::unique_ptr<xkb_keymap, Unreffer<xkb_keymap, xkb_keymap_unref>>;
-using StatePtr = std::unique_ptr<xkb_state, Unreffer<xkb_state, xkb_state_unref>>;
-
-/// Keys that never type text for us: modifiers, lock keys and the keypad (whose keys send
-/// other sequences than their characters in terminals).
-bool isUnsuitable(xkb_keysym_t sym) {
-    return (sym >= XKB_KEY_Shift_L && sym <= XKB_KEY_Hyper_R) || (sym >= XKB_KEY_ISO_Lock && sym <= 0xfe13) ||
-           sym == XKB_KEY_Mode_switch || sym == XKB_KEY_Num_Lock || (sym >= XKB_KEY_KP_Space && sym <= XKB_KEY_KP_9);
-}
-
-xkb_keysym_t firstSym(xkb_keymap* keymap, xkb_keycode_t code) {
-    const xkb_keysym_t* syms = nullptr;
-    return xkb_keymap_key_get_syms_by_level(keymap, code, 0, 0, &syms) > 0 ? syms[0] : XKB_KEY_NoSymbol;
+std::u16string utf16Of(char32_t scalar) {
+    if (scalar < 0x10000) return std::u16string(1, static_cast<char16_t>(scalar));
+    const char32_t offset = scalar - 0x10000;
+    return {static_cast<char16_t>(0xD800 + (offset >> 10)), static_cast<char16_t>(0xDC00 + (offset & 0x3FF))};
 }
 
 bool isText(char32_t scalar) { return scalar >= 0x20 && scalar != 0x7F && !(scalar >= 0x80 && scalar < 0xA0); }
 
-}  // namespace
-
-struct X11KeyTyper::Keymap {
-    ContextPtr context;
-    KeymapPtr keymap;
-    StatePtr probe;
-    std::uint8_t shiftKey = 0;
-    std::uint8_t levelThreeKey = 0;
-    std::uint8_t controlKey = 0;
-    xkb_mod_mask_t shiftMask = 0;
-    xkb_mod_mask_t levelThreeMask = 0;
-    std::array<std::uint8_t, xkb::virtualKeyCodeLimit> byVirtualCode{};  // 0: no such key
-    std::array<xkb_mod_mask_t, 256> modifiersOf{};                       // the real modifiers a key sets
-    std::array<bool, 256> unsuitable{};
-    std::map<std::pair<std::uint32_t, std::uint32_t>, std::unordered_map<char32_t, Stroke>> strokes;
-
-    /// The real modifiers pressing `code` sets.
-    xkb_mod_mask_t pressedMask(xkb_keycode_t code) const {
-        StatePtr state(xkb_state_new(keymap.get()));
-        if (!state) return 0;
-        xkb_state_update_key(state.get(), code, XKB_KEY_DOWN);
-        return xkb_state_serialize_mods(state.get(), XKB_STATE_MODS_DEPRESSED);
-    }
-};
-
-std::shared_ptr<X11KeyTyper> X11KeyTyper::create(std::unique_ptr<X11Connection> connection, InjectedEvents& injected,
-                                                 HeldKeysSource userModifiers, runtime::Runtime& runtime) {
-    return std::shared_ptr<X11KeyTyper>(
-        new X11KeyTyper(std::move(connection), injected, std::move(userModifiers), runtime));
+bool isErase(const platform::Event& event) {
+    return event.type() == platform::keyDown && event.unicodeString().empty() &&
+           event.integerValueField(platform::keyboardEventKeycode) == platform::KeyCodes::deleteKey &&
+           (event.flags() & (platform::EventFlags::command | platform::EventFlags::control)) == 0;
 }
 
-X11KeyTyper::X11KeyTyper(std::unique_ptr<X11Connection> connection, InjectedEvents& injected,
-                         HeldKeysSource userModifiers, runtime::Runtime& runtime)
-    : connection_(std::move(connection)),
-      injected_(injected),
-      userModifiers_(std::move(userModifiers)),
-      runtime_(runtime) {}
+}  // namespace
 
-X11KeyTyper::~X11KeyTyper() { restoreSpareKeys(true); }
+std::shared_ptr<X11KeyTyper> X11KeyTyper::create(Parts parts) {
+    return std::shared_ptr<X11KeyTyper>(new X11KeyTyper(std::move(parts)));
+}
 
-void X11KeyTyper::keymapChanged() { keymapStale_ = true; }
+X11KeyTyper::X11KeyTyper(Parts parts)
+    : connection_(std::move(parts.connection)),
+      injected_(parts.injected),
+      held_(parts.held),
+      sync_(parts.sync),
+      keyboard_(parts.keyboard),
+      readerWindow_(parts.readerWindow),
+      runtime_(parts.runtime),
+      queue_(runtime_.serialQueue(queueLabel)) {}
 
-void X11KeyTyper::loadKeymap() {
-    keymapStale_ = false;
-    auto loaded = std::make_unique<Keymap>();
-    loaded->context.reset(xkb_context_new(
-        static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES)));
-    const std::int32_t device = xkb_x11_get_core_keyboard_device_id(connection_->get());
-    if (!loaded->context || device < 0) return;
-    loaded->keymap.reset(
-        xkb_x11_keymap_new_from_device(loaded->context.get(), connection_->get(), device, XKB_KEYMAP_COMPILE_NO_FLAGS));
-    if (!loaded->keymap) return;
-    xkb_keymap* keymap = loaded->keymap.get();
-    loaded->probe.reset(xkb_state_new(keymap));
-    if (!loaded->probe) return;
+X11KeyTyper::~X11KeyTyper() = default;
+
+void X11KeyTyper::onQueue(std::function<void(X11KeyTyper&)> work) {
+    queue_->async([weak = weak_from_this(), work = std::move(work)] {
+        if (auto self = weak.lock()) work(*self);
+    });
+}
+
+bool X11KeyTyper::post(const platform::Event& event) {
+    if (stopped_) return false;
+    if (runtime_.isMainThread()) {
+        // The main thread never waits for the typing; what it posts cannot be refused here.
+        onQueue([event](X11KeyTyper& self) { self.send(event); });
+        return true;
+    }
+    auto sent = std::make_shared<std::promise<bool>>();
+    auto answer = sent->get_future();
+    queue_->async([weak = weak_from_this(), event, sent] {
+        auto self = weak.lock();
+        sent->set_value(self && self->send(event));
+    });
+    return answer.get();
+}
+
+void X11KeyTyper::hold() {
+    onQueue([](X11KeyTyper& self) { self.holdKeyboards(); });
+}
+
+void X11KeyTyper::release() {
+    onQueue([](X11KeyTyper& self) { self.releaseKeyboards(); });
+}
+
+void X11KeyTyper::replay(std::vector<HeldInput::Key> keys) {
+    onQueue([keys = std::move(keys)](X11KeyTyper& self) {
+        self.typeAgain(keys);
+        self.connection_->flush();
+    });
+}
+
+void X11KeyTyper::shutDown() {
+    if (stopped_.exchange(true)) return;
+    std::promise<void> done;
+    onQueue([&done](X11KeyTyper& self) {
+        self.releaseKeyboards();
+        self.restoreSpareKeys(true);
+        self.connection_->flush();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+std::size_t X11KeyTyper::boundSpareKeys() {
+    std::promise<std::size_t> count;
+    onQueue([&count](X11KeyTyper& self) {
+        count.set_value(static_cast<std::size_t>(
+            std::count_if(self.spares_.begin(), self.spares_.end(), [](const Spare& s) { return s.keysym != 0; })));
+    });
+    return count.get_future().get();
+}
+
+void X11KeyTyper::refreshKeymap() {
+    auto current = keyboard_.keymap();
+    if (current == keymap_) return;
+    keymap_ = std::move(current);
     // A binding of ours survives only if the new keymap still has it; one replaced with the rest of
-    // the keymap (setxkbmap) is not ours to undo any more.
+    // the keymap (setxkbmap) is not ours to undo any more. Every key without symbols is free.
     std::erase_if(spares_, [&](const Spare& spare) {
-        return spare.keysym != 0 && firstSym(keymap, spare.keycode) != spare.keysym;
+        const std::uint32_t now = keymap_->firstKeysym(spare.keycode);
+        return spare.keysym != 0 ? now != spare.keysym : now != 0;
     });
-    std::erase_if(spares_, [&](const Spare& spare) {
-        return spare.keysym == 0 && xkb_keymap_num_layouts_for_key(keymap, spare.keycode) != 0;
-    });
-
-    const xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), 255);
-    for (xkb_keycode_t code = std::max<xkb_keycode_t>(xkb_keymap_min_keycode(keymap), 8); code <= last; ++code) {
-        const xkb_keysym_t sym = firstSym(keymap, code);
-        const auto key = static_cast<std::uint8_t>(code);
-        loaded->unsuitable[key] = isUnsuitable(sym);
-        if (sym == XKB_KEY_Shift_L || (sym == XKB_KEY_Shift_R && loaded->shiftKey == 0)) loaded->shiftKey = key;
-        if (sym == XKB_KEY_Control_L || (sym == XKB_KEY_Control_R && loaded->controlKey == 0)) loaded->controlKey = key;
-        if (sym == XKB_KEY_ISO_Level3_Shift && loaded->levelThreeKey == 0) loaded->levelThreeKey = key;
-        if (loaded->unsuitable[key]) loaded->modifiersOf[key] = loaded->pressedMask(code);
-        // A key with no symbols is free to lend to a character no other key gives.
-        if (xkb_keymap_num_layouts_for_key(keymap, code) == 0 &&
-            std::none_of(spares_.begin(), spares_.end(), [&](const Spare& s) { return s.keycode == key; }))
-            spares_.push_back(Spare{key});
+    for (unsigned key = 8; key < 256; ++key) {
+        const auto code = static_cast<std::uint8_t>(key);
+        if (keymap_->firstKeysym(code) == 0 &&
+            std::none_of(spares_.begin(), spares_.end(), [&](const Spare& s) { return s.keycode == code; }))
+            spares_.push_back(Spare{code});
     }
-    const xkb_mod_index_t shift = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT);
-    loaded->shiftMask = shift == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t{1} << shift;
-    if (loaded->levelThreeKey != 0) loaded->levelThreeMask = loaded->pressedMask(loaded->levelThreeKey);
-    for (const auto& key : xkb::virtualKeys()) {
-        const std::string name(key.xkbName);
-        const xkb_keycode_t code = xkb_keymap_key_by_name(keymap, name.c_str());
-        if (code != XKB_KEYCODE_INVALID && code < 256)
-            loaded->byVirtualCode[key.keyCode] = static_cast<std::uint8_t>(code);
-    }
-    keymap_ = std::move(loaded);
 }
 
 X11KeyTyper::ServerState X11KeyTyper::serverState() {
@@ -139,77 +132,121 @@ X11KeyTyper::ServerState X11KeyTyper::serverState() {
     return {state->group, state->lockedMods, state->baseMods};
 }
 
-void X11KeyTyper::send(std::uint8_t type, std::uint8_t keycode, InjectedEvents::Kind kind) {
+void X11KeyTyper::press(std::uint8_t type, std::uint8_t keycode, InjectedEvents::Kind kind) {
     injected_.expect(keycode, type == XCB_KEY_PRESS, kind);
     xcb_test_fake_input(connection_->get(), type, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
 }
 
-X11KeyTyper::ModifierChange X11KeyTyper::setModifiers(bool control, bool shift, bool levelThree) {
-    ModifierChange change;
-    const HeldKeys held = userModifiers_();
-    if (held.any()) {
-        // Only keys that hold a modifier down now: a key held on a keyboard that is grabbed away
-        // from the applications does not, and must not be pressed back afterwards either.
-        auto state = serverState();
-        xkb_mod_mask_t heldMask = 0;
-        for (unsigned key = 0; key < held.size(); ++key) {
-            if (!held.test(key) || (keymap_->modifiersOf[key] & state.baseMods) == 0) continue;
-            send(XCB_KEY_RELEASE, static_cast<std::uint8_t>(key));
-            heldMask |= keymap_->modifiersOf[key];
-            change.released.set(key);
-        }
-        if (change.released.any()) {
-            // A key held on a real keyboard stays down whatever XTest says: wait for the user to let go.
-            state = serverState();
-            const auto deadline = Clock::now() + std::chrono::duration<double>(heldModifierWait);
-            const xkb_mod_mask_t stuckAtFirst = state.baseMods & heldMask;
-            while ((state.baseMods & heldMask) != 0 && Clock::now() < deadline) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                state = serverState();
-            }
-            // Only keys the release did let go of are put back afterwards; the others were never ours to press.
-            for (unsigned key = 0; key < held.size(); ++key)
-                if (change.released.test(key) && (keymap_->modifiersOf[key] & stuckAtFirst) != 0)
-                    change.released.reset(key);
-        }
-    }
-    auto press = [&](bool wanted, std::uint8_t key) {
-        if (!wanted || key == 0) return;
-        send(XCB_KEY_PRESS, key);
-        change.pressed.push_back(key);
-    };
-    press(control, keymap_->controlKey);
-    press(shift, keymap_->shiftKey);
-    press(levelThree, keymap_->levelThreeKey);
-    return change;
+bool X11KeyTyper::syncWithReader() { return sync_.waitFor(tellReader(ReaderMessage::mark), readerWait); }
+
+std::uint32_t X11KeyTyper::tellReader(ReaderMessage kind) {
+    const std::uint32_t mark = sync_.nextMark();
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = readerWindow_;
+    message.type = connection_->atom(readerMessageType);
+    message.data.data32[0] = static_cast<std::uint32_t>(kind);
+    message.data.data32[1] = mark;
+    // No event mask: the window's own client, the reader, gets it.
+    xcb_send_event(connection_->get(), 0, readerWindow_, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&message));
+    connection_->flush();
+    return mark;
 }
 
-void X11KeyTyper::undo(const ModifierChange& change) {
-    for (auto key = change.pressed.rbegin(); key != change.pressed.rend(); ++key) send(XCB_KEY_RELEASE, *key);
-    if (change.released.none()) return;
-    // Only what the user still holds goes back down.
-    const HeldKeys stillHeld = userModifiers_() & change.released;
-    for (unsigned key = 0; key < stillHeld.size(); ++key)
-        if (stillHeld.test(key)) send(XCB_KEY_PRESS, static_cast<std::uint8_t>(key));
-}
-
-void X11KeyTyper::post(const platform::Event& event) {
-    std::lock_guard lock(mutex_);
-    if (keymapStale_) loadKeymap();
-    if (!keymap_) return;
+bool X11KeyTyper::send(const platform::Event& event) {
+    refreshKeymap();
+    if (!keymap_) return false;
+    // The server is grabbed for an erase only: anything else lets the other clients on again.
+    if (serverGrabbed_ && !(isErase(event) || (event.type() == platform::keyUp && event.unicodeString().empty() &&
+                                                event.integerValueField(platform::keyboardEventKeycode) ==
+                                                    platform::KeyCodes::deleteKey)))
+        releaseServer();
+    if (isErase(event) && holding_ && !eraseChecked_ && !mayErase()) return false;
     if (event.type() == platform::keyDown) {
         keyDown(event);
     } else if (event.type() == platform::keyUp) {
         keyUp(event);
     }
     connection_->flush();
+    return true;
 }
 
-void X11KeyTyper::replay(const std::vector<std::pair<std::uint8_t, bool>>& keys) {
-    std::lock_guard lock(mutex_);
-    for (const auto& [keycode, pressed] : keys)
-        send(pressed ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, InjectedEvents::Kind::heldByUser);
+bool X11KeyTyper::mayErase() {
+    // With the server grabbed no other client's synthetic keys can come before the erase; the
+    // reader, once at the mark, has seen every one that came before it.
+    xcb_grab_server(connection_->get());
+    serverGrabbed_ = true;
+    const bool synced = syncWithReader();
+    if (!synced || held_.foreignInputCount() != 0) {
+        releaseServer();
+        return false;
+    }
+    eraseChecked_ = true;
+    // Never left grabbed should the rest of the erase not come.
+    std::weak_ptr<X11KeyTyper> weak = weak_from_this();
+    runtime_.asyncAfter(1.0, [weak] {
+        if (auto self = weak.lock()) self->onQueue([](X11KeyTyper& typer) { typer.releaseServer(); });
+    });
+    return true;
+}
+
+void X11KeyTyper::releaseServer() {
+    if (!serverGrabbed_) return;
+    serverGrabbed_ = false;
+    xcb_ungrab_server(connection_->get());
     connection_->flush();
+}
+
+X11KeyTyper::ModifierChange X11KeyTyper::setModifiers(bool control, bool shift, bool levelThree) {
+    ModifierChange change;
+    const HeldKeys held = keyboard_.userModifiers();
+    if (held.any()) {
+        // Only keys that hold a modifier down now: a key held on a keyboard that is grabbed away
+        // from the applications does not, and must not be pressed back afterwards either.
+        auto state = serverState();
+        std::uint32_t heldMask = 0;
+        for (unsigned key = 0; key < held.size(); ++key) {
+            const auto code = static_cast<std::uint8_t>(key);
+            if (!held.test(key) || (keymap_->modifiersOf(code) & state.baseMods) == 0) continue;
+            press(XCB_KEY_RELEASE, code);
+            heldMask |= keymap_->modifiersOf(code);
+            change.released.set(key);
+        }
+        if (change.released.any()) {
+            // A key held on a real keyboard stays down whatever XTest says: wait for the user to let go.
+            state = serverState();
+            const auto deadline = Clock::now() + std::chrono::duration<double>(heldModifierWait);
+            const std::uint32_t stuckAtFirst = state.baseMods & heldMask;
+            while ((state.baseMods & heldMask) != 0 && Clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                state = serverState();
+            }
+            // Only keys the release did let go of are put back afterwards; the others were never ours to press.
+            for (unsigned key = 0; key < held.size(); ++key)
+                if (change.released.test(key) && (keymap_->modifiersOf(static_cast<std::uint8_t>(key)) & stuckAtFirst))
+                    change.released.reset(key);
+        }
+    }
+    auto pressModifier = [&](bool wanted, std::uint8_t key) {
+        if (!wanted || key == 0) return;
+        press(XCB_KEY_PRESS, key);
+        change.pressed.push_back(key);
+    };
+    pressModifier(control, keymap_->controlKey());
+    pressModifier(shift, keymap_->shiftKey());
+    pressModifier(levelThree, keymap_->levelThreeKey());
+    return change;
+}
+
+void X11KeyTyper::undo(const ModifierChange& change) {
+    for (auto key = change.pressed.rbegin(); key != change.pressed.rend(); ++key) press(XCB_KEY_RELEASE, *key);
+    if (change.released.none()) return;
+    // Only what the user still holds goes back down.
+    const HeldKeys stillHeld = keyboard_.userModifiers() & change.released;
+    for (unsigned key = 0; key < stillHeld.size(); ++key)
+        if (stillHeld.test(key)) press(XCB_KEY_PRESS, static_cast<std::uint8_t>(key));
 }
 
 void X11KeyTyper::keyDown(const platform::Event& event) {
@@ -220,16 +257,11 @@ void X11KeyTyper::keyDown(const platform::Event& event) {
         return;
     }
     namespace F = platform::EventFlags;
-    const bool control = (event.flags() & (F::command | F::control)) != 0;
-    ShortcutDown down{0, {}, false};
-    if (keyCode < xkb::virtualKeyCodeLimit) down.keycode = keymap_->byVirtualCode[keyCode];
+    ShortcutDown down{keymap_->keycodeOf(keyCode), {}};
     if (down.keycode == 0) return;
-    if (control && refusesShortcut(down.keycode)) {
-        down.refused = true;
-    } else {
-        down.modifiers = setModifiers(control, (event.flags() & F::shift) != 0, (event.flags() & F::option) != 0);
-        send(XCB_KEY_PRESS, down.keycode);
-    }
+    down.modifiers = setModifiers((event.flags() & (F::command | F::control)) != 0, (event.flags() & F::shift) != 0,
+                                  (event.flags() & F::option) != 0);
+    press(XCB_KEY_PRESS, down.keycode);
     shortcutsDown_[keyCode] = std::move(down);
 }
 
@@ -244,19 +276,8 @@ void X11KeyTyper::keyUp(const platform::Event& event) {
     if (found == shortcutsDown_.end()) return;
     const ShortcutDown down = std::move(found->second);
     shortcutsDown_.erase(found);
-    if (down.refused) return;
-    send(XCB_KEY_RELEASE, down.keycode);
+    press(XCB_KEY_RELEASE, down.keycode);
     undo(down.modifiers);
-}
-
-bool X11KeyTyper::refusesShortcut(std::uint8_t keycode) {
-    const auto owner = focusedOwner(*connection_);
-    if (!owner || !isTerminal(*owner)) return false;
-    char name[64] = "?";
-    xkb_keysym_get_name(xkb_keysym_to_upper(firstSym(keymap_->keymap.get(), keycode)), name, sizeof name);
-    Logger::shared().log(std::string("Terminal: not sending Ctrl+") + name + " to '" +
-                         (owner->className.empty() ? owner->instance : owner->className) + "'");
-    return true;
 }
 
 void X11KeyTyper::typeText(const std::u16string& units) {
@@ -268,57 +289,38 @@ void X11KeyTyper::typeText(const std::u16string& units) {
             if (scalar >= 0xD800 && scalar <= 0xDBFF && i + 1 < normalized.size()) {
                 scalar = 0x10000 + ((scalar - 0xD800) << 10) + (normalized[++i] - 0xDC00);
             }
-            typeScalar(scalar, state.group, state.lockedMods);
+            typeScalar(scalar, state);
         }
     }
 }
 
-void X11KeyTyper::typeScalar(char32_t scalar, std::uint32_t group, std::uint32_t lockedMods) {
-    std::optional<Stroke> stroke;
+void X11KeyTyper::typeScalar(char32_t scalar, const ServerState& state) {
+    std::uint8_t keycode = 0;
+    bool shift = false;
+    bool levelThree = false;
     if (scalar == U'\n' || scalar == U'\r') {
-        if (const auto key = keymap_->byVirtualCode[platform::KeyCodes::returnKey]) stroke = Stroke{key, false, false};
-    } else {
-        stroke = strokeFor(scalar, group, lockedMods);
+        keycode = keymap_->keycodeOf(platform::KeyCodes::returnKey);
+    } else if (isText(scalar) && state.group < keymap_->groups().size()) {
+        const auto& layout = keymap_->groups()[state.group].layoutData;
+        if (const auto stroke = layout->keyStrokeFor(text::fromUtf16(utf16Of(scalar)),
+                                                     (state.lockedMods & XCB_MOD_MASK_LOCK) != 0)) {
+            keycode = keymap_->keycodeOf(stroke->keyCode);
+            shift = (stroke->modifiers & 2) != 0;
+            levelThree = (stroke->modifiers & 8) != 0;
+            if (levelThree && keymap_->levelThreeKey() == 0) keycode = 0;
+        }
     }
-    if (!stroke) {
+    if (keycode == 0) {
         const xkb_keysym_t keysym = xkb_utf32_to_keysym(scalar);
         const auto spare = keysym != XKB_KEY_NoSymbol ? spareKeyFor(keysym) : std::nullopt;
         if (!spare) return;
-        stroke = Stroke{*spare, false, false};
+        keycode = *spare;
+        shift = levelThree = false;
     }
-    const auto change = setModifiers(false, stroke->shift, stroke->levelThree);
-    send(XCB_KEY_PRESS, stroke->keycode);
-    send(XCB_KEY_RELEASE, stroke->keycode);
+    const auto change = setModifiers(false, shift, levelThree);
+    press(XCB_KEY_PRESS, keycode);
+    press(XCB_KEY_RELEASE, keycode);
     undo(change);
-}
-
-std::optional<X11KeyTyper::Stroke> X11KeyTyper::strokeFor(char32_t scalar, std::uint32_t group,
-                                                          std::uint32_t lockedMods) {
-    auto [table, fresh] = keymap_->strokes.try_emplace({group, lockedMods});
-    if (fresh) {
-        xkb_keymap* keymap = keymap_->keymap.get();
-        xkb_state* probe = keymap_->probe.get();
-        const xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), 255);
-        // Plain keys first, then Shift, then the level-3 shift: the fewest modifiers win.
-        for (const auto& [shift, levelThree] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
-            if (levelThree && keymap_->levelThreeKey == 0) continue;
-            const xkb_mod_mask_t depressed =
-                (shift ? keymap_->shiftMask : 0) | (levelThree ? keymap_->levelThreeMask : 0);
-            xkb_state_update_mask(probe, depressed, 0, lockedMods, 0, 0, group);
-            for (xkb_keycode_t code = std::max<xkb_keycode_t>(xkb_keymap_min_keycode(keymap), 8); code <= last;
-                 ++code) {
-                const auto key = static_cast<std::uint8_t>(code);
-                if (keymap_->unsuitable[key] ||
-                    std::any_of(spares_.begin(), spares_.end(), [&](const Spare& s) { return s.keycode == key; }))
-                    continue;
-                const char32_t typed = xkb_keysym_to_utf32(xkb_state_key_get_one_sym(probe, code));
-                if (isText(typed)) table->second.try_emplace(typed, Stroke{key, shift, levelThree});
-            }
-        }
-    }
-    const auto found = table->second.find(scalar);
-    if (found == table->second.end()) return std::nullopt;
-    return found->second;
 }
 
 std::optional<std::uint8_t> X11KeyTyper::spareKeyFor(std::uint32_t keysym) {
@@ -327,29 +329,23 @@ std::optional<std::uint8_t> X11KeyTyper::spareKeyFor(std::uint32_t keysym) {
     for (auto& spare : spares_) {
         if (spare.keysym == keysym) {
             spare.lastUse = now;
+            scheduleRestore();
             return spare.keycode;
         }
     }
-    // A free key, else the one unused longest; that one may have to wait until the application has
-    // read its binding.
+    // A free key, else the one unused longest: an application that has not read that one's
+    // binding yet would type the new character for it, so there are many before one is reused.
     auto chosen = std::find_if(spares_.begin(), spares_.end(), [](const Spare& s) { return s.keysym == 0; });
-    if (chosen == spares_.end()) {
+    if (chosen == spares_.end())
         chosen = std::min_element(spares_.begin(), spares_.end(),
                                   [](const Spare& a, const Spare& b) { return a.lastUse < b.lastUse; });
-        const auto readable = chosen->lastUse + std::chrono::duration_cast<Clock::duration>(
-                                                    std::chrono::duration<double>(spareKeyHoldTime));
-        if (readable > now) {
-            connection_->flush();
-            std::this_thread::sleep_until(readable);
-        }
-    }
-    bind(*chosen, keysym);
-    chosen->lastUse = Clock::now();
+    bindSpare(*chosen, keysym);
+    chosen->lastUse = now;
     scheduleRestore();
     return chosen->keycode;
 }
 
-void X11KeyTyper::bind(Spare& spare, std::uint32_t keysym) {
+void X11KeyTyper::bindSpare(Spare& spare, std::uint32_t keysym) {
     // Both levels alike: Shift or Caps Lock must not change the character.
     const std::array<xcb_keysym_t, 2> keysyms{keysym, keysym};
     xcb_change_keyboard_mapping(connection_->get(), 1, spare.keycode, 2, keysyms.data());
@@ -357,17 +353,20 @@ void X11KeyTyper::bind(Spare& spare, std::uint32_t keysym) {
 }
 
 void X11KeyTyper::scheduleRestore() {
-    if (restoreScheduled_) return;
-    restoreScheduled_ = true;
-    std::weak_ptr<X11KeyTyper> weak = weak_from_this();
-    runtime_.asyncAfter(spareKeyHoldTime, [weak] {
-        if (auto self = weak.lock()) self->restoreSpareKeys();
+    runtime_.async([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self || self->restoreScheduled_) return;
+        self->restoreScheduled_ = true;
+        self->runtime_.asyncAfter(spareKeyHoldTime, [weak] {
+            auto typer = weak.lock();
+            if (!typer) return;
+            typer->restoreScheduled_ = false;
+            typer->onQueue([](X11KeyTyper& self) { self.restoreSpareKeys(false); });
+        });
     });
 }
 
 void X11KeyTyper::restoreSpareKeys(bool all) {
-    std::lock_guard lock(mutex_);
-    restoreScheduled_ = false;
     const auto now = Clock::now();
     const auto hold = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(spareKeyHoldTime));
     bool pending = false;
@@ -385,10 +384,63 @@ void X11KeyTyper::restoreSpareKeys(bool all) {
     if (pending) scheduleRestore();
 }
 
-std::size_t X11KeyTyper::boundSpareKeys() const {
-    std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(
-        std::count_if(spares_.begin(), spares_.end(), [](const Spare& s) { return s.keysym != 0; }));
+void X11KeyTyper::holdKeyboards() {
+    if (holding_) return;
+    holding_ = true;
+    eraseChecked_ = false;
+    std::vector<std::uint16_t> keyboards;
+    for (const auto& [device, slaveKeyboard, xtest] : connection_->inputDevices()) {
+        // The program's own typing goes through XTEST: held, it would never reach the application.
+        if (slaveKeyboard && !xtest) keyboards.push_back(device);
+    }
+    // Recording first: a key of a grabbed keyboard comes only once, as the device's own.
+    held_.startRecording(keyboards);
+    xcb_connection_t* connection = connection_->get();
+    for (const auto device : keyboards) {
+        // No events asked for: the keys are recorded from the raw events every client may see.
+        const std::uint32_t noEvents = 0;
+        auto reply = own(xcb_input_xi_grab_device_reply(
+            connection,
+            xcb_input_xi_grab_device(connection, connection_->root(), XCB_CURRENT_TIME, XCB_NONE, device,
+                                     XCB_INPUT_GRAB_MODE_22_ASYNC, XCB_INPUT_GRAB_MODE_22_ASYNC,
+                                     XCB_INPUT_GRAB_OWNER_NO_OWNER, 1, &noEvents),
+            nullptr));
+        if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) grabbed_.push_back(device);
+    }
+    // Not waited for: the reader tells the main thread when it gets there.
+    tellReader(ReaderMessage::holdStarted);
+}
+
+void X11KeyTyper::releaseKeyboards() {
+    releaseServer();
+    if (!holding_) return;
+    holding_ = false;
+    // The keys held so far go out first, while the keyboards are still held, so that none typed
+    // meanwhile overtakes them; a few rounds catch up with a user still typing.
+    for (int round = 0; round < 8; ++round) {
+        if (!syncWithReader()) break;
+        const auto keys = held_.take();
+        if (keys.empty()) break;
+        typeAgain(keys);
+    }
+    xcb_connection_t* connection = connection_->get();
+    for (const auto device : grabbed_) xcb_input_xi_ungrab_device(connection, XCB_CURRENT_TIME, device);
+    grabbed_.clear();
+    // What came between the last round and the ungrab, the reader hands back with this.
+    tellReader(ReaderMessage::holdEnded);
+}
+
+void X11KeyTyper::typeAgain(const std::vector<HeldInput::Key> & keys) {
+    std::array<bool, 256> down{};
+    for (const auto& key : keys) {
+        press(key.pressed ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key.keycode, InjectedEvents::Kind::heldByUser);
+        down[key.keycode] = key.pressed;
+    }
+    // A key still held on the real keyboard is let go here: its own release, after the hold, would
+    // not undo a press made through XTest, which would repeat for ever.
+    for (unsigned key = 0; key < down.size(); ++key)
+        if (down[key]) press(XCB_KEY_RELEASE, static_cast<std::uint8_t>(key), InjectedEvents::Kind::heldByUser);
+    connection_->flush();
 }
 
 }  // namespace parlivox::x11

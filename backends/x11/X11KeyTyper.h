@@ -1,75 +1,84 @@
 #pragma once
 
+#include "backends/x11/HeldInput.h"
 #include "backends/x11/InjectedEvents.h"
-#include "backends/x11/X11EventTranslator.h"
+#include "backends/x11/KeyboardView.h"
+#include "backends/x11/ReaderSync.h"
+#include "backends/x11/X11Connection.h"
 #include "platform/Event.h"
 #include "runtime/Runtime.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <unordered_map>
 #include <vector>
-
-struct xkb_keymap;
 
 namespace parlivox::x11 {
 
-class X11Connection;
-
-/// Sends the engine's synthetic key events through XTest on a connection of its own:
+/// Sends the engine's synthetic key events through XTest, on a connection and a serial queue of
+/// its own, and holds the user's keyboards during a conversion:
 /// - a key event with a Unicode string types each of its characters by the key that gives it in
 ///   the current group, at the level it needs; characters no key gives go through a spare key
-///   code bound for the moment and unbound once the application has had time to read it;
+///   code, bound until the program has typed nothing for a while (a busy application reads the
+///   binding late);
 /// - other key events press the key their virtual key code names, Command becoming Control (the
 ///   copy and paste shortcuts of X applications);
 /// - modifiers the user holds are released around each synthetic key and put back after, so they
 ///   never turn it into another key or a shortcut;
-/// - no Control shortcut ever reaches a terminal, where Ctrl+C interrupts the running program.
+/// - a hold grabs every physical keyboard; at its end the keys typed meanwhile are typed again,
+///   then the keyboards let go;
+/// - the first erase of a conversion goes out only when no input that a hold cannot stop reached
+///   the application since the hold began, checked with the server grabbed so that none can
+///   slip in before the erase is done.
 /// Every key sent is announced to `InjectedEvents` first, so the reader knows it for ours.
 class X11KeyTyper : public std::enable_shared_from_this<X11KeyTyper> {
 public:
-    /// How long a spare key keeps its binding after its last use: an application reads the new
-    /// mapping only after the mapping notice reaches it.
-    static constexpr double spareKeyHoldTime = 0.05;
+    /// A bound spare key is put back once the program has typed nothing for this long.
+    static constexpr double spareKeyHoldTime = 10.0;
     /// XTest cannot release a key another device holds: then the typing waits this long at most
     /// for the user to let go of it.
     static constexpr double heldModifierWait = 1.0;
+    /// How long the reader may take to get to a mark.
+    static constexpr std::chrono::milliseconds readerWait{250};
+    static constexpr const char* queueLabel = "com.parlivox.x11.typer";
 
-    using HeldKeysSource = std::function<HeldKeys()>;
+    struct Parts {
+        std::unique_ptr<X11Connection> connection;
+        InjectedEvents& injected;
+        HeldInput& held;
+        ReaderSync& sync;
+        KeyboardView& keyboard;
+        /// Where the reader takes its messages.
+        xcb_window_t readerWindow;
+        runtime::Runtime& runtime;
+    };
 
-    static std::shared_ptr<X11KeyTyper> create(std::unique_ptr<X11Connection> connection, InjectedEvents& injected,
-                                               HeldKeysSource userModifiers, runtime::Runtime& runtime);
+    static std::shared_ptr<X11KeyTyper> create(Parts parts);
     ~X11KeyTyper();
     X11KeyTyper(const X11KeyTyper&) = delete;
     X11KeyTyper& operator=(const X11KeyTyper&) = delete;
 
-    /// Any thread.
-    void post(const platform::Event& event);
-    /// Types again the keys the user typed while the keyboard was held; they come back to the
-    /// reader as the user's. Any thread.
-    void replay(const std::vector<std::pair<std::uint8_t, bool>>& keys);
-    /// Any thread: the server's keymap changed; it is read again before the next key.
-    void keymapChanged();
-    /// Unbinds the spare keys unused for the hold time; `all` unbinds every one at once.
-    void restoreSpareKeys(bool all = false);
+    /// Queues the event. On the main thread it returns at once; elsewhere it waits until the event
+    /// went out and answers false when it was refused (an erase made unsafe by foreign input).
+    bool post(const platform::Event& event);
+    /// Main thread: holds the keyboards; the reader reports when the hold has taken effect.
+    void hold();
+    /// Main thread: types the held keys again, then lets the keyboards go.
+    void release();
+    /// Any thread: types again keys the user typed while the keyboards were held.
+    void replay(std::vector<HeldInput::Key> keys);
+    /// Main thread: lets everything queued go out, ends a hold, puts back every spare key, and
+    /// stops: what is posted afterwards is refused. Waits for it.
+    void shutDown();
 
-    /// Spare key codes bound now (for tests).
-    std::size_t boundSpareKeys() const;
+    /// Spare key codes bound now (for tests). Main thread; waits for the typer's queue.
+    std::size_t boundSpareKeys();
 
 private:
     using Clock = std::chrono::steady_clock;
-    struct Keymap;
-    struct Stroke {
-        std::uint8_t keycode;
-        bool shift;
-        bool levelThree;
-    };
     struct Spare {
         std::uint8_t keycode;
         std::uint32_t keysym = 0;  // 0: free
@@ -83,45 +92,64 @@ private:
     struct ShortcutDown {
         std::uint8_t keycode;
         ModifierChange modifiers;
-        bool refused;
     };
-
-    X11KeyTyper(std::unique_ptr<X11Connection> connection, InjectedEvents& injected, HeldKeysSource userModifiers,
-                runtime::Runtime& runtime);
-
-    void loadKeymap();
-    void typeText(const std::u16string& units);
-    void typeScalar(char32_t scalar, std::uint32_t group, std::uint32_t lockedMods);
-    std::optional<Stroke> strokeFor(char32_t scalar, std::uint32_t group, std::uint32_t lockedMods);
-    std::optional<std::uint8_t> spareKeyFor(std::uint32_t keysym);
-    void bind(Spare& spare, std::uint32_t keysym);
-    void scheduleRestore();
-    void keyDown(const platform::Event& event);
-    void keyUp(const platform::Event& event);
-    bool refusesShortcut(std::uint8_t keycode);
-
-    ModifierChange setModifiers(bool control, bool shift, bool levelThree);
-    void undo(const ModifierChange& change);
-    void send(std::uint8_t type, std::uint8_t keycode, InjectedEvents::Kind kind = InjectedEvents::Kind::own);
     /// The server's state: group, locked and key-held modifiers.
     struct ServerState {
         std::uint32_t group = 0;
         std::uint32_t lockedMods = 0;
         std::uint32_t baseMods = 0;
     };
-    ServerState serverState();
 
-    mutable std::mutex mutex_;
-    std::unique_ptr<X11Connection> connection_;
+    explicit X11KeyTyper(Parts parts);
+
+    /// Runs `work` on the typer's queue unless the typer is gone by then.
+    void onQueue(std::function<void(X11KeyTyper&)> work);
+
+    // On the typer's queue.
+    void refreshKeymap();
+    bool send(const platform::Event& event);
+    void keyDown(const platform::Event& event);
+    void keyUp(const platform::Event& event);
+    bool mayErase();
+    void releaseServer();
+    void typeText(const std::u16string& units);
+    void typeScalar(char32_t scalar, const ServerState& state);
+    std::optional<std::uint8_t> spareKeyFor(std::uint32_t keysym);
+    void bindSpare(Spare& spare, std::uint32_t keysym);
+    void restoreSpareKeys(bool all);
+    void scheduleRestore();
+    ModifierChange setModifiers(bool control, bool shift, bool levelThree);
+    void undo(const ModifierChange& change);
+    void press(std::uint8_t type, std::uint8_t keycode, InjectedEvents::Kind kind = InjectedEvents::Kind::own);
+    ServerState serverState();
+    /// Sends the reader a message, which marks this moment in its stream of events; the mark.
+    std::uint32_t tellReader(ReaderMessage kind);
+    /// Waits until the reader has seen everything the server sent before now.
+    bool syncWithReader();
+    void holdKeyboards();
+    void releaseKeyboards();
+    void typeAgain(const std::vector<HeldInput::Key>& keys);
+
+    std::unique_ptr<X11Connection> connection_;  // the typer's
     InjectedEvents& injected_;
-    HeldKeysSource userModifiers_;
+    HeldInput& held_;
+    ReaderSync& sync_;
+    KeyboardView& keyboard_;
+    xcb_window_t readerWindow_;
     runtime::Runtime& runtime_;
-    std::unique_ptr<Keymap> keymap_;
-    std::atomic<bool> keymapStale_{true};  // set by the reader thread, which must never wait for the typing
+    std::shared_ptr<runtime::SerialQueue> queue_;
+    std::atomic<bool> stopped_{false};
+    bool restoreScheduled_ = false;  // main thread
+
+    // The typer's queue's own.
+    std::shared_ptr<const X11Keymap> keymap_;
     std::vector<Spare> spares_;
-    bool restoreScheduled_ = false;
     std::map<std::uint16_t, ShortcutDown> shortcutsDown_;  // by virtual key code, until their key-up
     std::optional<std::uint16_t> textKeyDown_;             // a text key-down whose key-up is still due
+    std::vector<std::uint16_t> grabbed_;                   // keyboards held
+    bool holding_ = false;
+    bool eraseChecked_ = false;
+    bool serverGrabbed_ = false;
 };
 
 }  // namespace parlivox::x11

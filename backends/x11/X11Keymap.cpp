@@ -2,6 +2,7 @@
 
 #include "backends/x11/X11Connection.h"
 #include "backends/xkb/VirtualKeyCodes.h"
+#include "backends/xkb/XkbHandles.h"
 #include "backends/xkb/XkbRegistry.h"
 #include "platform/KeyCodes.h"
 
@@ -74,6 +75,16 @@ void describe(X11Keymap::Group& group, const std::string& keymapName) {
     if (group.description.empty()) group.description = group.identifier;
 }
 
+/// The real modifiers pressing a key sets, or, for a lock key, that a press and release lock.
+std::uint32_t modifiersPressedBy(xkb_keymap* keymap, xkb_keycode_t code, bool lock) {
+    xkb::StatePtr state(xkb_state_new(keymap));
+    if (!state) return 0;
+    xkb_state_update_key(state.get(), code, XKB_KEY_DOWN);
+    if (!lock) return xkb_state_serialize_mods(state.get(), XKB_STATE_MODS_DEPRESSED);
+    xkb_state_update_key(state.get(), code, XKB_KEY_UP);
+    return xkb_state_serialize_mods(state.get(), XKB_STATE_MODS_LOCKED);
+}
+
 }  // namespace
 
 RulesNames RulesNames::parse(std::string_view bytes) {
@@ -107,17 +118,30 @@ std::shared_ptr<const X11Keymap> X11Keymap::fromKeymap(xkb_keymap* keymap, const
     for (const auto& key : xkb::virtualKeys()) {
         const std::string name(key.xkbName);
         const xkb_keycode_t code = xkb_keymap_key_by_name(keymap, name.c_str());
-        if (code != XKB_KEYCODE_INVALID && code < 256) snapshot->virtualCodes_[code] = key.keyCode;
+        if (code == XKB_KEYCODE_INVALID || code >= 256) continue;
+        snapshot->virtualCodes_[code] = key.keyCode;
+        snapshot->keycodes_[key.keyCode] = static_cast<std::uint8_t>(code);
     }
     const xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), 255);
-    for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= last; ++code) {
+    for (xkb_keycode_t code = std::max<xkb_keycode_t>(xkb_keymap_min_keycode(keymap), 8); code <= last; ++code) {
         const xkb_keysym_t* syms = nullptr;
         if (xkb_keymap_key_get_syms_by_level(keymap, code, 0, 0, &syms) < 1) continue;
-        if (const auto role = roleOf(syms[0])) {
-            snapshot->roles_[code] = role->role;
-            const auto own = snapshot->virtualCodes_[code];
-            snapshot->modifierCodes_[code] = own != unmapped ? own : role->keyCode;
-        }
+        const auto key = static_cast<std::uint8_t>(code);
+        snapshot->firstKeysyms_[key] = syms[0];
+        if (syms[0] == XKB_KEY_Num_Lock && snapshot->numLockMask_ == 0)
+            snapshot->numLockMask_ = modifiersPressedBy(keymap, code, true);
+        const auto role = roleOf(syms[0]);
+        if (!role) continue;
+        snapshot->roles_[key] = role->role;
+        const auto own = snapshot->virtualCodes_[key];
+        snapshot->modifierCodes_[key] = own != unmapped ? own : role->keyCode;
+        snapshot->modifierMasks_[key] = modifiersPressedBy(keymap, code, role->role == ModifierRole::capsLock);
+        // The left-hand keys first, as a person presses them.
+        if (syms[0] == XKB_KEY_Shift_L || (syms[0] == XKB_KEY_Shift_R && snapshot->shiftKey_ == 0))
+            snapshot->shiftKey_ = key;
+        if (syms[0] == XKB_KEY_Control_L || (syms[0] == XKB_KEY_Control_R && snapshot->controlKey_ == 0))
+            snapshot->controlKey_ = key;
+        if (syms[0] == XKB_KEY_ISO_Level3_Shift && snapshot->levelThreeKey_ == 0) snapshot->levelThreeKey_ = key;
     }
     const xkb_layout_index_t count = xkb_keymap_num_layouts(keymap);
     for (xkb_layout_index_t index = 0; index < count; ++index) {
@@ -138,16 +162,13 @@ std::shared_ptr<const X11Keymap> X11Keymap::fromKeymap(xkb_keymap* keymap, const
 }
 
 std::shared_ptr<const X11Keymap> X11Keymap::fromServer(X11Connection& connection) {
-    std::unique_ptr<xkb_context, decltype(&xkb_context_unref)> context(
-        xkb_context_new(
-            static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES)),
-        &xkb_context_unref);
+    xkb::ContextPtr context(xkb_context_new(
+        static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES)));
     if (!context) throw X11Error("XKB: cannot create a context");
     const std::int32_t device = xkb_x11_get_core_keyboard_device_id(connection.get());
     if (device < 0) throw X11Error("XKB: the X server has no core keyboard");
-    std::unique_ptr<xkb_keymap, decltype(&xkb_keymap_unref)> keymap(
-        xkb_x11_keymap_new_from_device(context.get(), connection.get(), device, XKB_KEYMAP_COMPILE_NO_FLAGS),
-        &xkb_keymap_unref);
+    xkb::KeymapPtr keymap(
+        xkb_x11_keymap_new_from_device(context.get(), connection.get(), device, XKB_KEYMAP_COMPILE_NO_FLAGS));
     if (!keymap) throw X11Error("XKB: cannot read the X server's keymap");
     const auto names = connection.property(connection.root(), connection.atom("_XKB_RULES_NAMES"));
     return fromKeymap(keymap.get(), RulesNames::parse(names.value_or("")));

@@ -50,9 +50,25 @@ public:
 
     /// The virtual key code of an X key code; `platform::KeyCodes::unmapped` for keys without one.
     std::uint16_t virtualKeyCode(std::uint8_t keycode) const { return virtualCodes_[keycode]; }
+    /// The X key code of a virtual key code; 0 when the keyboard has no such key.
+    std::uint8_t keycodeOf(std::uint16_t virtualKeyCode) const {
+        return virtualKeyCode < keycodes_.size() ? keycodes_[virtualKeyCode] : 0;
+    }
     ModifierRole modifierRole(std::uint8_t keycode) const { return roles_[keycode]; }
     /// The virtual key code a modifier key reports in its flags-changed events.
     std::uint16_t modifierKeyCode(std::uint8_t keycode) const { return modifierCodes_[keycode]; }
+
+    /// The keys that press each modifier the typing needs (0: none), and the real modifiers a
+    /// modifier key sets.
+    std::uint8_t shiftKey() const { return shiftKey_; }
+    std::uint8_t controlKey() const { return controlKey_; }
+    std::uint8_t levelThreeKey() const { return levelThreeKey_; }
+    std::uint32_t modifiersOf(std::uint8_t keycode) const { return modifierMasks_[keycode]; }
+    /// The real modifier Num Lock locks.
+    std::uint32_t numLockMask() const { return numLockMask_; }
+    /// The first keysym of a key (its first group and level); 0 for a key with none, which the
+    /// typing may lend to a character no key gives.
+    std::uint32_t firstKeysym(std::uint8_t keycode) const { return firstKeysyms_[keycode]; }
 
     const std::vector<Group>& groups() const { return groups_; }
     const std::string& model() const { return model_; }
@@ -68,6 +84,13 @@ private:
     std::array<std::uint16_t, 256> virtualCodes_{};
     std::array<ModifierRole, 256> roles_{};
     std::array<std::uint16_t, 256> modifierCodes_{};
+    std::array<std::uint8_t, 128> keycodes_{};
+    std::array<std::uint32_t, 256> modifierMasks_{};
+    std::array<std::uint32_t, 256> firstKeysyms_{};
+    std::uint8_t shiftKey_ = 0;
+    std::uint8_t controlKey_ = 0;
+    std::uint8_t levelThreeKey_ = 0;
+    std::uint32_t numLockMask_ = 0;
     std::vector<Group> groups_;
     std::string model_;
     bool iso_ = false;

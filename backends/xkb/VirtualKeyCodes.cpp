@@ -12,7 +12,7 @@ namespace {
 namespace K = platform::KeyCodes;
 
 // Ordered by key code so that lookups and every walk over the keys agree on one order.
-constexpr std::array<VirtualKey, 67> allKeys{{
+constexpr std::array<VirtualKey, 88> allKeys{{
     {K::a, "AC01"},
     {K::s, "AC02"},
     {K::d, "AC03"},
@@ -75,7 +75,28 @@ constexpr std::array<VirtualKey, 67> allKeys{{
     {K::rightShift, "RTSH"},
     {K::rightOption, "RALT"},
     {K::rightControl, "RCTL"},
+    {K::keypadDecimal, "KPDL"},
+    {K::keypadMultiply, "KPMU"},
+    {K::keypadPlus, "KPAD"},
+    {K::keypadDivide, "KPDV"},
     {K::keypadEnter, "KPEN"},
+    {K::keypadMinus, "KPSU"},
+    {K::keypadEquals, "KPEQ"},
+    {K::keypad0, "KP0"},
+    {K::keypad1, "KP1"},
+    {K::keypad2, "KP2"},
+    {K::keypad3, "KP3"},
+    {K::keypad4, "KP4"},
+    {K::keypad5, "KP5"},
+    {K::keypad6, "KP6"},
+    {K::keypad7, "KP7"},
+    {K::keypad8, "KP8"},
+    {K::keypad9, "KP9"},
+    {K::home, "HOME"},
+    {K::pageUp, "PGUP"},
+    {K::forwardDelete, "DELE"},
+    {K::end, "END"},
+    {K::pageDown, "PGDN"},
     {K::leftArrow, "LEFT"},
     {K::rightArrow, "RGHT"},
     {K::downArrow, "DOWN"},

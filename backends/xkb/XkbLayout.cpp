@@ -1,10 +1,12 @@
 #include "backends/xkb/XkbLayout.h"
 
 #include "backends/xkb/DeadKeys.h"
+#include "backends/xkb/XkbHandles.h"
 #include "platform/KeyCodes.h"
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <map>
@@ -47,20 +49,18 @@ public:
     auto withKeymap(Compile&& compile, Use&& use) {
         std::lock_guard lock(mutex_);
         messages_.clear();
-        std::unique_ptr<xkb_keymap, decltype(&xkb_keymap_unref)> keymap(compile(context_), &xkb_keymap_unref);
+        KeymapPtr keymap(compile(context_.get()));
         return use(keymap.get(), messages_);
     }
 
 private:
     Compiler() {
-        context_ = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
-        if (context_ == nullptr) throw LayoutError("XKB: cannot create a context");
-        xkb_context_set_user_data(context_, this);
-        xkb_context_set_log_level(context_, XKB_LOG_LEVEL_ERROR);
-        xkb_context_set_log_fn(context_, &Compiler::collect);
+        context_.reset(xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
+        if (!context_) throw LayoutError("XKB: cannot create a context");
+        xkb_context_set_user_data(context_.get(), this);
+        xkb_context_set_log_level(context_.get(), XKB_LOG_LEVEL_ERROR);
+        xkb_context_set_log_fn(context_.get(), &Compiler::collect);
     }
-
-    ~Compiler() { xkb_context_unref(context_); }
 
     static void collect(xkb_context* context, xkb_log_level, const char* format, va_list args) {
         auto* self = static_cast<Compiler*>(xkb_context_get_user_data(context));
@@ -74,7 +74,7 @@ private:
     }
 
     std::mutex mutex_;
-    xkb_context* context_ = nullptr;
+    ContextPtr context_;
     std::string messages_;
 };
 
@@ -118,16 +118,20 @@ xkb_mod_mask_t levelThreeMask(xkb_keymap* keymap) {
             const int count = xkb_keymap_key_get_syms_by_level(km, key, 0, 0, &syms);
             for (int i = 0; i < count; ++i) {
                 if (syms[i] != XKB_KEY_ISO_Level3_Shift) continue;
-                xkb_state* state = xkb_state_new(km);
-                if (state == nullptr) return;
-                xkb_state_update_key(state, key, XKB_KEY_DOWN);
-                found = xkb_state_serialize_mods(state, XKB_STATE_MODS_DEPRESSED);
-                xkb_state_unref(state);
+                StatePtr state(xkb_state_new(km));
+                if (!state) return;
+                xkb_state_update_key(state.get(), key, XKB_KEY_DOWN);
+                found = xkb_state_serialize_mods(state.get(), XKB_STATE_MODS_DEPRESSED);
                 return;
             }
         },
         &mask);
     return mask;
+}
+
+bool isKeypadKey(std::uint16_t keyCode) {
+    const auto& keypad = platform::KeyCodes::keypadCharacterKeys;
+    return std::find(keypad.begin(), keypad.end(), keyCode) != keypad.end();
 }
 
 xkb_mod_mask_t modMask(xkb_keymap* keymap, const char* name) {
@@ -170,23 +174,27 @@ XkbLayoutData::XkbLayoutData(std::string name, const Compiled& compiled) : name_
     xkb_keymap* keymap = compiled.keymap;
     const xkb_mod_mask_t shift = modMask(keymap, XKB_MOD_NAME_SHIFT);
     const xkb_mod_mask_t lock = modMask(keymap, XKB_MOD_NAME_CAPS);
+    // The keypad's keys are read as they type with Num Lock on; without it they move the caret,
+    // which the backend tells by other key codes.
+    const xkb_mod_mask_t numLock = modMask(keymap, XKB_MOD_NAME_NUM);
     const xkb_mod_mask_t levelThree = levelThreeMask(keymap);
 
     for (std::uint32_t state = 0; state < modifierStates; ++state) {
         const std::uint32_t modifiers = state << 1;
-        xkb_state* xstate = xkb_state_new(keymap);
-        if (xstate == nullptr) throw LayoutError("XKB layout \"" + name_ + "\": cannot create a keyboard state");
+        StatePtr xstate(xkb_state_new(keymap));
+        StatePtr keypad(xkb_state_new(keymap));
+        if (!xstate || !keypad) throw LayoutError("XKB layout \"" + name_ + "\": cannot create a keyboard state");
         const xkb_mod_mask_t depressed = ((modifiers & 2) ? shift : 0) | ((modifiers & 8) ? levelThree : 0);
         const xkb_mod_mask_t locked = (modifiers & 4) ? lock : 0;
-        xkb_state_update_mask(xstate, depressed, 0, locked, 0, 0, compiled.group);
+        xkb_state_update_mask(xstate.get(), depressed, 0, locked, 0, 0, compiled.group);
+        xkb_state_update_mask(keypad.get(), depressed, 0, locked | numLock, 0, 0, compiled.group);
         for (const auto& key : virtualKeys()) {
             known_[key.keyCode] = true;
             const std::string keyName(key.xkbName);
             const xkb_keycode_t code = xkb_keymap_key_by_name(keymap, keyName.c_str());
             if (code == XKB_KEYCODE_INVALID) continue;
-            table_[index(key.keyCode, modifiers)] = translate(xstate, code);
+            table_[index(key.keyCode, modifiers)] = translate(isKeypadKey(key.keyCode) ? keypad.get() : xstate.get(), code);
         }
-        xkb_state_unref(xstate);
     }
 }
 
@@ -237,29 +245,39 @@ std::shared_ptr<const XkbLayoutData> XkbLayoutData::fromKeymap(xkb_keymap* keyma
 }
 
 void XkbLayoutData::buildStrokes() const {
-    // Preference order of the modifier states: none, Shift, Option, Option+Shift, then with Caps Lock.
-    // The ISO key comes last of all, since ANSI keyboards lack it.
-    static constexpr std::array<std::uint32_t, 8> order{0, 2, 8, 10, 4, 6, 12, 14};
+    // Preference order of the modifier states: none, Shift, Option, Option+Shift, with Caps Lock
+    // as it is. The ISO key comes last of all, since ANSI keyboards lack it.
+    static constexpr std::array<std::uint32_t, 4> order{0, 2, 8, 10};
     for (const bool isoKey : {false, true}) {
-        for (const std::uint32_t modifiers : order) {
+        for (const std::uint32_t pressed : order) {
             for (const auto& key : virtualKeys()) {
-                if ((key.keyCode == platform::KeyCodes::isoSection) != isoKey) continue;
-                const Translation& t = table_[index(key.keyCode, modifiers)];
-                if (t.length == 0) continue;
-                auto typed = text::characters(text::fromUtf16(std::u16string_view(t.units.data(), t.length)));
-                if (typed.size() != 1) continue;
-                strokes_.try_emplace(std::move(typed.front()), KeyStroke{key.keyCode, modifiers});
+                // The keypad's keys send other sequences than their characters in terminals.
+                if ((key.keyCode == platform::KeyCodes::isoSection) != isoKey || isKeypadKey(key.keyCode)) continue;
+                for (const std::uint32_t capsLock : {0u, 1u}) {
+                    const std::uint32_t modifiers = pressed | (capsLock ? 4u : 0u);
+                    const Translation& t = table_[index(key.keyCode, modifiers)];
+                    if (t.length == 0) continue;
+                    auto typed = text::characters(text::fromUtf16(std::u16string_view(t.units.data(), t.length)));
+                    if (typed.size() != 1) continue;
+                    strokes_[capsLock].try_emplace(std::move(typed.front()), KeyStroke{key.keyCode, modifiers});
+                }
             }
         }
     }
 }
 
 std::optional<KeyStroke> XkbLayoutData::keyStrokeFor(std::string_view character) const {
+    if (auto stroke = keyStrokeFor(character, false)) return stroke;
+    return keyStrokeFor(character, true);
+}
+
+std::optional<KeyStroke> XkbLayoutData::keyStrokeFor(std::string_view character, bool capsLock) const {
     std::call_once(strokesBuilt_, [this] { buildStrokes(); });
     auto split = text::characters(character);
     if (split.size() != 1) return std::nullopt;
-    const auto found = strokes_.find(split.front());
-    if (found == strokes_.end()) return std::nullopt;
+    const auto& strokes = strokes_[capsLock ? 1 : 0];
+    const auto found = strokes.find(split.front());
+    if (found == strokes.end()) return std::nullopt;
     return found->second;
 }
 

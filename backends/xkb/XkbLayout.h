@@ -70,6 +70,8 @@ public:
     /// modifier, then Shift, Option, Option+Shift, then the same with Caps Lock, and the ISO key
     /// only when no other key types it. None when no key of the layout types it.
     std::optional<KeyStroke> keyStrokeFor(std::string_view character) const;
+    /// The same with Caps Lock as it is: a stroke that needs it otherwise is none.
+    std::optional<KeyStroke> keyStrokeFor(std::string_view character, bool capsLock) const;
 
 private:
     static constexpr std::size_t modifierStates = 8;
@@ -87,7 +89,8 @@ private:
     std::array<Translation, virtualKeyCodeLimit * modifierStates> table_{};
 
     mutable std::once_flag strokesBuilt_;
-    mutable std::unordered_map<text::Character, KeyStroke> strokes_;
+    // Without Caps Lock, with it.
+    mutable std::array<std::unordered_map<text::Character, KeyStroke>, 2> strokes_;
 };
 
 }  // namespace parlivox::xkb

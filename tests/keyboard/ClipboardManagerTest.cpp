@@ -44,10 +44,10 @@ public:
         if (event) event->setFlags(event->flags() | platform::EventFlags::shift);
         return event;
     }
-    void post(platform::EventTapLocation location, const platform::Event& event) override {
-        inner_.post(location, event);
+    bool post(platform::EventTapLocation location, const platform::Event& event) override {
+        return inner_.post(location, event);
     }
-    void holdUserInput() override { inner_.holdUserInput(); }
+    void holdUserInput(std::function<void()> whenHeld) override { inner_.holdUserInput(std::move(whenHeld)); }
     void releaseUserInput() override { inner_.releaseUserInput(); }
 
 private:

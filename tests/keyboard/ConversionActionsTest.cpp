@@ -125,10 +125,13 @@ TEST_F(ConversionTest, SelectionIsPastedAndThePasteboardRestoredAfterTheSettleTi
     EXPECT_EQ(desktop.editor().text(), "say привет now");
     EXPECT_EQ(desktop.pasteboard().string(), "привет");
     EXPECT_TRUE(monitor->isSimulating());
+    // The layout follows once the application has taken the paste.
+    rt.runReady();
     EXPECT_TRUE(monitor->isSwitchingLayout());
+    EXPECT_EQ(layoutID(), "ru");
     rt.advance(0.14);
     EXPECT_EQ(desktop.pasteboard().string(), "привет") << "not before the paste settled";
-    rt.advance(0.01);
+    rt.advance(0.02);
     EXPECT_EQ(desktop.pasteboard().string(), "saved");
     EXPECT_TRUE(desktop.pasteboard().hasType(sim::SimPasteboard::imageType)) << "the image comes back too";
     EXPECT_FALSE(monitor->isSimulating());
@@ -277,7 +280,7 @@ TEST_F(ConversionTest, NothingCopiedRestoresTheSavedTextOrLeavesAnEmptyString) {
     EXPECT_TRUE(desktop.pasteboard().hasType(sim::SimPasteboard::imageType));
 }
 
-TEST_F(ConversionTest, AnApplicationThatIgnoresPasteStillEndsNormally) {
+TEST_F(ConversionTest, APasteTheApplicationNeverTakesIsNoConversion) {
     auto& app = inaccessibleApp("ghbdtn");
     app.setIgnoresPaste(true);
     app.select(0, 6);
@@ -285,8 +288,27 @@ TEST_F(ConversionTest, AnApplicationThatIgnoresPasteStillEndsNormally) {
     doubleShift();
     desktop.runtime().runUntilIdle();
     EXPECT_EQ(app.text(), "ghbdtn");
-    EXPECT_EQ(actionLines(log.take()).back(), "DoubleShift: clipboard-based conversion complete");
+    EXPECT_EQ(actionLines(log.take()).back(), "DoubleShift: the application did not take the paste, nothing converted");
     EXPECT_EQ(desktop.pasteboard().string(), "saved");
+    EXPECT_EQ(layoutID(), "us");
+    EXPECT_TRUE(desktop.sounds().played().empty());
+    EXPECT_FALSE(monitor->isSimulating());
+}
+
+TEST_F(ConversionTest, ARefusedPasteIsNoConversion) {
+    desktop.editor().setText("ghbdtn");
+    desktop.editor().select(0, 6);
+    desktop.pasteboard().setString("saved");
+    desktop.events().setRefusesPosts([](const platform::Event& event) {
+        return event.integerValueField(platform::keyboardEventKeycode) == K::v;
+    });
+    doubleShift();
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(desktop.editor().text(), "ghbdtn");
+    EXPECT_EQ(actionLines(log.take()).back(), "DoubleShift: the application refused the paste, nothing converted");
+    EXPECT_EQ(desktop.pasteboard().string(), "saved");
+    EXPECT_EQ(layoutID(), "us");
+    EXPECT_TRUE(desktop.sounds().played().empty());
     EXPECT_FALSE(monitor->isSimulating());
 }
 
@@ -322,6 +344,69 @@ TEST_F(ConversionTest, KeysTypedDuringAConversionComeAfterTheConvertedWordWhole)
             ++deletes;
     EXPECT_EQ(deletes, 6u);
     EXPECT_FALSE(desktop.events().isHoldingUserInput());
+}
+
+TEST_F(ConversionTest, KeysThatReachTheApplicationBeforeTheHoldAreTypedAgainAfterTheWord) {
+    // A real keyboard is held a moment after the double Shift; the keys typed in that moment are
+    // on screen after the word.
+    desktop.events().setHoldLatency(0.03);
+    desktop.user().type("ghbdtn");
+    doubleShift();
+    desktop.user().type(" rfr", 0.005);
+    desktop.user().wait(0.02);
+    desktop.user().type(" ltkf", 0.005);
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(desktop.editor().text(), "привет как дела");
+    EXPECT_EQ(monitor->keyBuffer().currentWord(), "дела");
+    EXPECT_EQ(layoutID(), "ru");
+    const Lines lines = actionLines(log.take());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "DoubleShift: typing again what came after it: \" как\""),
+              lines.end())
+        << ::testing::PrintToString(lines);
+}
+
+TEST_F(ConversionTest, InputTheConversionCannotPutInOrderStopsItBeforeItErasesAnything) {
+    struct Case {
+        const char* what;
+        std::function<void()> input;
+        const char* field;  // what the input itself made of the field
+    };
+    const Case cases[] = {
+        {"another program's key",
+         [&] { desktop.events().injectFromAnotherProgram(platform::Event(platform::keyDown, K::r)); }, "ghbdtnr"},
+        {"a click", [&] { desktop.user().click(); }, "ghbdtn"},
+        {"Delete", [&] { desktop.user().key(K::deleteKey); }, "ghbdt"},
+    };
+    for (const auto& c : cases) {
+        desktop.events().setHoldLatency(0.03);
+        desktop.editor().setText("");
+        desktop.user().type("ghbdtn");
+        doubleShift();
+        c.input();
+        desktop.runtime().runUntilIdle();
+        EXPECT_EQ(desktop.editor().text(), c.field) << c.what;
+        EXPECT_EQ(actionLines(log.take()).back(), "DoubleShift: other input reached the application first, nothing converted")
+            << c.what;
+        EXPECT_TRUE(monitor->keyBuffer().isEmpty()) << c.what;
+        EXPECT_EQ(layoutID(), "us") << c.what;
+        EXPECT_FALSE(monitor->isSimulating()) << c.what;
+    }
+}
+
+TEST_F(ConversionTest, AnotherProgramsKeysDuringTheTypingEndTheWord) {
+    desktop.user().type("ghbdtn");
+    doubleShift();
+    // Arrives once the conversion has begun its output.
+    desktop.runtime().asyncAfter(KeyboardMonitor::conversionStartDelay, [&] {
+        desktop.events().injectFromAnotherProgram(platform::Event(platform::keyDown, K::space));
+    });
+    desktop.runtime().runUntilIdle();
+    const Lines lines = actionLines(log.take());
+    EXPECT_EQ(lines.back(), "DoubleShift: buffer conversion complete");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "DoubleShift: other input reached the application during the conversion"),
+              lines.end());
+    // Where it landed among the typed letters is not known: the next double Shift erases nothing.
+    EXPECT_TRUE(monitor->keyBuffer().isEmpty());
 }
 
 TEST_F(ConversionTest, NoSoundWhenTheUserTurnedItOff) {

@@ -48,8 +48,9 @@ protected:
         start = desktop.runtime().now();
         double completedAfter = -1;
         int completions = 0;
-        simulator->replaceText(deleteCount, newText, [&] {
+        simulator->replaceText(deleteCount, newText, [&](bool sent) {
             ++completions;
+            delivered = sent;
             completedAfter = runtime::secondsBetween(start, desktop.runtime().now());
         });
         desktop.runtime().runUntilIdle();
@@ -60,6 +61,7 @@ protected:
     sim::SimDesktop desktop;
     std::shared_ptr<KeySimulator> simulator = KeySimulator::create();
     runtime::WallTime start;
+    bool delivered = false;
 };
 
 TEST_F(KeySimulatorTest, ReplacesTheTypedWordInTheFocusedField) {
@@ -194,7 +196,7 @@ TEST_F(KeySimulatorTest, EmptyTextStillCompletesAfterTheErasePause) {
 
 TEST_F(KeySimulatorTest, CompletionRunsOnTheMainQueueAfterTheCall) {
     bool completed = false;
-    simulator->replaceText(0, "", [&] { completed = true; });
+    simulator->replaceText(0, "", [&](bool) { completed = true; });
     EXPECT_FALSE(completed);
     desktop.runtime().runUntilIdle();
     EXPECT_TRUE(completed);
@@ -203,8 +205,8 @@ TEST_F(KeySimulatorTest, CompletionRunsOnTheMainQueueAfterTheCall) {
 TEST_F(KeySimulatorTest, TwoCallsPostOneAfterTheOther) {
     desktop.editor().setText("xy");
     std::vector<int> completions;
-    simulator->replaceText(1, "a", [&] { completions.push_back(1); });
-    simulator->replaceText(1, "b", [&] { completions.push_back(2); });
+    simulator->replaceText(1, "a", [&](bool) { completions.push_back(1); });
+    simulator->replaceText(1, "b", [&](bool) { completions.push_back(2); });
     desktop.runtime().runUntilIdle();
 
     std::vector<std::u16string> sequence;
@@ -221,7 +223,7 @@ TEST_F(KeySimulatorTest, TwoCallsPostOneAfterTheOther) {
 TEST_F(KeySimulatorTest, SimulatorReleasedBeforeItsTurnPostsNothing) {
     desktop.editor().setText("abc");
     bool completed = false;
-    simulator->replaceText(3, "xyz", [&] { completed = true; });
+    simulator->replaceText(3, "xyz", [&](bool) { completed = true; });
     simulator.reset();
 
     desktop.runtime().runUntilIdle();
@@ -250,6 +252,24 @@ TEST_F(KeySimulatorTest, SkipsEventsThatCannotBeCreatedAndStillCompletes) {
     EXPECT_EQ(desktop.editor().text(), "ab");
     // The pauses still pass: one before typing, one per character.
     EXPECT_NEAR(completedAfter, 0.020 + 3 * 0.002, tolerance);
+}
+
+TEST_F(KeySimulatorTest, ARefusedFirstEraseSendsNothingAtAllAndSaysSo) {
+    desktop.editor().setText("ghbdtn");
+    // The platform refuses an erase that other input made unsafe; once begun, one is never cut short.
+    int refusals = 1;
+    desktop.events().setRefusesPosts([&](const platform::Event& event) {
+        return event.integerValueField(platform::keyboardEventKeycode) == K::deleteKey && refusals-- > 0;
+    });
+
+    EXPECT_GE(replace(6, "привет"), 0);
+    EXPECT_FALSE(delivered);
+    EXPECT_TRUE(desktop.events().postedEvents().empty());
+    EXPECT_EQ(desktop.editor().text(), "ghbdtn");
+
+    EXPECT_GE(replace(6, "привет"), 0);
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(desktop.editor().text(), "привет");
 }
 
 }  // namespace

@@ -177,11 +177,10 @@ TEST_F(KeyboardMonitorTest, WhileSimulatingNothingReachesTheBufferOrTheDetector)
         Event(platform::flagsChanged, K::leftShift),
         Event(platform::flagsChanged, K::rightShift, shift),
         Event(platform::flagsChanged, K::rightShift),
-        Event(platform::rightMouseDown, 0),
     };
 
-    // The keyboard is held back from the application until the conversion ends; the click is not.
-    EXPECT_EQ(sendThrough(events), std::vector<Event>{events.back()});
+    // The keyboard is held back from the application until the conversion ends.
+    EXPECT_TRUE(sendThrough(events).empty());
     EXPECT_EQ(word(), "ab");
     EXPECT_EQ(monitor->detector().state(), State::idle);
     EXPECT_EQ(desktop.editor().receivedKeyDowns().size(), keyDownsBefore);

@@ -212,8 +212,10 @@ void IntentModel::pasteOver(const std::string& source, const Conversion& convert
                             const platform::Pasteboard::Contents& saved) {
     App& app = front();
     count(source + (app.ignoresPaste ? " converted, paste ignored" : " converted"));
-    if (!app.ignoresPaste) app.field.insert(converted.text);
     restorePasteboard(saved, converted.text);
+    // A paste the application never takes is no conversion: the layout stays.
+    if (app.ignoresPaste) return;
+    app.field.insert(converted.text);
     switchTo(converted.target);
     boundary();
 }

@@ -51,9 +51,15 @@ std::string readDisplayNumber(int fd, std::chrono::milliseconds timeout) {
 
 PrivateDesktop::PrivateDesktop(PrivateDesktopOptions options) {
     try {
-        startServer(options);
+        // Xvfb picks a free display itself and says which: no race with servers started in parallel.
+        // Without -noreset the server drops the keymap set below when its last client leaves.
+        std::vector<std::string> argv{"Xvfb", "-noreset", "-nolisten", "tcp", "-screen", "0", options.screen};
+        argv.insert(argv.end(), options.serverArguments.begin(), options.serverArguments.end());
+        display_ = startServer(std::move(argv), options);
+        if (options.realKeyboard) startNestedServer(options);
+        setEnvironment();
         for (const auto& [name, value] : options.environment) environment_[name] = value;
-        setLayouts(options);
+        setLayouts(display_, options);
         if (options.bus != Bus::none) startBus(options);
         if (options.windowManager) startWindowManager(options);
     } catch (...) {
@@ -64,15 +70,12 @@ PrivateDesktop::PrivateDesktop(PrivateDesktopOptions options) {
 
 PrivateDesktop::~PrivateDesktop() { stop(); }
 
-void PrivateDesktop::startServer(const PrivateDesktopOptions& options) {
+std::string PrivateDesktop::startServer(std::vector<std::string> argv, const PrivateDesktopOptions& options) {
     int number[2];
     if (pipe2(number, O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("cannot create a pipe: ") + std::strerror(errno));
-    // Xvfb picks a free display itself and says which: no race with servers started in parallel.
-    // Without -noreset the server drops the keymap set below when its last client leaves.
-    std::vector<std::string> argv{"Xvfb", "-displayfd", "3", "-noreset",    "-nolisten",
-                                  "tcp",  "-screen",    "0", options.screen};
-    argv.insert(argv.end(), options.serverArguments.begin(), options.serverArguments.end());
+    const std::string program = argv.front();
+    argv.insert(argv.begin() + 1, {"-displayfd", "3"});
     try {
         processes_.push_back(std::make_unique<Process>(ProcessOptions{std::move(argv), {}, {}, {number[1]}}));
     } catch (...) {
@@ -83,9 +86,35 @@ void PrivateDesktop::startServer(const PrivateDesktopOptions& options) {
     close(number[1]);
     const std::string display = readDisplayNumber(number[0], options.startTimeout);
     close(number[0]);
-    if (display.empty()) throw failure("Xvfb did not start", *processes_.front());
-    display_ = ":" + display;
+    if (display.empty()) throw failure(program + " did not start", *processes_.back());
+    return ":" + display;
+}
 
+void PrivateDesktop::startNestedServer(const PrivateDesktopOptions& options) {
+    keyboardDisplay_ = display_;
+    // The outer keymap decides which key a test presses for a character: the same layouts there.
+    setLayouts(keyboardDisplay_, options);
+    const auto x = options.screen.find('x');
+    const std::string geometry = options.screen.substr(0, options.screen.find('x', x + 1)) + "+0+0";
+    display_ = startServer(
+        {"Xnest", "-display", keyboardDisplay_, "-geometry", geometry, "-noreset", "-nolisten", "tcp"}, options);
+    // Keys typed on the outer server go to the window with its focus: the nested server's.
+    XConnection outer(keyboardDisplay_);
+    xcb_window_t nested = XCB_NONE;
+    const bool shown = waitUntil(
+        [&] {
+            const auto children = outer.children(outer.root());
+            if (children.empty()) return false;
+            nested = children.front();
+            return outer.isViewable(nested);
+        },
+        options.startTimeout);
+    if (!shown) throw failure("Xnest did not show its window", *processes_.back());
+    xcb_set_input_focus(outer.get(), XCB_INPUT_FOCUS_POINTER_ROOT, nested, XCB_CURRENT_TIME);
+    outer.sync();
+}
+
+void PrivateDesktop::setEnvironment() {
     environment_ = {
         {"DISPLAY", display_},
         // A program under test must not reach the developer's own desktop: its session bus, its
@@ -103,8 +132,8 @@ void PrivateDesktop::startServer(const PrivateDesktopOptions& options) {
     };
 }
 
-void PrivateDesktop::setLayouts(const PrivateDesktopOptions& options) {
-    std::vector<std::string> argv{"setxkbmap",   "-display", display_,       "-model",
+void PrivateDesktop::setLayouts(const std::string& display, const PrivateDesktopOptions& options) {
+    std::vector<std::string> argv{"setxkbmap",   "-display", display,        "-model",
                                   options.model, "-layout",  options.layouts};
     if (!options.variants.empty()) {
         argv.push_back("-variant");

@@ -33,6 +33,10 @@ struct PrivateDesktopOptions {
     /// More for Xvfb, after its usual ones: "-extension", "XTEST" takes an extension away.
     std::vector<std::string> serverArguments{};
     bool windowManager = true;
+    /// Programs run on an Xnest nested in the Xvfb, whose keyboard is an ordinary input device:
+    /// keys sent to keyboardDisplay() arrive there as a person's keys, which a grab holds back
+    /// and XTest cannot release. Xvfb alone has only XTest keyboards.
+    bool realKeyboard = false;
     Bus bus = Bus::none;
     /// Set for every program the session starts, over its usual variables.
     Environment environment{};
@@ -50,8 +54,10 @@ public:
     PrivateDesktop(const PrivateDesktop&) = delete;
     PrivateDesktop& operator=(const PrivateDesktop&) = delete;
 
-    /// ":N"
+    /// ":N", where programs run.
     const std::string& display() const { return display_; }
+    /// Where a person's keys are typed: the outer Xvfb with realKeyboard, else display().
+    const std::string& keyboardDisplay() const { return keyboardDisplay_.empty() ? display_ : keyboardDisplay_; }
     /// The environment changes every program started here gets: DISPLAY, the private session bus or
     /// none, no way to the developer's desktop, Qt on xcb; with the accessibility bus, Qt told to
     /// expose itself on AT-SPI.
@@ -74,12 +80,16 @@ public:
     std::vector<SeenProcess> busProcesses() const { return bus_ ? bus_->processes() : std::vector<SeenProcess>(); }
 
 private:
-    void startServer(const PrivateDesktopOptions& options);
-    void setLayouts(const PrivateDesktopOptions& options);
+    /// Starts an X server that picks its own display number, and returns ":N".
+    std::string startServer(std::vector<std::string> argv, const PrivateDesktopOptions& options);
+    void startNestedServer(const PrivateDesktopOptions& options);
+    void setEnvironment();
+    void setLayouts(const std::string& display, const PrivateDesktopOptions& options);
     void startBus(const PrivateDesktopOptions& options);
     void startWindowManager(const PrivateDesktopOptions& options);
 
     std::string display_;
+    std::string keyboardDisplay_;
     Environment environment_;
     std::vector<std::unique_ptr<Process>> processes_;
     std::unique_ptr<SessionBus> bus_;

@@ -94,6 +94,19 @@ std::vector<xcb_window_t> XConnection::ancestry(xcb_window_t window) {
     return windows;
 }
 
+std::vector<xcb_window_t> XConnection::children(xcb_window_t window) {
+    auto reply = x11::own(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+    if (!reply) return {};
+    const xcb_window_t* first = xcb_query_tree_children(reply.get());
+    return {first, first + xcb_query_tree_children_length(reply.get())};
+}
+
+bool XConnection::isViewable(xcb_window_t window) {
+    auto reply = x11::own(
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
+    return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
 std::optional<Rectangle> XConnection::geometry(xcb_window_t window) {
     auto size = x11::own(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
     auto origin = x11::own(xcb_translate_coordinates_reply(

@@ -46,6 +46,9 @@ public:
 
     /// The window and its ancestors up to (not including) the root.
     std::vector<xcb_window_t> ancestry(xcb_window_t window);
+    /// The window's children, bottom first.
+    std::vector<xcb_window_t> children(xcb_window_t window);
+    bool isViewable(xcb_window_t window);
     /// The window's outline in root coordinates; nullopt when it does not exist.
     std::optional<Rectangle> geometry(xcb_window_t window);
 

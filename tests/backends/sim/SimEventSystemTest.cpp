@@ -61,14 +61,17 @@ protected:
 
 TEST_F(SimEventSystemTest, AHeldKeyboardReachesTheApplicationAfterWhatWasPostedMeanwhile) {
     tap("tap");
-    events.holdUserInput();
+    bool held = false;
+    events.holdUserInput([&] { held = true; });
+    runtime.runReady();
+    ASSERT_TRUE(held);
     events.inject(Event(platform::keyDown, K::z));
     events.inject(Event(platform::flagsChanged, K::leftShift, platform::EventFlags::shift));
     events.inject(Event(platform::leftMouseDown, 0));
     events.post(EventTapLocation::hid, Event(platform::keyDown, K::deleteKey));
     runtime.runUntilIdle();
-    // The taps hear everything at once; the application gets the click and the program's key.
-    EXPECT_EQ(heard, (std::vector<std::string>{"tap:10", "tap:12", "tap:1", "tap:10"}));
+    // Held keys reach neither the taps nor the application; the click and the program's key do.
+    EXPECT_EQ(heard, (std::vector<std::string>{"tap:1", "tap:10"}));
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0].type(), platform::leftMouseDown);
     EXPECT_EQ(received[1].integerValueField(platform::keyboardEventKeycode), K::deleteKey);
@@ -80,12 +83,37 @@ TEST_F(SimEventSystemTest, AHeldKeyboardReachesTheApplicationAfterWhatWasPostedM
     EXPECT_EQ(received[3].type(), platform::flagsChanged);
     for (const auto& released : {received[2], received[3]})
         EXPECT_EQ(released.integerValueField(platform::eventSourceUserData), platform::heldInputTag);
-    EXPECT_EQ(heard.size(), 6u) << "the taps hear the held keys again";
+    EXPECT_EQ(heard, (std::vector<std::string>{"tap:1", "tap:10", "tap:10", "tap:12"}))
+        << "the taps hear the held keys once, on release";
+}
+
+TEST_F(SimEventSystemTest, KeysBeforeTheHoldTakesEffectAndAnotherProgramsKeysReachTheApplication) {
+    tap("tap");
+    events.setHoldLatency(0.01);
+    bool held = false;
+    events.holdUserInput([&] { held = true; });
+    events.inject(Event(platform::keyDown, K::a));
+    runtime.runReady();
+    EXPECT_FALSE(held);
+    runtime.advance(0.02);
+    EXPECT_TRUE(held);
+    events.inject(Event(platform::keyDown, K::b));
+    events.injectFromAnotherProgram(Event(platform::keyDown, K::c));
+    runtime.runUntilIdle();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].integerValueField(platform::keyboardEventKeycode), K::a);
+    EXPECT_EQ(received[1].integerValueField(platform::keyboardEventKeycode), K::c);
+    EXPECT_EQ(received[1].integerValueField(platform::eventSourceStateID), platform::EventSourceState::privateState);
+    events.releaseUserInput();
+    runtime.runUntilIdle();
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[2].integerValueField(platform::keyboardEventKeycode), K::b);
 }
 
 TEST_F(SimEventSystemTest, AKeyStillOnItsWayWhenTheHoldEndsComesAfterTheHeldOnes) {
     tap("tap");
-    events.holdUserInput();
+    events.holdUserInput({});
+    runtime.runReady();
     events.inject(Event(platform::keyDown, K::d));
     runtime.runUntilIdle();
     // Typed before the release, delivered after it: it must not overtake the key typed first.

@@ -119,10 +119,13 @@ TEST_F(X11DesktopTest, TypesTextWithTheKeysOfTheCurrentGroupAndSpareKeysForTheRe
     ASSERT_TRUE(spinUntil([&] { return desktop.inputSources().currentGroup() == 1; }, 10s));
     for (const char* character : {"П", "р", "ё", " "}) postText(character);
     ASSERT_TRUE(window.waitForText("HiПрё "));
-    // Neither layout has these: they go through spare keys, bound for the moment.
-    for (const char* character : {"é", "€", "😀", "ü"}) postText(character);
-    EXPECT_TRUE(window.waitForText("HiПрё é€😀ü")) << window.text().value_or("(none)");
-    EXPECT_TRUE(spinUntil([&] { return desktop.typer().boundSpareKeys() == 0; }, 10s));
+    // Neither layout has these: they go through spare keys, bound until the typing has long stopped
+    // (a busy application reads a binding late) and put back when the program ends.
+    for (const char* character : {"é", "€", "😀", "ü", "é"}) postText(character);
+    EXPECT_TRUE(window.waitForText("HiПрё é€😀üé")) << window.text().value_or("(none)");
+    EXPECT_EQ(desktop.typer().boundSpareKeys(), 4u);
+    desktop.typer().shutDown();
+    EXPECT_EQ(desktop.typer().boundSpareKeys(), 0u);
 }
 
 TEST_F(X11DesktopTest, DeleteErasesOneCharacter) {

@@ -1,9 +1,11 @@
 #include "backends/x11/X11EventTranslator.h"
+#include "backends/xkb/VirtualKeyCodes.h"
 #include "platform/EventTap.h"
 #include "platform/KeyCodes.h"
 #include "support/desktop/CompiledKeymap.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <optional>
 #include <vector>
@@ -73,10 +75,31 @@ TEST_F(X11EventTranslatorTest, ModifierKeysGiveTheirFlags) {
 }
 
 TEST_F(X11EventTranslatorTest, CapsLockComesFromTheServersLockState) {
-    translator.setCapsLockLocked(true);
+    translator.setLockedModifiers(XCB_MOD_MASK_LOCK);
     EXPECT_EQ(press(keyA).flags, F::capsLock);
-    translator.setCapsLockLocked(false);
+    translator.setLockedModifiers(0);
     EXPECT_EQ(press(keyA).flags, 0u);
+}
+
+TEST_F(X11EventTranslatorTest, TheKeypadTypesWithNumLockAndMovesTheCaretWithout) {
+    struct Case {
+        const char* key;
+        std::uint16_t withNumLock;
+        std::uint16_t without;
+    };
+    const auto keymap = translator.keymap();
+    ASSERT_NE(keymap->numLockMask(), 0u);
+    for (const Case& c : {Case{"KP1", K::keypad1, K::end}, Case{"KP7", K::keypad7, K::home},
+                          Case{"KP9", K::keypad9, K::pageUp}, Case{"KP3", K::keypad3, K::pageDown},
+                          Case{"KPDL", K::keypadDecimal, K::forwardDelete}, Case{"KP5", K::keypad5, K::unmapped},
+                          Case{"KPAD", K::keypadPlus, K::keypadPlus}}) {
+        const std::uint8_t key = keymap->keycodeOf(*xkb::virtualKeyCode(c.key));
+        ASSERT_NE(key, 0) << c.key;
+        translator.setLockedModifiers(keymap->numLockMask());
+        EXPECT_EQ(press(key).keyCode, c.withNumLock) << c.key;
+        translator.setLockedModifiers(0);
+        EXPECT_EQ(press(key).keyCode, c.without) << c.key;
+    }
 }
 
 TEST_F(X11EventTranslatorTest, InjectedEventsAreTaggedAndLeaveTheUsersModifiersAlone) {

@@ -29,7 +29,7 @@ TEST(VirtualKeyCodes, NamesAndCodesMapBothWays) {
 }
 
 TEST(VirtualKeyCodes, CoverTheKeysTheEngineUses) {
-    // The 47 character keys, the ISO key, and the boundary, deletion and modifier keys.
+    // The 47 character keys, the ISO key, the keypad, and the boundary, deletion and modifier keys.
     // clang-format off
     const std::uint16_t used[] = {
         K::grave, K::digit1, K::digit2, K::digit3, K::digit4, K::digit5, K::digit6, K::digit7, K::digit8, K::digit9,
@@ -42,6 +42,10 @@ TEST(VirtualKeyCodes, CoverTheKeysTheEngineUses) {
         K::rightCommand, K::command, K::leftShift, K::capsLock, K::option, K::control,
             K::rightShift, K::rightOption, K::rightControl,
         K::keypadEnter, K::leftArrow, K::rightArrow, K::downArrow, K::upArrow,
+        K::home, K::end, K::pageUp, K::pageDown, K::forwardDelete,
+        K::keypad0, K::keypad1, K::keypad2, K::keypad3, K::keypad4, K::keypad5, K::keypad6, K::keypad7, K::keypad8,
+            K::keypad9, K::keypadDecimal, K::keypadMultiply, K::keypadPlus, K::keypadDivide, K::keypadMinus,
+            K::keypadEquals,
     };
     // clang-format on
     for (const auto code : used) EXPECT_TRUE(xkbKeyName(code).has_value()) << code;

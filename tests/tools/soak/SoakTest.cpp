@@ -121,7 +121,7 @@ TEST_F(IntentModelTest, AnInaccessibleApplicationsSelectionIsCopiedAndPastedOver
     act(Select{0, 6});
     act(DoubleShift{});
     EXPECT_EQ(field().text(), "привет") << "the paste is ignored";
-    EXPECT_EQ(model.layout(), "us") << "the layout switches all the same";
+    EXPECT_EQ(model.layout(), "ru") << "a paste never taken switches nothing";
     EXPECT_EQ(model.pasteboard(), plainText("")) << "an empty string is contents too, and comes back";
     expectTheEngineAgrees();
 }
