@@ -27,6 +27,10 @@ public:
     void pause(double seconds) override;
     bool isMainThread() const override;
 
+    /// Lets every serial queue finish the work submitted to it, waiting for it: before the
+    /// services that work uses go away.
+    void finishQueues() { queues_.clear(); }
+
 private:
     class Schedule;
     class QtTimer;

@@ -24,15 +24,15 @@ void onSignal(int) {
 
 }  // namespace
 
-QuitOnSignal::QuitOnSignal() {
+QuitOnSignal::QuitOnSignal(std::function<void()> quit) {
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::system_error(errno, std::generic_category(), "pipe");
     notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [] {
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [quit = std::move(quit)] {
         char bytes[16];
         while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
         }
-        QCoreApplication::quit();
+        quit();
     });
     struct sigaction action {};
     action.sa_handler = onSignal;

@@ -2,15 +2,16 @@
 
 #include <QSocketNotifier>
 
+#include <functional>
 #include <memory>
 
 namespace parlivox::app {
 
-/// Ends the Qt event loop on SIGINT or SIGTERM, so the program shuts down through its normal
-/// path. The handler only writes to a pipe; the quit happens on the main thread.
+/// Asks the program to quit on SIGINT or SIGTERM, so it shuts down through its normal path. The
+/// handler only writes to a pipe; `quit` runs on the main thread.
 class QuitOnSignal {
 public:
-    QuitOnSignal();
+    explicit QuitOnSignal(std::function<void()> quit);
     ~QuitOnSignal();
     QuitOnSignal(const QuitOnSignal&) = delete;
     QuitOnSignal& operator=(const QuitOnSignal&) = delete;

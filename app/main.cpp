@@ -88,6 +88,9 @@ int main(int argc, char** argv) {
     ui::WelcomeWindowController welcome({AppSettings::shared(), loginItems, permission, *runtime});
     // Made on the first "Logs": until then the program keeps no window.
     std::unique_ptr<ui::LogWindowController> logs;
+    std::shared_ptr<shell::AppDelegate> delegate;
+    // A conversion under way finishes first: cut short, it would leave a word half erased.
+    const auto quit = [&] { delegate->terminateWhenIdle([] { QCoreApplication::quit(); }); };
     shell::StatusMenu::Commands commands{
         .showSettings = [&] { welcome.showWindow(false); },
         .showLogs =
@@ -95,9 +98,9 @@ int main(int argc, char** argv) {
                 if (!logs) logs = std::make_unique<ui::LogWindowController>();
                 logs->showWindow();
             },
-        .quit = [] { QCoreApplication::quit(); },
+        .quit = quit,
     };
-    auto delegate = shell::AppDelegate::create({
+    delegate = shell::AppDelegate::create({
         .processes = processes,
         .accessibility = accessibility,
         .settings = AppSettings::shared(),
@@ -113,9 +116,11 @@ int main(int argc, char** argv) {
         .showWelcomeWindow = [&](bool showDontShowCheckbox) { welcome.showWindow(showDontShowCheckbox); },
     });
 
-    app::QuitOnSignal quitOnSignal;
+    app::QuitOnSignal quitOnSignal(quit);
     delegate->applicationDidFinishLaunching();
     const int status = QApplication::exec();
     delegate->applicationWillTerminate();
+    // Typing still queued goes out before the desktop it types on goes away.
+    runtime->finishQueues();
     return status;
 }

@@ -74,6 +74,18 @@ void KeyboardMonitor::whenIdle(std::function<void()> task) {
 }
 
 void KeyboardMonitor::noteInputDuringConversion(std::uint32_t type, const platform::Event& event) {
+    if (copyWait_ && copyWait_->keyboardFree) {
+        // Whatever the user does while the copy is awaited ends the wait; a Shift may begin the
+        // next double Shift.
+        copyWait_->typed.push_back(event);
+        if (copyWait_->typed.size() == 1) {
+            std::weak_ptr<KeyboardMonitor> weak = weak_from_this();
+            runtime_.async([weak] {
+                if (auto self = weak.lock()) self->abandonCopyWait();
+            });
+        }
+        return;
+    }
     if (type == platform::flagsChanged) return;  // a modifier types nothing by itself
     const bool keyDown = type == platform::keyDown;
     if (keyDown && ownShortcutKey_ && event.integerValueField(platform::keyboardEventKeycode) == *ownShortcutKey_ &&
@@ -84,15 +96,7 @@ void KeyboardMonitor::noteInputDuringConversion(std::uint32_t type, const platfo
     const bool mouseDown =
         type == platform::leftMouseDown || type == platform::rightMouseDown || type == platform::otherMouseDown;
     if (!keyDown && !mouseDown) return;
-    if (copyWait_ && copyWait_->keyboardFree) {
-        copyWait_->typed.push_back(event);
-        if (copyWait_->typed.size() == 1) {
-            std::weak_ptr<KeyboardMonitor> weak = weak_from_this();
-            runtime_.async([weak] {
-                if (auto self = weak.lock()) self->abandonCopyWait();
-            });
-        }
-    } else if (outputBegun_) {
+    if (outputBegun_) {
         inputDuringOutput_ = true;
     } else {
         heardBeforeOutput_.push_back(event);
@@ -322,6 +326,9 @@ void KeyboardMonitor::pasteConverted(const LayoutMapping::Conversion& converted,
         endConversion();
         return;
     }
+    // The application takes the keys after the paste in order: they need no holding back while it
+    // reads the paste, however long that takes.
+    if (eventSystem_) eventSystem_->releaseUserInput();
     // Looked at first once the main queue has handed the shortcut on.
     runtime_.async([weak = weak_from_this(), converted, completionLine, saved = std::move(saved), readsBefore] {
         awaitPasteRead(weak, converted, completionLine, saved, readsBefore, 0);

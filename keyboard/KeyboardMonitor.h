@@ -36,7 +36,7 @@ public:
     /// and for how long before it counts as not answering at all.
     static constexpr double copyPollInterval = 0.05;
     static constexpr double pastePollInterval = 0.01;
-    static constexpr double clipboardAnswerLimit = 2.0;
+    static constexpr double clipboardAnswerLimit = 5.0;
 
     /// Builds the components and starts observing application activation; no tap yet. Callbacks
     /// and deferred tasks hold the monitor weakly, so it lives in a shared_ptr.

@@ -31,6 +31,19 @@ void AppDelegate::applicationDidFinishLaunching() {
     });
 }
 
+void AppDelegate::terminateWhenIdle(std::function<void()> terminate) {
+    auto once = std::make_shared<std::function<void()>>(std::move(terminate));
+    auto fire = [once] {
+        if (auto run = std::exchange(*once, nullptr)) run();
+    };
+    if (!keyboardMonitor_) {
+        fire();
+        return;
+    }
+    parts_.runtime.asyncAfter(conversionGrace, fire);
+    keyboardMonitor_->whenIdle(fire);
+}
+
 void AppDelegate::applicationWillTerminate() {
     if (keyboardMonitor_) keyboardMonitor_->stop();
 }

@@ -41,8 +41,13 @@ public:
 
     /// Once, when the application's loop is ready.
     void applicationDidFinishLaunching();
+    /// Runs `terminate` once no conversion is under way, or after `conversionGrace` seconds at the
+    /// latest: a conversion cut short would leave a word half erased.
+    void terminateWhenIdle(std::function<void()> terminate);
     /// Before the process ends: stops the engine.
     void applicationWillTerminate();
+
+    static constexpr double conversionGrace = 5.0;
 
     const std::shared_ptr<void>& menuBarController() const { return menuBarController_; }
     const std::shared_ptr<KeyboardMonitor>& keyboardMonitor() const { return keyboardMonitor_; }

@@ -409,6 +409,37 @@ TEST_F(ConversionTest, AnotherProgramsKeysDuringTheTypingEndTheWord) {
     EXPECT_TRUE(monitor->keyBuffer().isEmpty());
 }
 
+TEST_F(ConversionTest, ACopyTheApplicationAnswersLateIsStillConverted) {
+    auto& app = inaccessibleApp("ghbdtn");
+    app.select(0, 6);
+    app.setIgnoresCopy(true);
+    desktop.pasteboard().setString("saved");
+    doubleShift();
+    // The application, busy, takes the pasteboard a second later than the copy.
+    desktop.runtime().asyncAfter(1.0, [&] { desktop.pasteboard().setString("ghbdtn"); });
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(app.text(), "привет");
+    EXPECT_EQ(desktop.pasteboard().string(), "saved");
+    EXPECT_EQ(actionLines(log.take()).back(), "DoubleShift: clipboard-based conversion complete");
+}
+
+TEST_F(ConversionTest, TypingWhileACopyIsAwaitedEndsTheWaitAndTheKeysCount) {
+    auto& app = inaccessibleApp("");
+    desktop.pasteboard().setString("saved");
+    doubleShift();
+    desktop.runtime().advance(0.2);  // nothing selected: no copy is coming
+    ASSERT_TRUE(monitor->isSimulating());
+    desktop.user().type("ghbdtn", 0.01);
+    desktop.runtime().runUntilIdle();
+    EXPECT_FALSE(monitor->isSimulating());
+    EXPECT_EQ(app.text(), "ghbdtn");
+    EXPECT_EQ(monitor->keyBuffer().currentWord(), "ghbdtn");
+    EXPECT_EQ(desktop.pasteboard().string(), "saved");
+    doubleShift();
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(app.text(), "привет");
+}
+
 TEST_F(ConversionTest, NoSoundWhenTheUserTurnedItOff) {
     AppSettings::shared().setPlaySoundOnSwitch(false);
     desktop.user().type("ghbdtn");

@@ -2,6 +2,7 @@
 // whose text, caret and selection are published on the window's own X properties after every
 // change, driven through commands on standard input, one per line:
 //   text TEXT          the whole text (\n, \t and \\ are escapes), caret at the end
+//   text-repeat N TEXT the text N times over, caret at the end
 //   select START LEN   select, in UTF-16 units
 //   caret POS          move the caret, in UTF-16 units
 //   focus              bring the window forward and focus the field
@@ -275,6 +276,17 @@ private:
         if (command == u"text") {
             setText(unescaped(argument));
             answer("ok text");
+        } else if (command == u"text-repeat") {
+            // A long text without sending it: "text-repeat COUNT PIECE".
+            const qsizetype space = argument.indexOf(u' ');
+            bool ok = false;
+            const qsizetype count = argument.left(space).toLongLong(&ok);
+            if (!ok || space < 0 || count < 0 || count > 10'000'000) {
+                answer("error text-repeat: bad count");
+                return;
+            }
+            setText(unescaped(argument.mid(space + 1)).repeated(count));
+            answer("ok text-repeat");
         } else if (command == u"select") {
             const qsizetype start = number(0, 2);
             const qsizetype length = number(1, 2);

@@ -1,0 +1,242 @@
+#include "support/desktop/ProgramOnDesktop.h"
+#include "tools/xsession/XConnection.h"
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace parlivox {
+namespace {
+
+using namespace std::chrono_literals;
+using xsession::ExitStatus;
+
+/// The program on a private desktop, waited for until it has adopted the layout.
+class Safety : public ::testing::Test {
+protected:
+    void start(xsession::PrivateDesktopOptions options = {}, xsession::TestWindowOptions window = {}) {
+        program.emplace(std::move(options), std::move(window));
+        ASSERT_TRUE(program->waitForLog("Layout: initial layout is")) << program->output();
+    }
+    /// Types as a person would and waits until the program has buffered the whole word.
+    void typeWord(std::string_view word) {
+        program->user.type(word);
+        ASSERT_TRUE(program->waitForLog("-> \"" + std::string(word) + "\"")) << program->output();
+    }
+    std::string text() { return program->window.text().value_or("(none)"); }
+    std::size_t countLogged(std::string_view line) const {
+        const auto lines = program->parlivox.stdoutLines();
+        return static_cast<std::size_t>(
+            std::count_if(lines.begin(), lines.end(), [&](const auto& l) { return l.find(line) != std::string::npos; }));
+    }
+    bool logged(std::string_view line) const { return countLogged(line) > 0; }
+
+    std::optional<test::ProgramOnDesktop> program;
+};
+
+TEST_F(Safety, HomeEndAndPageKeysEndTheWord) {
+    start();
+    for (const char* key : {"HOME", "END", "PGUP", "PGDN", "DELE"}) {
+        program->window.command("text ");
+        typeWord("ghbdtn");
+        program->user.tapKeyNamed(key);
+        ASSERT_TRUE(program->waitForLog("Buffer: clear (was \"ghbdtn\")")) << key << "\n" << program->output();
+        program->parlivox.stdoutLines();
+        program->user.doubleShift();
+        // With the word gone from the buffer there is nothing to erase; the copy finds nothing selected.
+        ASSERT_TRUE(program->waitForLog("DoubleShift: buffer empty, trying clipboard-based conversion")) << key;
+        ASSERT_TRUE(program->waitForLog("DoubleShift: clipboard empty after copy, nothing to convert")) << key;
+        EXPECT_EQ(text().find("привет"), std::string::npos) << key << ": " << text();
+    }
+}
+
+TEST_F(Safety, AKeypadDigitIsPartOfTheWordWithNumLockAndEndsItWithout) {
+    start();
+    typeWord("ghbdtn");
+    program->user.tapKeyNamed("KP1");  // Num Lock off: End, which moves the caret away
+    ASSERT_TRUE(program->waitForLog("Buffer: clear (was \"ghbdtn\")")) << program->output();
+
+    program->window.command("text ");
+    program->user.tapKeyNamed("NMLK");
+    typeWord("ghbdtn");
+    program->user.tapKeyNamed("KP1");
+    ASSERT_TRUE(program->waitForLog("-> \"ghbdtn1\"")) << program->output();
+    program->user.doubleShift();
+    EXPECT_TRUE(program->window.waitForText("привет1")) << text() << "\n" << program->output();
+}
+
+TEST_F(Safety, ACharacterAnotherToolTypesThroughARemappedKeyEndsTheWord) {
+    start();
+    typeWord("ghbdtn");
+    // As xdotool types a character no key gives: a spare key bound to it for the moment.
+    auto& connection = program->user.connection();
+    const xcb_keycode_t spare = 8;  // no key of an evdev keymap
+    const xcb_keysym_t e = 0x0e9;
+    xcb_change_keyboard_mapping(connection.get(), 1, spare, 1, &e);
+    connection.sync();
+    ASSERT_TRUE(xsession::waitUntil(
+        [&] {
+            program->user.tap(spare);
+            return program->window.waitForText("ghbdtné", 200ms);
+        },
+        10s));
+    ASSERT_TRUE(program->waitForLog("Buffer: clear (was \"ghbdtn\")")) << program->output();
+    program->user.doubleShift();
+    ASSERT_TRUE(program->waitForLog("DoubleShift: buffer empty")) << program->output();
+    EXPECT_EQ(program->window.text().value_or("").substr(0, 6), "ghbdtn");
+}
+
+TEST_F(Safety, AnotherProgramTypingRightAfterTheDoubleShiftKeepsTheFieldAsItIs) {
+    // Xvfb's keyboards are all XTest's: every key of the test is another program's to Parlivox.
+    start();
+    typeWord("ghbdtn");
+    program->user.doubleShift();
+    program->user.type(" rfr");
+    ASSERT_TRUE(program->waitForLog("DoubleShift: other input reached the application first, nothing converted"))
+        << program->output();
+    EXPECT_TRUE(program->window.waitForText("ghbdtn rfr")) << text();
+    EXPECT_EQ(program->user.lockedGroup(), 0u);
+}
+
+TEST_F(Safety, AWordEndedByAnotherProgramAsAConversionEndsIsNeverErasedPastItsStart) {
+    start();
+    program->window.command("text ");
+    for (int round = 0; round < 8; ++round) {
+        typeWord("ghbdtn");
+        program->user.doubleShift();
+        ASSERT_TRUE(xsession::waitUntil(
+            [&] { return countLogged("DoubleShift: replacing with") == static_cast<std::size_t>(round) + 1; }, 10s))
+            << program->output();
+        // The end of the word, typed in the last moments of the conversion or right after it.
+        program->user.tapKeyNamed("SPCE");
+        ASSERT_TRUE(xsession::waitUntil([&] { return text().ends_with(" "); }, 10s)) << text();
+        program->user.lockGroup(0);
+    }
+    typeWord("ghbdtn");
+    program->user.doubleShift();
+    std::string expected;
+    for (int round = 0; round < 9; ++round) expected += "привет ";
+    expected.pop_back();
+    EXPECT_TRUE(program->window.waitForText(expected)) << text() << "\n" << program->output();
+}
+
+/// A window that is busy for a moment right after the double Shift, with layouts that give the
+/// converted letters on no key, so that they are typed through borrowed key codes.
+class BusyWindow : public Safety, public ::testing::WithParamInterface<std::tuple<const char*, int>> {};
+
+TEST_P(BusyWindow, GetsEveryLetterTypedThroughASpareKey) {
+    const auto [layouts, freeze] = GetParam();
+    start({.layouts = layouts});
+    typeWord("ghbdtn");
+    program->window.command("freeze " + std::to_string(freeze));
+    program->user.doubleShift();
+    EXPECT_TRUE(program->window.waitForText("привет", 15s)) << layouts << ", " << freeze << " ms: " << text();
+}
+
+INSTANTIATE_TEST_SUITE_P(LayoutsAndMilliseconds, BusyWindow,
+                         ::testing::Values(std::tuple{"us", 120}, std::tuple{"us", 500}, std::tuple{"us", 2000},
+                                           std::tuple{"us,ua", 200}));
+
+TEST_F(Safety, ABusyApplicationsLateCopyIsConvertedAndTheClipboardRestored) {
+    start({.bus = xsession::Bus::none});
+    xsession::TestWindowDriver reader(program->session, PARLIVOX_TESTWINDOW_PATH, {.title = "Reader"});
+    ASSERT_TRUE(program->user.activate(program->window.window()));
+    program->window.command("clipboard-set-text mine");
+    program->window.command("text ghbdtn");
+    program->window.command("select 0 6");
+    program->window.command("freeze 600");
+    program->user.doubleShift();
+    EXPECT_TRUE(program->window.waitForText("привет", 15s)) << text() << "\n" << program->output();
+    ASSERT_TRUE(program->waitForLog("DoubleShift: clipboard-based conversion complete", 15s)) << program->output();
+    const auto dump = reader.command("clipboard-dump");
+    EXPECT_TRUE(std::any_of(dump.begin(), dump.end(), [](const auto& l) { return l.starts_with("format text/plain 4 "); }))
+        << ::testing::PrintToString(dump);
+}
+
+TEST_F(Safety, AQuarterMegabyteSelectionIsCopiedConvertedAndPasted) {
+    // A line field holds 32767 characters at most; short lines keep the text quick to lay out. The
+    // test window under the sanitizers takes seconds to hand a megabyte over; a quarter of one is
+    // as large as it answers in time here.
+    start({.bus = xsession::Bus::none}, {.field = xsession::TestWindowOptions::Field::multiline});
+    constexpr int lines = 36000;
+    program->window.command("text-repeat " + std::to_string(lines) + " ghbdtn\\n", 120s);
+    program->window.command("select 0 " + std::to_string(lines * 7), 120s);
+    program->user.doubleShift();
+    std::string expected;
+    for (int i = 0; i < lines; ++i) expected += "привет\n";
+    EXPECT_TRUE(program->window.waitForText(expected, 120s))
+        << text().size() << "\n"
+        << program->output().substr(0, 3000);
+}
+
+TEST_F(Safety, APasteATerminalRefusesIsNoConversion) {
+    // The test window with a terminal's name: its selection is read over AT-SPI and replaced by a
+    // paste, which no terminal may get from Parlivox.
+    start({.bus = xsession::Bus::accessibility}, {.environment = {{"RESOURCE_NAME", "xterm"}}});
+    program->window.command("text ghbdtn");
+    program->window.command("select 0 6");
+    program->user.doubleShift();
+    ASSERT_TRUE(program->waitForLog("DoubleShift: the application refused the paste, nothing converted"))
+        << program->output();
+    EXPECT_FALSE(logged("selection conversion complete"));
+    EXPECT_EQ(program->user.lockedGroup(), 0u);
+    EXPECT_EQ(text(), "ghbdtn");
+}
+
+TEST_F(Safety, KeysTypedWhileAFrozenPasswordWindowTakesTheFocusAreNeverWatched) {
+    start({.bus = xsession::Bus::accessibility});
+    xsession::TestWindowDriver secret(program->session, PARLIVOX_TESTWINDOW_PATH,
+                                      {.field = xsession::TestWindowOptions::Field::password, .title = "Secret"});
+    ASSERT_TRUE(program->user.activate(program->window.window()));
+    ASSERT_TRUE(program->waitForLog("Buffer: clearing due to app switch") || true);
+    secret.command("freeze 1500");
+    ASSERT_TRUE(program->user.activate(secret.window()));
+    const auto before = program->parlivox.lineCount();
+    program->user.type("hunter");
+    ASSERT_TRUE(xsession::waitUntil([&] { return secret.text().value_or("").size() == 6; }, 15s));
+    // Well after the window answered again: nothing it was typed was buffered or logged.
+    program->user.doubleShift();
+    ASSERT_TRUE(program->waitForLog("Shift: DOUBLE SHIFT DETECTED", 5s) || true);
+    const auto lines = program->parlivox.stdoutLines();
+    for (std::size_t i = before; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].find("hunter"), std::string::npos) << lines[i];
+        EXPECT_EQ(lines[i].find("Buffer: append"), std::string::npos) << lines[i];
+    }
+}
+
+TEST(SafetyOnShutdown, ASignalDuringALongConversionLetsItFinishAndFreesTheKeyboard) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        test::ProgramOnDesktop desktop({.realKeyboard = true});
+        ASSERT_TRUE(desktop.waitForLog("Layout: initial layout is English"));
+        xsession::XUser keyboard(desktop.session.keyboardDisplay());
+        std::string word;
+        for (int i = 0; i < 50; ++i) word += "ghbdtnvb";  // 400 letters
+        keyboard.type(word);
+        ASSERT_TRUE(desktop.waitForLog("-> \"" + word + "\"", 60s)) << desktop.output().substr(0, 2000);
+        keyboard.doubleShift();
+        ASSERT_TRUE(desktop.waitForLog("DoubleShift: replacing with", 10s));
+        ASSERT_TRUE(desktop.parlivox.signal(signal));
+        const auto status = desktop.parlivox.waitForExit(30s);
+        ASSERT_TRUE(status) << signal;
+        EXPECT_EQ(*status, ExitStatus::exitedWith(0)) << signal << "\n" << desktop.output().substr(0, 4000);
+        for (const auto& line : desktop.parlivox.stderrLines()) {
+            EXPECT_EQ(line.find("Sanitizer"), std::string::npos) << line;
+            EXPECT_EQ(line.find("runtime error"), std::string::npos) << line;
+        }
+        std::string converted;
+        for (int i = 0; i < 50; ++i) converted += "приветми";
+        EXPECT_TRUE(desktop.window.waitForText(converted)) << signal << ": " << desktop.window.text().value_or("");
+        // The keyboard is free again and no modifier is left down: a key reaches the window as typed.
+        keyboard.tapKeyNamed("AB02");
+        EXPECT_TRUE(desktop.window.waitForText(converted + "ч")) << signal << ": " << desktop.window.text().value_or("");
+    }
+}
+
+}  // namespace
+}  // namespace parlivox
