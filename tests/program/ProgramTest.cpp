@@ -1,4 +1,5 @@
 #include "support/desktop/ProgramOnDesktop.h"
+#include "tools/xsession/SeenProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,14 +35,17 @@ protected:
         ASSERT_TRUE(waitForLog("-> \"" + std::string(word) + "\"")) << output();
     }
 
-    /// Starts an xterm and waits until the program has seen it come to the front: a letter typed
+    /// Starts a terminal and waits until the program has seen it come to the front: a letter typed
     /// first makes that moment visible in the log.
-    Process& openXTerm(std::vector<std::string> command, const xsession::Environment& environment = {}) {
+    Process& openTerminal(std::vector<std::string> command, const xsession::Environment& environment = {}) {
         typeWord("q");
-        command.insert(command.begin(), {"xterm", "-u8", "-e"});
-        auto& xterm = session.spawn(std::move(command), environment);
+        auto& terminal = session.spawn(std::move(command), environment);
         EXPECT_TRUE(waitForLog("Buffer: clearing due to app switch", 10s)) << output();
-        return xterm;
+        return terminal;
+    }
+    Process& openXTerm(std::vector<std::string> command, const xsession::Environment& environment = {}) {
+        command.insert(command.begin(), {"xterm", "-u8", "-e"});
+        return openTerminal(std::move(command), environment);
     }
 };
 
@@ -134,6 +140,40 @@ TEST_F(ParlivoxProgram, ATerminalNeverReceivesControlC) {
     EXPECT_TRUE(waitForLog("DoubleShift: clipboard empty after copy, nothing to convert")) << output();
     EXPECT_TRUE(xterm.isRunning());
 }
+
+/// A terminal started under a class no list knows, with the options that run a command in it.
+struct ForeignTerminal {
+    const char* name;
+    std::vector<std::string> command;
+};
+
+void PrintTo(const ForeignTerminal& terminal, std::ostream* out) { *out << terminal.name; }
+
+class ParlivoxForeignTerminal : public ParlivoxProgram, public ::testing::WithParamInterface<ForeignTerminal> {};
+
+TEST_P(ParlivoxForeignTerminal, IsToldByWhatItIsAndItsJobSurvivesTheCopy) {
+    auto command = GetParam().command;
+    command.insert(command.end(), {"sleep", "600"});
+    auto& terminal = openTerminal(std::move(command), config.environment());
+    std::optional<xsession::SeenProcess> job;
+    ASSERT_TRUE(xsession::waitUntil(
+        [&] {
+            for (const auto& child : xsession::childrenOf(terminal.pid()))
+                if (child.name == "sleep") job = child;
+            return job.has_value();
+        },
+        10s));
+
+    user.doubleShift();
+    EXPECT_TRUE(waitForLog("Terminal: not sending Ctrl+C to 'Foo'")) << output();
+    EXPECT_TRUE(waitForLog("DoubleShift: clipboard empty after copy, nothing to convert")) << output();
+    EXPECT_TRUE(job->isRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramTest, ParlivoxForeignTerminal,
+                         ::testing::Values(ForeignTerminal{"XTerm", {"xterm", "-class", "Foo", "-name", "bar", "-e"}},
+                                           ForeignTerminal{"Vte", {"sakura", "--class=Foo", "--name=bar", "-e"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ParlivoxProgram, AWordTypedInATerminalIsConvertedToo) {
     const auto file = ::testing::TempDir() + "/typed-in-xterm.txt";
