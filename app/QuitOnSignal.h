@@ -6,7 +6,7 @@
 
 namespace parlivox::app {
 
-/// Ends the Qt event loop on SIGINT or SIGTERM, so the program shuts down through its normal
+/// Ends the Qt event loop on SIGINT, SIGTERM or SIGHUP, so the program shuts down through its normal
 /// path. The handler only writes to a pipe; the quit happens on the main thread.
 class QuitOnSignal {
 public:

@@ -276,8 +276,8 @@ TEST(ParlivoxLifecycle, ADisplayWithoutXTestIsRefused) {
               std::vector<std::string>{"parlivox: the X display \"" + session.display() + "\" has no XTEST extension"});
 }
 
-TEST(ParlivoxLifecycle, InterruptAndTerminateStopItCleanly) {
-    for (const int signal : {SIGINT, SIGTERM}) {
+TEST(ParlivoxLifecycle, InterruptTerminateAndHangUpStopItCleanly) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         xsession::ConfigHome config;
         xsession::PrivateDesktop session({.windowManager = false});
         auto& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, config.environment());
@@ -287,6 +287,17 @@ TEST(ParlivoxLifecycle, InterruptAndTerminateStopItCleanly) {
         ASSERT_TRUE(status) << signal;
         EXPECT_EQ(*status, ExitStatus::exitedWith(0)) << signal;
     }
+}
+
+TEST(ParlivoxLifecycle, StartedUnderNohupItOutlivesAHangUp) {
+    xsession::ConfigHome config;
+    xsession::PrivateDesktop session({.windowManager = false});
+    auto& parlivox = session.spawn({"nohup", PARLIVOX_PROGRAM_PATH, "--log"}, config.environment());
+    ASSERT_TRUE(parlivox.waitForOutput("Layout: initial layout is English", 10s));
+    ASSERT_TRUE(parlivox.signal(SIGHUP));
+    EXPECT_FALSE(parlivox.waitForExit(1s));
+    ASSERT_TRUE(parlivox.signal(SIGTERM));
+    EXPECT_EQ(parlivox.waitForExit(5s), ExitStatus::exitedWith(0));
 }
 
 }  // namespace
