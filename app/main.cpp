@@ -63,6 +63,10 @@ int main(int argc, char** argv) {
     // On X11 any client may watch and send input: the display that opened above is the permission.
     atspi::AtspiAccessibility accessibility({.trusted = [] { return true; }});
     app::QtDefaultsStore defaults(app::QtDefaultsStore::userFile());
+    if (!defaults.isPersistent()) {
+        std::cerr << "parlivox: " << app::QtDefaultsStore::userFile().string()
+                  << " is not a regular file of at most 64 KiB; settings are kept until the program quits\n";
+    }
     app::CanberraSoundService sounds({{SoundPlayer::switchSoundName, shell::Locations::dataDirectory() / "switch.wav"}});
     x11::X11Desktop::Options options;
     options.pasteboard = &pasteboard;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -298,6 +299,24 @@ TEST(ParlivoxLifecycle, StartedUnderNohupItOutlivesAHangUp) {
     EXPECT_FALSE(parlivox.waitForExit(1s));
     ASSERT_TRUE(parlivox.signal(SIGTERM));
     EXPECT_EQ(parlivox.waitForExit(5s), ExitStatus::exitedWith(0));
+}
+
+TEST(ParlivoxLifecycle, AFifoInPlaceOfTheSettingsFileNeitherHoldsUpTheStartNorIsTouched) {
+    xsession::ConfigHome config;
+    const auto settings = config.path() / "parlivox" / "parlivox.conf";
+    std::filesystem::create_directories(settings.parent_path());
+    ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+    xsession::PrivateDesktop session({.windowManager = false});
+    auto& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, config.environment());
+
+    EXPECT_TRUE(parlivox.waitForOutput("Layout: initial layout is English", 10s)) << test::outputOf(parlivox);
+    EXPECT_TRUE(parlivox.isRunning());
+    const std::string warning = "parlivox: " + settings.string() +
+                                " is not a regular file of at most 64 KiB; settings are kept until the program quits";
+    EXPECT_TRUE(parlivox.waitForLine(
+        Process::Stream::error, [&](const std::string& line) { return line == warning; }, 5s))
+        << test::outputOf(parlivox);
+    EXPECT_TRUE(std::filesystem::is_fifo(settings));
 }
 
 }  // namespace
