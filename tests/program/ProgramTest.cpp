@@ -1,3 +1,4 @@
+#include "backends/x11/Xcb.h"
 #include "support/desktop/ProgramOnDesktop.h"
 #include "tools/xsession/SeenProcess.h"
 
@@ -132,6 +133,69 @@ TEST_F(ParlivoxProgram, TheCopyFallbackConvertsTheSelectionAndRestoresTheClipboa
     ASSERT_TRUE(waitForLog("DoubleShift: clipboard-based conversion complete")) << output();
     EXPECT_EQ(clipboardSeenBy(reader), before);
     EXPECT_EQ(user.lockedGroup(), 1u);
+}
+
+/// The window that owns a selection; XCB_NONE when none does.
+xcb_window_t selectionOwner(xsession::XUser& user, std::string_view selection) {
+    auto& connection = user.connection();
+    const auto reply = x11::own(xcb_get_selection_owner_reply(
+        connection.get(), xcb_get_selection_owner(connection.get(), connection.atom(selection)), nullptr));
+    return reply ? reply->owner : XCB_NONE;
+}
+
+/// What of the clipboard a clipboard manager can keep: BITMAP names a drawable of the owner, which
+/// goes with it, and the dump's closing line counts the formats.
+std::vector<std::string> keepable(std::vector<std::string> dump) {
+    std::erase_if(dump, [](const std::string& line) {
+        return line.starts_with("format BITMAP ") || line.starts_with("ok clipboard-dump");
+    });
+    return dump;
+}
+
+TEST(ParlivoxClipboardManager, TakesOverTheClipboardItPutBackHoweverItQuits) {
+    test::ProgramOnDesktop desktop({.bus = xsession::Bus::session});
+    auto& session = desktop.session;
+    auto& user = desktop.user;
+    auto& window = desktop.window;
+    // Xfce's settings daemon is the clipboard manager of its desktop.
+    session.spawn({"xfsettingsd", "--disable-wm-check"}, desktop.config.environment());
+    ASSERT_TRUE(xsession::waitUntil([&] { return selectionOwner(user, "CLIPBOARD_MANAGER") != XCB_NONE; }, 10s));
+    xsession::TestWindowDriver reader(session, PARLIVOX_TESTWINDOW_PATH, {.title = "Reader"});
+    Process* program = &desktop.parlivox;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        ASSERT_TRUE(program->waitForOutput("Layout: initial layout is English", 10s)) << test::outputOf(*program);
+        ASSERT_TRUE(user.activate(window.window()));
+        // A click gives the window a time stamp later than the manager's ownership, or its copy
+        // would not take the clipboard.
+        const auto frame = user.windowGeometry(window.window());
+        user.click(frame.x + frame.width / 2, frame.y + frame.height / 2);
+        const xcb_window_t previousOwner = selectionOwner(user, "CLIPBOARD");
+        window.command("clipboard-set-rich");
+        const xcb_window_t userOwner = selectionOwner(user, "CLIPBOARD");
+        ASSERT_NE(userOwner, previousOwner);
+        const auto before = keepable(clipboardSeenBy(reader));
+        window.command("text ghbdtn");
+        window.command("select 0 6");
+        user.doubleShift();
+        ASSERT_TRUE(program->waitForOutput("DoubleShift: clipboard-based conversion complete", 10s))
+            << test::outputOf(*program);
+        const xcb_window_t programOwner = selectionOwner(user, "CLIPBOARD");
+        ASSERT_NE(programOwner, userOwner) << "the program holds what it put back";
+
+        ASSERT_TRUE(program->signal(signal));
+        EXPECT_EQ(program->waitForExit(10s), ExitStatus::exitedWith(0)) << signal;
+        EXPECT_TRUE(xsession::waitUntil(
+            [&] {
+                const auto owner = selectionOwner(user, "CLIPBOARD");
+                return owner != programOwner && owner != XCB_NONE;
+            },
+            5s))
+            << signal;
+        EXPECT_EQ(keepable(clipboardSeenBy(reader)), before) << signal;
+
+        user.lockGroup(0);
+        program = &session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, desktop.config.withoutWelcomeWindow());
+    }
 }
 
 TEST_F(ParlivoxProgram, ATerminalNeverReceivesControlC) {
