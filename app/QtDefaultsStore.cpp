@@ -4,21 +4,43 @@
 
 #include <QStringList>
 
+#include <system_error>
+
 namespace parlivox::app {
 
-QtDefaultsStore::QtDefaultsStore(const std::filesystem::path& file)
-    : settings_(QString::fromStdString(file.string()), QSettings::IniFormat) {}
+QtDefaultsStore::QtDefaultsStore(const std::filesystem::path& file) : file_(file) {
+    if (isUsable(file_)) settings_.emplace(QString::fromStdString(file_.string()), QSettings::IniFormat);
+}
 
-std::filesystem::path QtDefaultsStore::userFile() { return shell::Locations::configHome() / "parlivox" / "parlivox.conf"; }
+bool QtDefaultsStore::isUsable(const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const auto status = fs::status(file, error);
+    if (status.type() == fs::file_type::not_found) return true;
+    if (error || status.type() != fs::file_type::regular) return false;
+    const auto size = fs::file_size(file, error);
+    return !error && size <= maxFileBytes;
+}
+
+std::filesystem::path QtDefaultsStore::userFile() {
+    return shell::Locations::configHome() / "parlivox" / "parlivox.conf";
+}
 
 std::optional<platform::DefaultsValue> QtDefaultsStore::object(const std::string& key) {
-    return typed(settings_.value(QString::fromStdString(key)));
+    if (const auto kept = unsaved_.find(key); kept != unsaved_.end()) return kept->second;
+    return settings_ ? typed(settings_->value(QString::fromStdString(key))) : std::nullopt;
 }
 
 void QtDefaultsStore::setBool(bool value, const std::string& key) {
-    settings_.setValue(QString::fromStdString(key), value);
+    // Looked at again: whatever took the file's place since is not written into either.
+    if (!settings_ || !isUsable(file_)) {
+        unsaved_[key] = value;
+        return;
+    }
+    unsaved_.erase(key);
+    settings_->setValue(QString::fromStdString(key), value);
     // At once: the program may be killed rather than quit, and the next launch must see it.
-    settings_.sync();
+    settings_->sync();
 }
 
 std::optional<platform::DefaultsValue> QtDefaultsStore::typed(const QVariant& value) {

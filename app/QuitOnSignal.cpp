@@ -15,6 +15,9 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
+// SIGHUP too: a closed terminal or session ends the program the same clean way.
+constexpr int quitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 void onSignal(int) {
     const int saved = errno;
     const char byte = 1;
@@ -38,13 +41,19 @@ QuitOnSignal::QuitOnSignal(std::function<void()> quit) {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : quitSignals) {
+        // One the program was started with ignored (nohup, a shell's background job) stays so.
+        struct sigaction inherited {};
+        if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 QuitOnSignal::~QuitOnSignal() {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    for (const int signal : quitSignals) {
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == onSignal) std::signal(signal, SIG_DFL);
+    }
     notifier_.reset();
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);

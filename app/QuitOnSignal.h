@@ -7,8 +7,8 @@
 
 namespace parlivox::app {
 
-/// Asks the program to quit on SIGINT or SIGTERM, so it shuts down through its normal path. The
-/// handler only writes to a pipe; `quit` runs on the main thread.
+/// Asks the program to quit on SIGINT, SIGTERM or SIGHUP, so it shuts down through its normal
+/// path. The handler only writes to a pipe; `quit` runs on the main thread.
 class QuitOnSignal {
 public:
     explicit QuitOnSignal(std::function<void()> quit);

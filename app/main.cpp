@@ -62,7 +62,12 @@ int main(int argc, char** argv) {
     app::QtPasteboard pasteboard;
     // On X11 any client may watch and send input: the display that opened above is the permission.
     atspi::AtspiAccessibility accessibility({.trusted = [] { return true; }});
-    app::QtDefaultsStore defaults(app::QtDefaultsStore::userFile());
+    const auto settingsFile = app::QtDefaultsStore::userFile();
+    app::QtDefaultsStore defaults(settingsFile);
+    if (!defaults.isPersistent()) {
+        std::cerr << "parlivox: " << settingsFile.string() << " is not a regular file of at most "
+                  << app::QtDefaultsStore::maxFileBytes / 1024 << " KiB; settings are kept until the program quits\n";
+    }
     app::CanberraSoundService sounds({{SoundPlayer::switchSoundName, shell::Locations::dataDirectory() / "switch.wav"}});
     x11::X11Desktop::Options options;
     options.pasteboard = &pasteboard;

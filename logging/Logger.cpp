@@ -1,5 +1,6 @@
 #include "logging/Logger.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <iterator>
@@ -20,6 +21,20 @@ std::string timeStamp(runtime::WallTime now) {
     std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
                   static_cast<int>(millis));
     return buffer;
+}
+
+/// The message whole, or its first `limit` bytes cut before a character that would cross them,
+/// followed by the count of bytes left out.
+void appendBounded(std::string& line, std::string_view message, std::size_t limit) {
+    if (message.size() <= limit) {
+        line += message;
+        return;
+    }
+    std::size_t cut = limit;
+    // Back to the first byte of a UTF-8 sequence: the cut line stays valid text.
+    while (cut > 0 && (static_cast<unsigned char>(message[cut]) & 0xC0) == 0x80) --cut;
+    line += message.substr(0, cut);
+    line += "\u2026 [" + std::to_string(message.size() - cut) + " more bytes]";
 }
 
 }  // namespace
@@ -48,11 +63,11 @@ const std::string& Logger::separatorLine() {
 void Logger::record(std::string_view message) {
     const auto now = runtime_.now();
     std::string line;
-    line.reserve(message.size() + 15);
+    line.reserve(std::min(message.size(), maxMessageBytes) + 40);
     line += '[';
     line += timeStamp(now);
     line += "] ";
-    line += message;
+    appendBounded(line, message, maxMessageBytes);
     std::weak_ptr<Logger> weak = weak_from_this();
     pendingQueue_->async([weak, now, line = std::move(line)]() mutable {
         if (auto self = weak.lock()) self->append(now, std::move(line));

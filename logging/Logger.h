@@ -24,6 +24,9 @@ public:
     static constexpr double sessionGapInterval = 2.0;
     static constexpr double flushInterval = 0.05;
     static constexpr std::size_t maxEntries = 1000;
+    /// The bytes of a message an entry keeps: a longer one (a huge selection) is cut at a character
+    /// there and ends with a mark saying how much was left out, so the log's memory stays bounded.
+    static constexpr std::size_t maxMessageBytes = 4096;
     static constexpr const char* pendingQueueLabel = "com.parlivox.logger.pending";
 
     /// The process-wide log, on the shared runtime.
@@ -37,7 +40,8 @@ public:
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;
 
-    /// Any thread. Records nothing while logging is off.
+    /// Any thread. Records nothing while logging is off. A message longer than `maxMessageBytes` is
+    /// cut.
     void log(std::string_view message) {
         if (!enabled_.load(std::memory_order_relaxed)) return;
         record(message);

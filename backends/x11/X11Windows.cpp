@@ -3,10 +3,15 @@
 #include "backends/x11/X11Connection.h"
 #include "backends/x11/Xcb.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace parlivox::x11 {
 
@@ -42,6 +47,8 @@ std::optional<WindowOwner> ownerOf(X11Connection& connection, xcb_window_t windo
             }
             const auto pid = connection.cardinalProperty(window, connection.atom("_NET_WM_PID"));
             owner.processIdentifier = static_cast<std::int32_t>(pid.value_or(0));
+            const auto machine = connection.property(window, XCB_ATOM_WM_CLIENT_MACHINE, 256).value_or("");
+            owner.machine = machine.substr(0, machine.find('\0'));
             return owner;
         }
         window = parentOf(connection, window);
@@ -58,7 +65,9 @@ std::optional<WindowOwner> focusedOwner(X11Connection& connection) {
     return ownerOf(connection, activeWindow(connection));
 }
 
-bool isTerminal(const WindowOwner& owner) {
+namespace {
+
+bool hasTerminalClass(const WindowOwner& owner) {
     static constexpr std::array<std::string_view, 40> terminals{"xterm",
                                                                 "uxterm",
                                                                 "rxvt",
@@ -103,6 +112,34 @@ bool isTerminal(const WindowOwner& owner) {
     const std::string className = lowercase(owner.className);
     return std::any_of(terminals.begin(), terminals.end(),
                        [&](std::string_view name) { return instance == name || className == name; });
+}
+
+bool isThisMachine(const std::string& machine) {
+    char host[HOST_NAME_MAX + 1] = {};
+    return !machine.empty() && gethostname(host, sizeof host - 1) == 0 && machine == host;
+}
+
+// The master side of a pseudo-terminal: /dev/pts/ptmx where /dev/ptmx links to it. A process
+// that is gone, or whose descriptors are not ours to see, holds none.
+bool holdsPseudoTerminalMaster(std::int32_t processIdentifier) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator descriptor(fs::path("/proc") / std::to_string(processIdentifier) / "fd", error);
+    for (; !error && descriptor != fs::directory_iterator(); descriptor.increment(error)) {
+        std::error_code unreadable;
+        const fs::path target = fs::read_symlink(descriptor->path(), unreadable);
+        if (!unreadable && (target == "/dev/ptmx" || target == "/dev/pts/ptmx")) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool isTerminal(const WindowOwner& owner) {
+    if (hasTerminalClass(owner)) return true;
+    // The window's own word for its process, trusted only when it says the process runs here.
+    return owner.processIdentifier > 0 && isThisMachine(owner.machine) &&
+           holdsPseudoTerminalMaster(owner.processIdentifier);
 }
 
 }  // namespace parlivox::x11

@@ -16,6 +16,7 @@ struct WindowOwner {
     std::int32_t processIdentifier = 0;  // 0 when the window does not tell (_NET_WM_PID)
     std::string instance;                // WM_CLASS instance name: "xterm"
     std::string className;               // WM_CLASS class name: "XTerm"
+    std::string machine;                 // WM_CLIENT_MACHINE: the host the program runs on
 
     /// The same program: windows of one application count as one.
     bool sameApplication(const WindowOwner& other) const {
@@ -34,7 +35,9 @@ std::optional<WindowOwner> ownerOf(X11Connection& connection, xcb_window_t windo
 /// The owner of the window with the keyboard focus, or else of the active window.
 std::optional<WindowOwner> focusedOwner(X11Connection& connection);
 
-/// Whether the program is a terminal emulator, where Ctrl+C interrupts what runs in it.
+/// Whether the program is a terminal emulator, where Ctrl+C interrupts what runs in it: a known
+/// class, or a process of this machine that holds the master side of a pseudo-terminal (which any
+/// terminal does, whatever it calls itself). Reads /proc: not for every keystroke.
 bool isTerminal(const WindowOwner& owner);
 
 }  // namespace parlivox::x11

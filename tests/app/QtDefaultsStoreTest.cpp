@@ -4,12 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace parlivox::app {
@@ -105,6 +116,92 @@ INSTANTIATE_TEST_SUITE_P(
         StoredText{"List", "playSoundOnSwitch=false, false", DefaultsValue(std::string("false, false")), true},
         StoredText{"Missing", "otherKey=false", std::nullopt, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+/// A file's kind and, for a regular file, its bytes; for a link, where it points.
+std::string describe(const fs::path& path) {
+    const auto status = fs::symlink_status(path);
+    if (fs::is_symlink(status)) return "link to " + fs::read_symlink(path).string();
+    if (!fs::is_regular_file(status)) return "kind " + std::to_string(static_cast<int>(status.type()));
+    std::ifstream in(path);
+    return "file " + std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+/// Runs `work` on a thread of its own; false when it is still busy after a few seconds. A reader
+/// stuck opening a FIFO is then let go by a writer that comes and goes.
+bool finishesInTime(const fs::path& fifo, const std::function<void()>& work) {
+    auto done = std::async(std::launch::async, work);
+    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return true;
+    ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    return false;
+}
+
+struct Occupant {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+};
+
+void PrintTo(const Occupant& occupant, std::ostream* out) { *out << occupant.name; }
+
+/// A Unix socket made at `path` and closed: the name stays, a file no program can open.
+void bindSocket(const fs::path& path) {
+    const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, path.c_str());
+    EXPECT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(listening);
+}
+
+std::string settingFalseSizedTo(std::uintmax_t bytes) {
+    std::string text = "[General]\nplaySoundOnSwitch=false\n";
+    while (text.size() + 2 <= bytes) text += ";\n";
+    if (text.size() < bytes) text += "\n";
+    return text;
+}
+
+class QtDefaultsStoreOccupiedTest : public QtDefaultsStoreTest, public ::testing::WithParamInterface<Occupant> {};
+
+TEST_P(QtDefaultsStoreOccupiedTest, SomethingElseInTheFilesPlaceIsNeitherReadNorWrittenAndNothingWaits) {
+    fs::create_directories(file().parent_path());
+    GetParam().make(file());
+    const std::string before = describe(file());
+
+    EXPECT_TRUE(finishesInTime(file(), [&] {
+        QtDefaultsStore store(file());
+        EXPECT_FALSE(store.isPersistent());
+        AppSettings settings(store);
+        EXPECT_TRUE(settings.playSoundOnSwitch()) << "nothing read";
+        settings.setPlaySoundOnSwitch(false);
+        EXPECT_FALSE(settings.playSoundOnSwitch()) << "kept while the program runs";
+    }));
+    EXPECT_EQ(describe(file()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    QtDefaultsStore, QtDefaultsStoreOccupiedTest,
+    ::testing::Values(Occupant{"Fifo", [](const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+                      // Not a device: whatever wrote over a link to one would replace it for the whole machine.
+                      Occupant{"Socket", [](const fs::path& path) { bindSocket(path); }},
+                      Occupant{"Directory", [](const fs::path& path) { fs::create_directory(path); }},
+                      Occupant{"OverTheSizeLimit",
+                               [](const fs::path& path) {
+                                   std::ofstream(path) << settingFalseSizedTo(QtDefaultsStore::maxFileBytes + 1);
+                               }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QtDefaultsStoreTest, AFileAtTheSizeLimitIsReadAndWritten) {
+    writeFile(settingFalseSizedTo(QtDefaultsStore::maxFileBytes));
+    ASSERT_EQ(fs::file_size(file()), QtDefaultsStore::maxFileBytes);
+    QtDefaultsStore store(file());
+    AppSettings settings(store);
+
+    EXPECT_TRUE(store.isPersistent());
+    EXPECT_FALSE(settings.playSoundOnSwitch());
+    settings.setShowWelcomeOnLaunch(false);
+    EXPECT_NE(readFile().find("showWelcomeOnLaunch=false"), std::string::npos);
+}
 
 TEST_F(QtDefaultsStoreTest, TheUserFileFollowsXdgConfigHome) {
     const char* saved = std::getenv("XDG_CONFIG_HOME");

@@ -180,6 +180,37 @@ TEST_F(LoggerTest, KeepsTheNewestThousandEntriesAnnouncingAppendAndTrim) {
     EXPECT_EQ(test::messageOf(logger->entries().back()), "new 2");
 }
 
+TEST_F(LoggerTest, AMessageLongerThanTheBoundIsCutBeforeACharacterAndSaysHowMuchWasLeftOut) {
+    std::string cyrillic;
+    for (int i = 0; i < 2100; ++i) cyrillic += "\u044F";  // two bytes each
+    struct Case {
+        const char* what;
+        std::string message;
+        std::string kept;
+    };
+    const std::string limit(Logger::maxMessageBytes, 'a');
+    for (const Case& c :
+         {Case{"at the bound", limit, limit}, Case{"one byte over", limit + "b", limit + "\u2026 [1 more bytes]"},
+          // "x" and 2047 letters fill 4095 bytes; the next letter would end past the bound.
+          Case{"a character across the bound", "x" + cyrillic,
+               "x" + cyrillic.substr(0, 4094) + "\u2026 [106 more bytes]"},
+          Case{"a character ending at the bound", cyrillic, cyrillic.substr(0, 4096) + "\u2026 [104 more bytes]"}}) {
+        logger->log(c.message);
+        rt.runUntilIdle();
+        EXPECT_EQ(messages().back(), c.kept) << c.what;
+    }
+}
+
+TEST_F(LoggerTest, AThousandHugeMessagesKeepAFewMegabytesAtMost) {
+    const std::string huge(64 * 1024, 'x');
+    for (std::size_t i = 0; i < Logger::maxEntries + 5; ++i) logger->log(huge);
+    rt.runUntilIdle();
+    std::size_t bytes = 0;
+    for (const auto& entry : logger->entries()) bytes += entry.size();
+    EXPECT_EQ(logger->entries().size(), Logger::maxEntries);
+    EXPECT_LE(bytes, Logger::maxEntries * (Logger::maxMessageBytes + 64));
+}
+
 TEST_F(LoggerTest, ClearDropsPendingLinesAndKeepsLaterOnes) {
     logger->log("published");
     rt.advance(0.05);

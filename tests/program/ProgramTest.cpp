@@ -1,12 +1,17 @@
+#include "backends/x11/Xcb.h"
 #include "support/desktop/ProgramOnDesktop.h"
+#include "tools/xsession/SeenProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,14 +37,17 @@ protected:
         ASSERT_TRUE(waitForLog("-> \"" + std::string(word) + "\"")) << output();
     }
 
-    /// Starts an xterm and waits until the program has seen it come to the front: a letter typed
+    /// Starts a terminal and waits until the program has seen it come to the front: a letter typed
     /// first makes that moment visible in the log.
-    Process& openXTerm(std::vector<std::string> command, const xsession::Environment& environment = {}) {
+    Process& openTerminal(std::vector<std::string> command, const xsession::Environment& environment = {}) {
         typeWord("q");
-        command.insert(command.begin(), {"xterm", "-u8", "-e"});
-        auto& xterm = session.spawn(std::move(command), environment);
+        auto& terminal = session.spawn(std::move(command), environment);
         EXPECT_TRUE(waitForLog("Buffer: clearing due to app switch", 10s)) << output();
-        return xterm;
+        return terminal;
+    }
+    Process& openXTerm(std::vector<std::string> command, const xsession::Environment& environment = {}) {
+        command.insert(command.begin(), {"xterm", "-u8", "-e"});
+        return openTerminal(std::move(command), environment);
     }
 };
 
@@ -127,6 +135,69 @@ TEST_F(ParlivoxProgram, TheCopyFallbackConvertsTheSelectionAndRestoresTheClipboa
     EXPECT_EQ(user.lockedGroup(), 1u);
 }
 
+/// The window that owns a selection; XCB_NONE when none does.
+xcb_window_t selectionOwner(xsession::XUser& user, std::string_view selection) {
+    auto& connection = user.connection();
+    const auto reply = x11::own(xcb_get_selection_owner_reply(
+        connection.get(), xcb_get_selection_owner(connection.get(), connection.atom(selection)), nullptr));
+    return reply ? reply->owner : XCB_NONE;
+}
+
+/// What of the clipboard a clipboard manager can keep: BITMAP names a drawable of the owner, which
+/// goes with it, and the dump's closing line counts the formats.
+std::vector<std::string> keepable(std::vector<std::string> dump) {
+    std::erase_if(dump, [](const std::string& line) {
+        return line.starts_with("format BITMAP ") || line.starts_with("ok clipboard-dump");
+    });
+    return dump;
+}
+
+TEST(ParlivoxClipboardManager, TakesOverTheClipboardItPutBackHoweverItQuits) {
+    test::ProgramOnDesktop desktop({.bus = xsession::Bus::session});
+    auto& session = desktop.session;
+    auto& user = desktop.user;
+    auto& window = desktop.window;
+    // Xfce's settings daemon is the clipboard manager of its desktop.
+    session.spawn({"xfsettingsd", "--disable-wm-check"}, desktop.config.environment());
+    ASSERT_TRUE(xsession::waitUntil([&] { return selectionOwner(user, "CLIPBOARD_MANAGER") != XCB_NONE; }, 10s));
+    xsession::TestWindowDriver reader(session, PARLIVOX_TESTWINDOW_PATH, {.title = "Reader"});
+    Process* program = &desktop.parlivox;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        ASSERT_TRUE(program->waitForOutput("Layout: initial layout is English", 10s)) << test::outputOf(*program);
+        ASSERT_TRUE(user.activate(window.window()));
+        // A click gives the window a time stamp later than the manager's ownership, or its copy
+        // would not take the clipboard.
+        const auto frame = user.windowGeometry(window.window());
+        user.click(frame.x + frame.width / 2, frame.y + frame.height / 2);
+        const xcb_window_t previousOwner = selectionOwner(user, "CLIPBOARD");
+        window.command("clipboard-set-rich");
+        const xcb_window_t userOwner = selectionOwner(user, "CLIPBOARD");
+        ASSERT_NE(userOwner, previousOwner);
+        const auto before = keepable(clipboardSeenBy(reader));
+        window.command("text ghbdtn");
+        window.command("select 0 6");
+        user.doubleShift();
+        ASSERT_TRUE(program->waitForOutput("DoubleShift: clipboard-based conversion complete", 10s))
+            << test::outputOf(*program);
+        const xcb_window_t programOwner = selectionOwner(user, "CLIPBOARD");
+        ASSERT_NE(programOwner, userOwner) << "the program holds what it put back";
+
+        ASSERT_TRUE(program->signal(signal));
+        EXPECT_EQ(program->waitForExit(10s), ExitStatus::exitedWith(0)) << signal;
+        EXPECT_TRUE(xsession::waitUntil(
+            [&] {
+                const auto owner = selectionOwner(user, "CLIPBOARD");
+                return owner != programOwner && owner != XCB_NONE;
+            },
+            5s))
+            << signal;
+        EXPECT_EQ(keepable(clipboardSeenBy(reader)), before) << signal;
+
+        user.lockGroup(0);
+        program = &session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, desktop.config.withoutWelcomeWindow());
+    }
+}
+
 TEST_F(ParlivoxProgram, ATerminalNeverReceivesControlC) {
     auto& xterm = openXTerm({"sleep", "600"});
     user.doubleShift();
@@ -134,6 +205,40 @@ TEST_F(ParlivoxProgram, ATerminalNeverReceivesControlC) {
     EXPECT_TRUE(waitForLog("DoubleShift: clipboard empty after copy, nothing to convert")) << output();
     EXPECT_TRUE(xterm.isRunning());
 }
+
+/// A terminal started under a class no list knows, with the options that run a command in it.
+struct ForeignTerminal {
+    const char* name;
+    std::vector<std::string> command;
+};
+
+void PrintTo(const ForeignTerminal& terminal, std::ostream* out) { *out << terminal.name; }
+
+class ParlivoxForeignTerminal : public ParlivoxProgram, public ::testing::WithParamInterface<ForeignTerminal> {};
+
+TEST_P(ParlivoxForeignTerminal, IsToldByWhatItIsAndItsJobSurvivesTheCopy) {
+    auto command = GetParam().command;
+    command.insert(command.end(), {"sleep", "600"});
+    auto& terminal = openTerminal(std::move(command), config.environment());
+    std::optional<xsession::SeenProcess> job;
+    ASSERT_TRUE(xsession::waitUntil(
+        [&] {
+            for (const auto& child : xsession::childrenOf(terminal.pid()))
+                if (child.name == "sleep") job = child;
+            return job.has_value();
+        },
+        10s));
+
+    user.doubleShift();
+    EXPECT_TRUE(waitForLog("Terminal: not sending Ctrl+C to 'Foo'")) << output();
+    EXPECT_TRUE(waitForLog("DoubleShift: clipboard empty after copy, nothing to convert")) << output();
+    EXPECT_TRUE(job->isRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramTest, ParlivoxForeignTerminal,
+                         ::testing::Values(ForeignTerminal{"XTerm", {"xterm", "-class", "Foo", "-name", "bar", "-e"}},
+                                           ForeignTerminal{"Vte", {"sakura", "--class=Foo", "--name=bar", "-e"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ParlivoxProgram, AWordTypedInATerminalIsConvertedToo) {
     const auto file = ::testing::TempDir() + "/typed-in-xterm.txt";
@@ -236,8 +341,8 @@ TEST(ParlivoxLifecycle, ADisplayWithoutXTestIsRefused) {
               std::vector<std::string>{"parlivox: the X display \"" + session.display() + "\" has no XTEST extension"});
 }
 
-TEST(ParlivoxLifecycle, InterruptAndTerminateStopItCleanly) {
-    for (const int signal : {SIGINT, SIGTERM}) {
+TEST(ParlivoxLifecycle, InterruptTerminateAndHangUpStopItCleanly) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         xsession::ConfigHome config;
         xsession::PrivateDesktop session({.windowManager = false});
         auto& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, config.environment());
@@ -247,6 +352,35 @@ TEST(ParlivoxLifecycle, InterruptAndTerminateStopItCleanly) {
         ASSERT_TRUE(status) << signal;
         EXPECT_EQ(*status, ExitStatus::exitedWith(0)) << signal;
     }
+}
+
+TEST(ParlivoxLifecycle, StartedUnderNohupItOutlivesAHangUp) {
+    xsession::ConfigHome config;
+    xsession::PrivateDesktop session({.windowManager = false});
+    auto& parlivox = session.spawn({"nohup", PARLIVOX_PROGRAM_PATH, "--log"}, config.environment());
+    ASSERT_TRUE(parlivox.waitForOutput("Layout: initial layout is English", 10s));
+    ASSERT_TRUE(parlivox.signal(SIGHUP));
+    EXPECT_FALSE(parlivox.waitForExit(1s));
+    ASSERT_TRUE(parlivox.signal(SIGTERM));
+    EXPECT_EQ(parlivox.waitForExit(5s), ExitStatus::exitedWith(0));
+}
+
+TEST(ParlivoxLifecycle, AFifoInPlaceOfTheSettingsFileNeitherHoldsUpTheStartNorIsTouched) {
+    xsession::ConfigHome config;
+    const auto settings = config.path() / "parlivox" / "parlivox.conf";
+    std::filesystem::create_directories(settings.parent_path());
+    ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+    xsession::PrivateDesktop session({.windowManager = false});
+    auto& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, config.environment());
+
+    EXPECT_TRUE(parlivox.waitForOutput("Layout: initial layout is English", 10s)) << test::outputOf(parlivox);
+    EXPECT_TRUE(parlivox.isRunning());
+    const std::string warning = "parlivox: " + settings.string() +
+                                " is not a regular file of at most 64 KiB; settings are kept until the program quits";
+    EXPECT_TRUE(parlivox.waitForLine(
+        Process::Stream::error, [&](const std::string& line) { return line == warning; }, 5s))
+        << test::outputOf(parlivox);
+    EXPECT_TRUE(std::filesystem::is_fifo(settings));
 }
 
 }  // namespace

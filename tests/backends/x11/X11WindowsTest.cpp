@@ -2,6 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <string>
+
 namespace parlivox::x11 {
 namespace {
 
@@ -21,6 +31,50 @@ TEST(X11Windows, TellsTerminalsByTheirClass) {
         owner.className = c.className;
         EXPECT_EQ(isTerminal(owner), c.terminal) << c.instance;
     }
+}
+
+std::string hostName() {
+    char host[HOST_NAME_MAX + 1] = {};
+    gethostname(host, sizeof host - 1);
+    return host;
+}
+
+/// A process that has ended and been reaped.
+std::int32_t endedProcess() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST(X11Windows, TellsATerminalOfAnyClassByThePseudoTerminalItsProcessHolds) {
+    // Started before this process opens one, so it holds none.
+    const pid_t other = fork();
+    if (other == 0) {
+        pause();
+        _exit(0);
+    }
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(master, 0);
+    struct Case {
+        const char* what;
+        std::int32_t processIdentifier;
+        std::string machine;
+        bool terminal;
+    };
+    for (const Case& c : {Case{"this process, here", getpid(), hostName(), true},
+                          Case{"on another machine", getpid(), hostName() + "-elsewhere", false},
+                          Case{"no machine said", getpid(), "", false}, Case{"no process said", 0, hostName(), false},
+                          Case{"a process without one", other, hostName(), false},
+                          Case{"a process that is gone", endedProcess(), hostName(), false},
+                          Case{"no such process", INT32_MAX, hostName(), false}}) {
+        const WindowOwner owner{1, c.processIdentifier, "bar", "Foo", c.machine};
+        EXPECT_EQ(isTerminal(owner), c.terminal) << c.what;
+    }
+    close(master);
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    EXPECT_FALSE(isTerminal({1, getpid(), "bar", "Foo", hostName()})) << "closed again";
 }
 
 TEST(X11Windows, WindowsOfOneProgramAreOneApplication) {
