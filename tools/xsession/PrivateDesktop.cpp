@@ -68,10 +68,18 @@ void PrivateDesktop::startServer(const PrivateDesktopOptions& options) {
     int number[2];
     if (pipe2(number, O_CLOEXEC) != 0)
         throw std::runtime_error(std::string("cannot create a pipe: ") + std::strerror(errno));
-    // Xvfb picks a free display itself and says which: no race with servers started in parallel.
-    // Without -noreset the server drops the keymap set below when its last client leaves.
-    std::vector<std::string> argv{"Xvfb", "-displayfd", "3", "-noreset",    "-nolisten",
-                                  "tcp",  "-screen",    "0", options.screen};
+    // The server picks a free display itself and says which: no race with servers started in
+    // parallel. Without -noreset it drops the keymap set below when its last client leaves.
+    std::vector<std::string> argv{"-displayfd", "3", "-noreset", "-nolisten", "tcp"};
+    if (options.nestedIn.empty()) {
+        argv.insert(argv.begin(), "Xvfb");
+        argv.insert(argv.end(), {"-screen", "0", options.screen});
+    } else {
+        argv.insert(argv.begin(), "Xnest");
+        // Xnest takes the size alone; the depth is the outer server's.
+        argv.insert(argv.end(),
+                    {"-display", options.nestedIn, "-geometry", options.screen.substr(0, options.screen.rfind('x'))});
+    }
     argv.insert(argv.end(), options.serverArguments.begin(), options.serverArguments.end());
     try {
         processes_.push_back(std::make_unique<Process>(ProcessOptions{std::move(argv), {}, {}, {number[1]}}));
@@ -83,7 +91,7 @@ void PrivateDesktop::startServer(const PrivateDesktopOptions& options) {
     close(number[1]);
     const std::string display = readDisplayNumber(number[0], options.startTimeout);
     close(number[0]);
-    if (display.empty()) throw failure("Xvfb did not start", *processes_.front());
+    if (display.empty()) throw failure(processes_.front()->name() + " did not start", *processes_.front());
     display_ = ":" + display;
 
     environment_ = {

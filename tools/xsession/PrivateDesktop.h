@@ -30,6 +30,9 @@ struct PrivateDesktopOptions {
     std::string xkbOptions{};
     std::string model = "pc105";
     std::string screen = "1280x800x24";
+    /// Empty: the server is an Xvfb of its own. A display: the server is an Xnest window there,
+    /// whose keyboard is an ordinary device rather than an XTest one (see NestedDesktop).
+    std::string nestedIn{};
     /// More for Xvfb, after its usual ones: "-extension", "XTEST" takes an extension away.
     std::vector<std::string> serverArguments{};
     bool windowManager = true;
@@ -39,7 +42,7 @@ struct PrivateDesktopOptions {
     std::chrono::milliseconds startTimeout = 30s;
 };
 
-/// A private X session: an Xvfb server on a display of its own, the keyboard layouts set, a window
+/// A private X session: an X server (Xvfb, or Xnest) on a display of its own, the keyboard layouts set, a window
 /// manager and, when asked for, private D-Bus buses. Programs started through it see only these.
 /// Everything it started is stopped, newest first and by PID, when it goes away.
 class PrivateDesktop {
@@ -62,7 +65,7 @@ public:
     /// Stops everything started here, newest first; the server last.
     void stop();
 
-    /// The Xvfb process, until stop().
+    /// The X server's process, until stop().
     const Process& server() const { return *processes_.front(); }
 
     /// For DBUS_SESSION_BUS_ADDRESS; empty without a session bus. A test that uses AT-SPI itself
