@@ -7,15 +7,10 @@
 #include "tools/xsession/NestedDesktop.h"
 #include "tools/xsession/PrivateDesktop.h"
 #include "tools/xsession/TestWindowDriver.h"
-#include "tools/xsession/XConnection.h"
 #include "tools/xsession/XUser.h"
 
 #include <gtest/gtest.h>
-#include <xcb/xinput.h>
 
-#include <cstdlib>
-#include <future>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -242,65 +237,31 @@ TEST_F(X11DesktopTest, NoControlShortcutReachesATerminal) {
     EXPECT_TRUE(xterm.isRunning());
 }
 
-/// Raw key releases on a display, from every device, as an X client that watches the keyboard sees them.
-class RawReleases {
-public:
-    explicit RawReleases(const std::string& display) : connection_(display) {
-        xcb_connection_t* c = connection_.get();
-        opcode_ = xcb_get_extension_data(c, &xcb_input_id)->major_opcode;
-        std::free(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
-        struct {
-            xcb_input_event_mask_t head;
-            std::uint32_t bits;
-        } mask{{XCB_INPUT_DEVICE_ALL, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
-        xcb_input_xi_select_events(c, connection_.root(), 1, &mask.head);
-        connection_.sync();
-    }
-
-    bool waitFor(std::uint8_t key, std::chrono::milliseconds timeout) {
-        return xsession::waitUntil(
-            [&] {
-                while (xcb_generic_event_t* event = xcb_poll_for_event(connection_.get())) {
-                    const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
-                    const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
-                    if ((event->response_type & 0x7f) == XCB_GE_GENERIC && generic->extension == opcode_ &&
-                        generic->event_type == XCB_INPUT_RAW_KEY_RELEASE &&
-                        reinterpret_cast<const xcb_input_raw_key_release_event_t*>(event)->detail == key)
-                        return true;
-                }
-                return false;
-            },
-            timeout);
-    }
-
-private:
-    xsession::XConnection connection_;
-    std::uint8_t opcode_ = 0;
-};
-
-TEST(X11DesktopOnAPhysicalKeyboard, TheTypingWaitsForTheUserToLetGoOfAModifierXTestCannotLift) {
+TEST(X11DesktopOnAPhysicalKeyboard, AModifierTheUserHoldsThereDoesNotLeakIntoTheTypingNorStaysHeld) {
     xsession::NestedDesktop nested;
     auto& keyboard = nested.keyboard();
     xsession::TestWindowDriver window(nested.desktop(), PARLIVOX_TESTWINDOW_PATH);
     RecordedDesktop recorded(nested.desktop().display());
-    RawReleases releases(nested.desktop().display());
     const auto control = keyboard.keyNamed("LCTL");
     keyboard.press(control);
     ASSERT_TRUE(spinUntil([&] { return !recorded.seen.empty(); }, 10s));
 
-    auto typing = std::async(std::launch::async, [&] {
-        recorded.postText("one two");
-        recorded.postKey(K::deleteKey);
-    });
-    // The typer's release of Control, which leaves it held: the user lets go while the typer waits.
-    ASSERT_TRUE(releases.waitFor(control, 10s)) << "the typer never let go of Control";
-    keyboard.release(control);
-    typing.get();
-    // Typed with Control still down, the letters would have been shortcuts and the backspace a word's.
+    // With Control leaking, the backspace would erase a word and the letters would be shortcuts.
+    recorded.postText("one two");
+    recorded.postKey(K::deleteKey);
     EXPECT_TRUE(window.waitForText("one tw")) << window.text().value_or("(none)");
-    // Nor is Control pressed again for the user who let go of it: this "a" is a letter, not select-all.
-    keyboard.tapKeyNamed("AC01");
-    EXPECT_TRUE(window.waitForText("one twa")) << window.text().value_or("(none)");
+    // The user still holds Control afterwards.
+    keyboard.tapKeyNamed("AC01");  // Control+A selects all in a line edit
+    ASSERT_TRUE(spinUntil([&] { return window.cursor() && window.cursor()->selectionLength == 6; }, 10s))
+        << "Control is no longer held";
+    keyboard.release(control);
+
+    // Let go, it is held by nobody: not for the user's keys, not for the program's.
+    keyboard.tapKeyNamed("AB02");  // x, over the selection
+    EXPECT_TRUE(window.waitForText("x")) << window.text().value_or("(none)");
+    ASSERT_TRUE(spinUntil([&] { return recorded.seenKeys(false).size() >= 4; }, 10s));
+    recorded.postText("yz");
+    EXPECT_TRUE(window.waitForText("xyz")) << window.text().value_or("(none)");
 }
 
 }  // namespace
