@@ -3,7 +3,6 @@
 #include "platform/Defaults.h"
 #include "runtime/Runtime.h"
 
-#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>

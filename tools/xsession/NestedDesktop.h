@@ -7,7 +7,7 @@ namespace parlivox::xsession {
 
 /// A private desktop with a physical keyboard: an Xnest server shown in a private Xvfb. Xvfb has
 /// only XTest keyboards; keys sent with XTest to the outer server reach the inner one from Xnest's
-/// ordinary keyboard, so XTest on the inner server cannot release a key held there.
+/// ordinary keyboard device, as a person's keys reach a desktop, apart from the inner server's XTest.
 class NestedDesktop {
 public:
     /// `options` are the inner desktop's. Returns once keys sent to the outer server reach the inner
