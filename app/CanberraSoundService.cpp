@@ -2,8 +2,11 @@
 
 #include <alsa/asoundlib.h>
 #include <canberra.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <mutex>
+#include <string>
 #include <system_error>
 
 namespace parlivox::app {
@@ -11,6 +14,23 @@ namespace parlivox::app {
 namespace {
 
 void quiet(const char*, int, const char*, int, const char*, ...) {}
+
+/// The output drivers libcanberra has loaded (libcanberra-alsa.so and the like), for good: it
+/// unloads them in ca_context_destroy while a driver's last playing thread may still be returning
+/// into one.
+void keepDriversLoaded() {
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* found) {
+            const std::string path = info->dlpi_name ? info->dlpi_name : "";
+            const std::string name = path.substr(path.rfind('/') + 1);
+            if (name.starts_with("libcanberra-") && name.ends_with(".so"))
+                static_cast<std::vector<std::string>*>(found)->push_back(path);
+            return 0;
+        },
+        &drivers);
+    for (const auto& driver : drivers) dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
 
 }  // namespace
 
@@ -20,7 +40,9 @@ struct CanberraSoundService::Context {
     std::vector<Attempt> attempts;
 
     ~Context() {
-        if (handle) ca_context_destroy(handle);
+        if (!handle) return;
+        keepDriversLoaded();
+        ca_context_destroy(handle);
     }
 };
 
