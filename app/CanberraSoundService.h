@@ -3,12 +3,11 @@
 #include "platform/Defaults.h"
 #include "runtime/Runtime.h"
 
-#include <atomic>
-#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace parlivox::app {
 
@@ -29,8 +28,14 @@ public:
     /// False when the name is unknown or its file is missing; otherwise the sound starts soon.
     bool play(const std::string& name) override;
 
-    /// Sounds handed to libcanberra so far, played or not.
-    std::size_t attempts() const;
+    /// A sound handed to libcanberra: its file and libcanberra's answer (0 once it plays).
+    struct Attempt {
+        std::filesystem::path file;
+        int result = 0;
+        bool operator==(const Attempt&) const = default;
+    };
+    /// The sounds handed to libcanberra so far, played or not, oldest first (for tests).
+    std::vector<Attempt> attempts() const;
 
 private:
     struct Context;

@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -21,17 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string text{std::istreambuf_iterator<char>(file), {}};
-    if (file.bad()) return std::nullopt;
-    return text;
-}
-
 /// The real user identifier from /proc/PID/status.
 std::optional<uid_t> readUser(pid_t pid) {
-    const auto text = readFile("/proc/" + std::to_string(pid) + "/status");
+    const auto text = ProcStat::readFile("/proc/" + std::to_string(pid) + "/status");
     if (!text) return std::nullopt;
     const auto line = text->find("\nUid:");
     if (line == std::string::npos) return std::nullopt;
@@ -53,7 +43,7 @@ std::optional<std::string> readExecutable(pid_t pid) {
 
 /// DISPLAY as the process was started with it.
 std::optional<std::string> readDisplay(pid_t pid) {
-    const auto environment = readFile("/proc/" + std::to_string(pid) + "/environ");
+    const auto environment = ProcStat::readFile("/proc/" + std::to_string(pid) + "/environ");
     if (!environment) return std::nullopt;
     std::string_view rest = *environment;
     while (!rest.empty()) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -21,10 +22,23 @@ struct ProcStat {
     /// A zombie waiting for its parent, or dead.
     bool hasEnded() const { return state == 'Z' || state == 'X'; }
 
+    /// The whole of a file; none when it cannot be read. A /proc file whose process ends after
+    /// the open fails to read (ESRCH), which the stream library throws from inside the iterator.
+    static std::optional<std::string> readFile(const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        if (!file) return std::nullopt;
+        try {
+            std::string text{std::istreambuf_iterator<char>(file), {}};
+            if (file.bad()) return std::nullopt;
+            return text;
+        } catch (const std::ios_base::failure&) {
+            return std::nullopt;
+        }
+    }
+
     /// None when the process is gone or the file reads oddly.
     static std::optional<ProcStat> read(pid_t pid) {
-        std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-        const std::string text{std::istreambuf_iterator<char>(file), {}};
+        const std::string text = readFile("/proc/" + std::to_string(pid) + "/stat").value_or("");
         // "PID (NAME) STATE PPID ...": the name may hold spaces and parentheses itself.
         const auto open = text.find('(');
         const auto close = text.rfind(')');

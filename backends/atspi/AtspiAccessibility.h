@@ -1,3 +1,6 @@
+// backends/atspi: accessibility over AT-SPI 2 (libatspi): the focused field, its selection and text; no X11, no Qt.
+// Threads: the main thread owns libatspi and its GLib main context, which Qt's event loop runs.
+
 #pragma once
 
 #include "platform/Accessibility.h"

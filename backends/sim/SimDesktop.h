@@ -1,3 +1,6 @@
+// backends/sim: the simulated desktop, every platform service in memory for the tests and the scenario runner.
+// Threads: everything runs on the virtual-time main loop; events posted from another thread are queued to it.
+
 #pragma once
 
 #include "backends/sim/SimAccessibility.h"

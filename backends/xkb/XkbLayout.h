@@ -1,3 +1,6 @@
+// backends/xkb: keyboard layouts compiled by libxkbcommon from xkeyboard-config, shared by the sim and X11 desktops.
+// Threads: layout data and Compose tables are immutable once built and serve every thread; builders lock their caches.
+
 #pragma once
 
 #include "backends/xkb/VirtualKeyCodes.h"

@@ -1,6 +1,7 @@
 #include "support/desktop/ProgramOnDesktop.h"
 #include "tools/xsession/ConfigHome.h"
 #include "tools/xsession/PrivateDesktop.h"
+#include "tools/xsession/TestWindowDriver.h"
 #include "tools/xsession/TrayHost.h"
 #include "tools/xsession/WindowTree.h"
 #include "tools/xsession/XUser.h"
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +25,11 @@ using namespace std::chrono_literals;
 using test::outputOf;
 using xsession::ExitStatus;
 using xsession::Process;
+
+std::string contentsOf(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
 /// The program on a private desktop with a window manager and a system tray, its settings in a
 /// directory of their own.
@@ -48,6 +56,13 @@ protected:
     void choose(const std::vector<const char*>& keys) {
         for (const char* key : keys) user.tapKeyNamed(key);
         user.tapKeyNamed("RTRN");
+    }
+
+    /// Whether the window manager stacks `upper` above `lower`.
+    bool isAbove(xcb_window_t upper, xcb_window_t lower) {
+        const auto stacking = user.connection().numberProperty(user.connection().root(), "_NET_CLIENT_LIST_STACKING");
+        const auto top = std::find(stacking.begin(), stacking.end(), upper);
+        return top != stacking.end() && std::find(stacking.begin(), top, lower) != top;
     }
 
     xsession::ConfigHome config;
@@ -120,16 +135,43 @@ TEST_F(ParlivoxApplication, TheWelcomeWindowOpensAtLaunchUntilTheUserTurnsItOff)
     auto& first = launch(config.environment());
     ASSERT_TRUE(xsession::waitUntil([&] { return windows.viewableTitled("Parlivox").has_value(); }, 10s))
         << outputOf(first);
-    EXPECT_EQ(windows.viewableTitled("Parlivox")->frame.width, 460);
+    const auto welcome = *windows.viewableTitled("Parlivox");
+    EXPECT_EQ(welcome.frame.width, 460);
     // Reading the preferences writes nothing.
-    EXPECT_FALSE(std::filesystem::exists(config.path() / "parlivox"));
+    const auto settings = config.path() / "parlivox" / "parlivox.conf";
+    EXPECT_FALSE(std::filesystem::exists(settings));
+
+    // "Don't show this window on launch" is the last line, inside the window's margin of 24.
+    user.click(welcome.frame.x + 24 + 6, welcome.frame.y + welcome.frame.height - 24 - 6);
+    EXPECT_TRUE(xsession::waitUntil(
+        [&] { return contentsOf(settings).find("showWelcomeOnLaunch=false") != std::string::npos; }, 10s))
+        << contentsOf(settings) << outputOf(first);
     first.stop();
 
-    auto& second = launch(config.withoutWelcomeWindow());
+    auto& second = launch(config.environment());
     ASSERT_TRUE(tray.waitForIcon("parlivox", 10s)) << outputOf(second);
     ASSERT_TRUE(second.waitForOutput("Layout: initial layout is English", 10s)) << outputOf(second);
     // The window would have been made before the icon docked.
     EXPECT_FALSE(windows.anyTitled("Parlivox"));
+}
+
+TEST_F(ParlivoxApplication, LogsBringsItsWindowFromBehindAnotherToTheFront) {
+    auto& parlivox = launchToTray();
+    openMenu();
+    choose({"DOWN", "DOWN", "DOWN"});  // Launch at Start, Settings..., Logs
+    ASSERT_TRUE(xsession::waitUntil([&] { return windows.viewableTitled("Parlivox Logs").has_value(); }, 10s))
+        << outputOf(parlivox);
+    const xcb_window_t logs = windows.viewableTitled("Parlivox Logs")->window;
+    ASSERT_TRUE(xsession::waitUntil([&] { return user.activeWindow() == logs; }, 10s));
+
+    xsession::TestWindowDriver other(session, PARLIVOX_TESTWINDOW_PATH, {.title = "In front"});
+    ASSERT_EQ(user.activeWindow(), other.window());
+    ASSERT_TRUE(isAbove(other.window(), logs));
+
+    openMenu();
+    choose({"DOWN", "DOWN", "DOWN"});
+    EXPECT_TRUE(xsession::waitUntil([&] { return user.activeWindow() == logs && isAbove(logs, other.window()); }, 10s))
+        << "active " << user.activeWindow() << ", the log window " << logs;
 }
 
 TEST_F(ParlivoxApplication, ASecondLaunchReplacesTheFirst) {

@@ -141,8 +141,15 @@ TEST_F(ParlivoxAccessibility, APasswordFieldsKeysAreNeverWatched) {
 TEST_F(ParlivoxAccessibility, APasswordFieldBackInFrontIsStillUnwatched) {
     start({.field = TestWindowOptions::Field::password});
     xsession::TestWindowDriver plain(session(), PARLIVOX_TESTWINDOW_PATH, {.title = "Plain"});
-    user().type("q");
-    ASSERT_TRUE(waitForLog("Buffer: append 'q'")) << output();
+    // The program hears of the new focus from AT-SPI a moment after the window has it: keys typed
+    // before that are still the password field's.
+    ASSERT_TRUE(xsession::waitUntil(
+        [&] {
+            user().type("q");
+            return waitForLog("Buffer: append 'q'", 300ms).has_value();
+        },
+        10s))
+        << output();
     ASSERT_TRUE(user().activate(window().window()));
     ASSERT_TRUE(waitForLog("Buffer: clearing due to app switch")) << output();
     user().type("ghbdtn");

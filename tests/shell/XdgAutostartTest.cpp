@@ -29,7 +29,10 @@ protected:
     ~XdgAutostartTest() override { fs::remove_all(root); }
 
     fs::path entry() const { return root / "config" / "autostart" / "parlivox.desktop"; }
-    void writeEntry(const std::string& text) {
+    /// "@" in `text` stands for the program's path.
+    void writeEntry(std::string text) {
+        for (auto at = text.find('@'); at != std::string::npos; at = text.find('@', at))
+            text.replace(at, 1, program.string());
         fs::create_directories(entry().parent_path());
         std::ofstream(entry()) << text;
     }
@@ -78,7 +81,7 @@ TEST_F(XdgAutostartTest, UnregisteringRemovesTheEntry) {
 
 struct EntryCase {
     const char* name;
-    std::string text;  // "@" stands for the program's path
+    std::string text;  // as writeEntry takes it
     LoginItemStatus status;
 };
 
@@ -87,10 +90,7 @@ void PrintTo(const EntryCase& entry, std::ostream* out) { *out << entry.name; }
 class XdgAutostartEntryTest : public XdgAutostartTest, public ::testing::WithParamInterface<EntryCase> {};
 
 TEST_P(XdgAutostartEntryTest, StatusOfAnEntryFoundThere) {
-    std::string text = GetParam().text;
-    for (auto at = text.find('@'); at != std::string::npos; at = text.find('@', at))
-        text.replace(at, 1, program.string());
-    writeEntry(text);
+    writeEntry(GetParam().text);
 
     EXPECT_EQ(autostart().status(), GetParam().status);
 }
@@ -127,13 +127,17 @@ TEST_F(XdgAutostartTest, AnEntryNamingTheProgramThroughALinkOrThePathIsOurs) {
     EXPECT_EQ(status, LoginItemStatus::enabled);
 }
 
-TEST_F(XdgAutostartTest, RegisteringReplacesAnEntrySwitchedOff) {
+TEST_F(XdgAutostartTest, RegisteringReplacesAnEntrySwitchedOffByTheDesktop) {
+    writeEntry("[Desktop Entry]\nExec=@\n");
+    ASSERT_EQ(autostart().status(), LoginItemStatus::enabled);
     writeEntry("[Desktop Entry]\nExec=@\nHidden=true\n");
     auto items = autostart();
+    ASSERT_EQ(items.status(), LoginItemStatus::disabled);
 
     EXPECT_TRUE(items.registerItem());
 
     EXPECT_EQ(items.status(), LoginItemStatus::enabled);
+    EXPECT_EQ(readEntry().find("Hidden"), std::string::npos) << readEntry();
 }
 
 TEST_F(XdgAutostartTest, AProgramPathWithSpacesAndQuotesStartsThatProgram) {

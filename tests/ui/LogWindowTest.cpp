@@ -9,8 +9,10 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFontInfo>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTest>
 
 #include <string>
 #include <vector>
@@ -46,6 +48,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangeCase{"Cleared", {"a", "b"}, {}, {2, 0}},
                       ChangeCase{"ClearedAndNew", {"a", "b"}, {"c"}, {2, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+/// The events a double click brings a widget: press, release, double click, release.
+void doubleClick(QWidget& widget, const QPoint& at) {
+    const QPointF global = widget.mapToGlobal(QPointF(at));
+    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                            QEvent::MouseButtonRelease}) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        QMouseEvent event(type, QPointF(at), global, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&widget, &event);
+    }
+}
 
 /// A log of its own in virtual time, and its window.
 class LogWindowTest : public ::testing::Test {
@@ -197,18 +211,31 @@ TEST_F(LogWindowTest, ARowOpensReadOnlyToSelectPartOfIt) {
     logger->setEnabled(true);
     logLines(3);
     auto& list = view().logContent();
+    const QModelIndex second = view().rows().index(1);
+    const QModelIndex third = view().rows().index(2);
+    auto editorOf = [&](const QModelIndex& index) { return qobject_cast<QPlainTextEdit*>(list.indexWidget(index)); };
 
-    list.edit(view().rows().index(1));
-
-    auto* editor = qobject_cast<QPlainTextEdit*>(list.indexWidget(view().rows().index(1)));
-    ASSERT_TRUE(editor);
-    EXPECT_TRUE(editor->isReadOnly());
+    doubleClick(*list.viewport(), list.visualRect(second).center());
+    QPlainTextEdit* editor = editorOf(second);
+    ASSERT_TRUE(editor) << "a double click opened no editor";
     EXPECT_EQ(editor->toPlainText().toStdString(), row(1));
-    editor->selectAll();
-    editor->insertPlainText("changed");
-    list.closePersistentEditor(view().rows().index(1));
-    list.setCurrentIndex(view().rows().index(0));
-    EXPECT_EQ(row(1), logger->entries()[1]);
+
+    // Typed keys change nothing; keys that move the caret select.
+    QTest::keyClicks(editor, "changed");
+    for (const auto key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Return}) QTest::keyClick(editor, key);
+    EXPECT_EQ(editor->toPlainText().toStdString(), row(1));
+    QTest::keyClick(editor, Qt::Key_Home);
+    for (int i = 0; i < 4; ++i) QTest::keyClick(editor, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(editor->textCursor().selectedText().toStdString(), row(1).substr(0, 4));
+
+    // Escape closes it; F2 opens the current row.
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(editorOf(second));
+    list.setCurrentIndex(third);
+    QTest::keyClick(&list, Qt::Key_F2);
+    ASSERT_TRUE(editorOf(third)) << "F2 opened no editor";
+    EXPECT_EQ(editorOf(third)->toPlainText().toStdString(), row(2));
+    EXPECT_TRUE(editorOf(third)->isReadOnly());
 }
 
 }  // namespace

@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <string>
 #include <vector>
@@ -60,8 +67,7 @@ TEST_F(MenuBarControllerTest, TheMenuAsShown) {
     }
 }
 
-TEST_F(MenuBarControllerTest, TheStatusItemHasTheKeyboardAndTheMenu) {
-    EXPECT_FALSE(controller.statusItem().icon().isNull());
+TEST_F(MenuBarControllerTest, TheStatusItemHasTheMenu) {
     EXPECT_EQ(controller.statusItem().toolTip(), "Parlivox");
     EXPECT_EQ(controller.statusItem().contextMenu(), &controller.menu());
     EXPECT_EQ(&controller.launchAtStartItem(), &item("Launch at Start"));
@@ -105,6 +111,84 @@ TEST_F(MenuBarControllerTest, SettingsLogsAndQuitDoWhatTheySay) {
     item("Parlivox").trigger();
 
     EXPECT_EQ(opened, (std::vector<std::string>{"settings", "logs", "quit"}));
+}
+
+/// The icon theme of the process for one test: a private one, with a red keyboard or without.
+class IconTheme {
+public:
+    static inline const QColor keyboardColour{Qt::red};
+
+    explicit IconTheme(bool withKeyboard)
+        : paths_(QIcon::themeSearchPaths()), name_(QIcon::themeName()), fallback_(QIcon::fallbackSearchPaths()) {
+        const QDir theme(directory_.filePath(QStringLiteral("parlivox-test")));
+        theme.mkpath(QStringLiteral("22x22/devices"));
+        QFile index(theme.filePath(QStringLiteral("index.theme")));
+        index.open(QIODevice::WriteOnly);
+        index.write(
+            "[Icon Theme]\nName=parlivox-test\nDirectories=22x22/devices\n\n"
+            "[22x22/devices]\nSize=22\nType=Fixed\n");
+        index.close();
+        if (withKeyboard) {
+            QImage image(22, 22, QImage::Format_ARGB32);
+            image.fill(keyboardColour);
+            image.save(theme.filePath(QStringLiteral("22x22/devices/input-keyboard.png")));
+        }
+        QIcon::setThemeSearchPaths({directory_.path()});
+        QIcon::setFallbackSearchPaths({});
+        QIcon::setThemeName(QStringLiteral("parlivox-test"));
+    }
+    ~IconTheme() {
+        QIcon::setThemeSearchPaths(paths_);
+        QIcon::setFallbackSearchPaths(fallback_);
+        QIcon::setThemeName(name_);
+    }
+
+private:
+    QTemporaryDir directory_;
+    QStringList paths_;
+    QString name_;
+    QStringList fallback_;
+};
+
+/// The pixels of an image that show something (more opaque than not).
+int shownPixels(const QImage& image) {
+    int shown = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) shown += qAlpha(image.pixel(x, y)) > 127 ? 1 : 0;
+    return shown;
+}
+
+TEST(MenuBarControllerIcon, TheThemesKeyboardWhenTheDesktopHasOne) {
+    IconTheme theme(true);
+    sim::SimLoginItems loginItems;
+    MenuBarController controller{loginItems, {}};
+
+    const QIcon icon = controller.statusItem().icon();
+    EXPECT_EQ(icon.name(), "input-keyboard");
+    const QImage image = icon.pixmap(22).toImage();
+    ASSERT_EQ(image.size(), QSize(22, 22));
+    EXPECT_EQ(image.pixelColor(11, 11), IconTheme::keyboardColour);
+}
+
+TEST(MenuBarControllerIcon, AKeyboardDrawnInTheTextColourWhenItHasNone) {
+    IconTheme theme(false);
+    sim::SimLoginItems loginItems;
+    MenuBarController controller{loginItems, {}};
+    const QColor text = QApplication::palette().color(QPalette::WindowText);
+
+    const QIcon icon = controller.statusItem().icon();
+    EXPECT_TRUE(icon.name().isEmpty()) << icon.name().toStdString();
+    // The keyboard sign, in the desktop's font: not a box for a missing glyph.
+    EXPECT_TRUE(QFontMetrics(QApplication::font()).inFontUcs4(0x2328));
+    for (const int size : {16, 22, 24, 32}) {
+        const QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(size, size)) << size;
+        EXPECT_GE(shownPixels(image), size) << size;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                if (qAlpha(image.pixel(x, y)) == 255)
+                    ASSERT_EQ(image.pixelColor(x, y), text) << size << " " << x << "," << y;
+    }
 }
 
 }  // namespace

@@ -3,17 +3,21 @@
 #include "backends/sim/SimDefaultsStore.h"
 #include "backends/sim/SimLoginItems.h"
 #include "runtime/VirtualRuntime.h"
+#include "ui/TextStyle.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -130,17 +134,109 @@ TEST_F(WelcomeWindowTest, FromTheMenuWithThePermission) {
                 {"[image]", "Accessibility", "---", "Settings", "[x] Launch at Start", "[ ] Play Sound on Switch"}}));
 }
 
-TEST_F(WelcomeWindowTest, FourHundredSixtyWideAsTallAsItsContentAndNotResizable) {
-    open(true);
-    auto* window = controller.window();
-    EXPECT_EQ(window->width(), WelcomeWindow::width);
-    EXPECT_EQ(window->minimumSize(), window->maximumSize());
-    const int withCheckBox = window->height();
-    EXPECT_GE(withCheckBox, window->layout()->minimumSize().height());
+/// A widget's place in the welcome window's content.
+QRect placeOf(const QWidget& widget, const QWidget& content) {
+    return {widget.mapTo(&content, QPoint(0, 0)), widget.size()};
+}
 
-    open(false);
-    EXPECT_EQ(controller.window()->width(), WelcomeWindow::width);
-    EXPECT_LT(controller.window()->height(), withCheckBox);
+/// The room between `upper`'s bottom and `lower`'s top, or between `left`'s right side and `right`'s left.
+int below(const QRect& upper, const QRect& lower) { return lower.top() - upper.bottom() - 1; }
+int beside(const QRect& left, const QRect& right) { return right.left() - left.right() - 1; }
+/// How far a widget is from the middle of `width`, to the pixel: an odd width leaves half a pixel.
+int offCentre(const QRect& place, int width) { return (width - place.right() - 1 - place.left()) / 2; }
+
+/// A font's size in tenths of the unit the desktop's font is given in, so that sizes compare exactly.
+int tenths(const QFont& font) {
+    return qRound(10 * (QApplication::font().pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize()));
+}
+int tenthsOfBody(double numerator) { return qRound(10 * numerator / 13 * (tenths(QApplication::font()) / 10.0)); }
+
+struct Fact {
+    const char* what;
+    int measured;
+    int expected;
+};
+
+TEST_F(WelcomeWindowTest, ItsLayoutMeasuresAsDesigned) {
+    auto& content = open(true);
+    auto& window = *controller.window();
+    auto label = [&](const char* text) -> QLabel& {
+        for (auto* found : content.findChildren<QLabel*>())
+            if (found->text() == QString::fromUtf8(text)) return *found;
+        throw std::runtime_error(std::string("no label ") + text);
+    };
+    auto at = [&](const QWidget& widget) { return placeOf(widget, content); };
+    std::vector<QFrame*> dividers;
+    for (auto* frame : content.findChildren<QFrame*>())
+        if (frame->frameShape() == QFrame::HLine) dividers.push_back(frame);
+    ASSERT_EQ(dividers.size(), 4u);
+    auto& icon = *qobject_cast<QLabel*>(content.layout()->itemAt(0)->widget());
+    auto& firstUse = *label("Convert last typed word").parentWidget();
+    auto& secondUse = *label("Convert selected text").parentWidget();
+    auto& firstUseIcon = *firstUse.layout()->itemAt(0)->widget();
+    const QFont body = QApplication::font();
+    const int contentWidth = content.QWidget::width();
+    // The row is as tall as its tallest part; the others are centred in it.
+    const QRect permissionRow =
+        at(content.permissionIcon()) | at(label("Accessibility")) | at(content.openSettingsButton());
+
+    const std::vector<Fact> facts{
+        {"window width", window.width(), 460},
+        {"content fills the window", at(content).height(), window.height()},
+        {"top margin", at(icon).top(), 24},
+        {"bottom margin: as tall as its content", content.height() - at(*content.dontShowBox()).bottom() - 1, 24},
+        {"left margin", at(*dividers[0]).left(), 24},
+        {"right margin", contentWidth - at(*dividers[0]).right() - 1, 24},
+        {"icon width", icon.width(), 80},
+        {"icon height", icon.height(), 80},
+        {"icon image width", qRound(icon.pixmap().deviceIndependentSize().width()), 80},
+        {"icon off centre", offCentre(at(icon), contentWidth), 0},
+        {"title off centre", offCentre(at(label("Parlivox")), contentWidth), 0},
+        {"icon to title", below(at(icon), at(label("Parlivox"))), 20},
+        {"title to subtitle", below(at(label("Parlivox")), at(label("Manual keyboard layout switcher"))), 20},
+        {"subtitle to divider", below(at(label("Manual keyboard layout switcher")), at(*dividers[0])), 20},
+        {"divider to section", below(at(*dividers[0]), at(label("What it does"))), 20},
+        {"section to divider", below(at(secondUse), at(*dividers[1])), 20},
+        {"what it does: header to row", below(at(label("What it does")), at(firstUse)), 12},
+        {"what it does: row to row", below(at(firstUse), at(secondUse)), 12},
+        {"what it does: full width", firstUse.width(), 460 - 2 * 24},
+        {"use: icon frame width", firstUseIcon.width(), 24},
+        {"use: icon to texts", beside(at(firstUseIcon), at(label("Convert last typed word"))), 10},
+        {"use: title to description",
+         below(at(label("Convert last typed word")),
+               at(label("Press Shift twice to convert the last word to the other layout"))),
+         2},
+        {"permissions: header to row", below(at(label("Permissions")), permissionRow), 10},
+        {"permissions: icon to text", beside(at(content.permissionIcon()), at(label("Accessibility"))), 8},
+        {"permissions: full width, the button at the right margin",
+         contentWidth - at(content.openSettingsButton()).right() - 1, 24},
+        {"permissions: icon size", content.permissionIcon().height(), QFontMetrics(TextStyle::title3()).height()},
+        {"settings: header to box", below(at(label("Settings")), at(content.launchAtStartBox())), 16},
+        {"settings: box to box", below(at(content.launchAtStartBox()), at(content.playSoundBox())), 16},
+        {"title size", tenths(label("Parlivox").font()), tenthsOfBody(22)},
+        {"title weight", label("Parlivox").font().weight(), QFont::DemiBold},
+        {"subtitle size", tenths(label("Manual keyboard layout switcher").font()), tenthsOfBody(11)},
+        {"header size", tenths(label("Settings").font()), tenths(body)},
+        {"header weight", label("Settings").font().weight(), QFont::DemiBold},
+        {"use title size", tenths(label("Convert selected text").font()), tenths(body)},
+        {"use title weight", label("Convert selected text").font().weight(), QFont::Medium},
+        {"use description size", tenths(label("Select text and press Shift twice to convert it").font()),
+         tenthsOfBody(10)},
+        {"accessibility size", tenths(label("Accessibility").font()), tenths(body)},
+        {"don't show size", tenths(content.dontShowBox()->font()), tenthsOfBody(11)},
+    };
+    for (const auto& fact : facts) EXPECT_EQ(fact.measured, fact.expected) << fact.what;
+}
+
+TEST_F(WelcomeWindowTest, FourHundredSixtyWideAsTallAsItsContentAndNotResizable) {
+    for (const bool dontShow : {true, false}) {
+        auto& content = open(dontShow);
+        auto* window = controller.window();
+        QWidget& last = dontShow ? static_cast<QWidget&>(*content.dontShowBox()) : content.playSoundBox();
+        EXPECT_EQ(window->width(), WelcomeWindow::width) << dontShow;
+        EXPECT_EQ(window->minimumSize(), window->maximumSize()) << dontShow;
+        EXPECT_EQ(window->height(), placeOf(last, content).bottom() + 1 + 24) << dontShow;
+    }
 }
 
 TEST_F(WelcomeWindowTest, ThePermissionGrantedWhileOpenTurnsTheRowGreenAndStopsThePoll) {

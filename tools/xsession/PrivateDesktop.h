@@ -43,7 +43,7 @@ struct PrivateDesktopOptions {
     std::chrono::milliseconds startTimeout = 30s;
 };
 
-/// A private X session: an Xvfb server on a display of its own, the keyboard layouts set, a window
+/// A private X session: an X server (Xvfb, or Xnest in one) on a display of its own, the keyboard layouts set, a window
 /// manager and, when asked for, private D-Bus buses. Programs started through it see only these.
 /// Everything it started is stopped, newest first and by PID, when it goes away.
 class PrivateDesktop {
@@ -68,7 +68,7 @@ public:
     /// Stops everything started here, newest first; the server last.
     void stop();
 
-    /// The Xvfb process, until stop().
+    /// The X server's process, until stop().
     const Process& server() const { return *processes_.front(); }
 
     /// For DBUS_SESSION_BUS_ADDRESS; empty without a session bus. A test that uses AT-SPI itself

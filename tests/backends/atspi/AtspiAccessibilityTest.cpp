@@ -116,9 +116,14 @@ TEST_F(AtspiAccessibilityTest, TheFocusIsFollowedFromTheReports) {
     TestWindowDriver password(*desktop_, PARLIVOX_TESTWINDOW_PATH,
                               {.field = TestWindowOptions::Field::password, .title = "Password"});
     ASSERT_TRUE(dispatchUntil(focusIs(password, true), 10s));
-    TestWindowDriver plain(*desktop_, PARLIVOX_TESTWINDOW_PATH, {.title = "Plain"});
+    TestWindowDriver plain(*desktop_, PARLIVOX_TESTWINDOW_PATH, {.title = "Plain", .text = "the plain one"});
     ASSERT_TRUE(dispatchUntil(focusIs(plain, false), 10s));
-    EXPECT_TRUE(service_->systemWideElement()->copyAttributeValue(AX::focusedUIElement).value);
+    // The system-wide focus is the plain window's field, not the password field reported before it.
+    const auto focused = service_->systemWideElement()->copyAttributeValue(AX::focusedUIElement);
+    const auto* field = focused.value ? std::get_if<platform::AccessibilityElementRef>(&*focused.value) : nullptr;
+    ASSERT_TRUE(field && *field);
+    EXPECT_EQ(text((*field)->copyAttributeValue(AX::role)), "text");
+    EXPECT_EQ(text((*field)->copyAttributeValue(AX::value)), "the plain one");
     // Back to the first window: Qt reports nothing when a window comes back, so the desktop tells
     // which process is in front, and its field is the one it reported last.
     xsession::XUser user(desktop_->display());

@@ -42,11 +42,10 @@ X11Desktop::Options options(const std::string& display) {
     return options;
 }
 
-/// The backend in this process, on a private X server with a text window in front, and a tap
-/// that records everything.
-class X11DesktopTest : public ::testing::Test {
-protected:
-    void SetUp() override {
+/// The backend in this process on `display`, and a tap that records everything.
+class RecordedDesktop {
+public:
+    explicit RecordedDesktop(const std::string& display) : desktop{options(display), runtime} {
         tap = desktop.events().createTap(
             platform::EventTapLocation::session, platform::TapPlacement::headInsert, platform::TapOptions::listenOnly,
             everything, [this](std::uint32_t, platform::Event& event) -> platform::Event& {
@@ -79,14 +78,24 @@ protected:
         return keys;
     }
 
-    xsession::PrivateDesktop session;
-    xsession::XUser user{session.display()};
-    xsession::TestWindowDriver window{session, PARLIVOX_TESTWINDOW_PATH};
     app::QtRuntime runtime;
-    X11Desktop desktop{options(session.display()), runtime};
+    X11Desktop desktop;
     std::vector<Seen> seen;
     std::shared_ptr<platform::EventTap> tap;
     std::shared_ptr<platform::RunLoopSource> source;
+};
+
+/// A private X server with a text window in front.
+struct DesktopWithWindow {
+    xsession::PrivateDesktop session;
+    xsession::XUser user{session.display()};
+    xsession::TestWindowDriver window{session, PARLIVOX_TESTWINDOW_PATH};
+};
+
+/// The backend there, started after the window.
+class X11DesktopTest : public ::testing::Test, protected DesktopWithWindow, protected RecordedDesktop {
+protected:
+    X11DesktopTest() : RecordedDesktop(session.display()) {}
 };
 
 TEST_F(X11DesktopTest, TheUsersKeysArriveInOrderWithTheirFlags) {
@@ -228,6 +237,33 @@ TEST_F(X11DesktopTest, NoControlShortcutReachesATerminal) {
     ASSERT_TRUE(spinUntil([&] { return !seenKeys(true).empty(); }, 10s));
     EXPECT_EQ(seenKeys(true).front().keyCode, K::deleteKey);
     EXPECT_TRUE(xterm.isRunning());
+}
+
+TEST(X11DesktopOnAPhysicalKeyboard, AModifierTheUserHoldsThereDoesNotLeakIntoTheTypingNorStaysHeld) {
+    xsession::PrivateDesktop nested({.realKeyboard = true});
+    xsession::XUser keyboard(nested.keyboardDisplay());
+    xsession::TestWindowDriver window(nested, PARLIVOX_TESTWINDOW_PATH);
+    RecordedDesktop recorded(nested.display());
+    const auto control = keyboard.keyNamed("LCTL");
+    keyboard.press(control);
+    ASSERT_TRUE(spinUntil([&] { return !recorded.seen.empty(); }, 10s));
+
+    // With Control leaking, the backspace would erase a word and the letters would be shortcuts.
+    recorded.postText("one two");
+    recorded.postKey(K::deleteKey);
+    EXPECT_TRUE(window.waitForText("one tw")) << window.text().value_or("(none)");
+    // The user still holds Control afterwards.
+    keyboard.tapKeyNamed("AC01");  // Control+A selects all in a line edit
+    ASSERT_TRUE(spinUntil([&] { return window.cursor() && window.cursor()->selectionLength == 6; }, 10s))
+        << "Control is no longer held";
+    keyboard.release(control);
+
+    // Let go, it is held by nobody: not for the user's keys, not for the program's.
+    keyboard.tapKeyNamed("AB02");  // x, over the selection
+    EXPECT_TRUE(window.waitForText("x")) << window.text().value_or("(none)");
+    ASSERT_TRUE(spinUntil([&] { return recorded.seenKeys(false).size() >= 4; }, 10s));
+    recorded.postText("yz");
+    EXPECT_TRUE(window.waitForText("xyz")) << window.text().value_or("(none)");
 }
 
 }  // namespace
