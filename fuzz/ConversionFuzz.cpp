@@ -245,15 +245,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider in(data, size);
     const std::size_t count = desk->layouts.size();
 
-    // One English and one Russian source (or none, for the built-in Russian one); the rest are
-    // of another language and never used.
+    // One English and one Russian, Ukrainian or Belarusian source (or none, for the built-in
+    // Russian one); the rest are of another language and never used.
     const auto english = in.ConsumeIntegralInRange<std::size_t>(0, count - 1);
     auto russian = in.ConsumeIntegralInRange<std::size_t>(0, count - 1);
     if (russian == english) russian = count;  // none enabled
+    const char* const cyrillicLanguages[] = {"ru", "uk", "be"};
+    const char* const cyrillic = cyrillicLanguages[in.ConsumeIntegralInRange<std::size_t>(0, 2)];
     for (std::size_t i = 0; i < count; ++i)
         desk->sources.properties(desk->layouts[i])
             .setLanguages(std::vector<std::string>{i == english   ? "en"
-                                                   : i == russian ? "ru"
+                                                   : i == russian ? cyrillic
                                                                   : "de"});
     const auto keyboardType = in.ConsumeBool() ? platform::KeyboardTypes::iso : platform::KeyboardTypes::ansi;
     desk->keyboard.setKeyboardType(keyboardType);

@@ -50,7 +50,9 @@ CurrentLayout LayoutMapping::layoutKind(const InputSourceRef& source) const {
     const auto languages = property<std::vector<std::string>>(source, InputSourceProperty::languages);
     if (languages && !languages->empty()) {
         const std::string& first = languages->front();
-        if (first == "ru") return CurrentLayout::russian;
+        // Russian, Ukrainian and Belarusian layouts share one side: the conversion goes to
+        // whichever of them the user has, with its own letters.
+        if (first == "ru" || first == "uk" || first == "be") return CurrentLayout::russian;
         if (first == "en") return CurrentLayout::english;
         return CurrentLayout::unknown;
     }

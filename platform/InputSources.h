@@ -32,9 +32,10 @@ enum class InputSourceProperty {
 inline constexpr const char* keyboardLayoutType = "TISTypeKeyboardLayout";
 
 /// The built-in layouts every system has installed, enabled or not: the engine builds its maps
-/// from them when no enabled layout of a class exists.
-inline constexpr const char* builtInEnglishLayoutID = "com.apple.keylayout.US";
-inline constexpr const char* builtInRussianLayoutID = "com.apple.keylayout.Russian";
+/// from them when no enabled layout of a class exists. Named as XKB names them, so that log lines
+/// show this platform's names.
+inline constexpr const char* builtInEnglishLayoutID = "us";
+inline constexpr const char* builtInRussianLayoutID = "ru";
 inline constexpr const char* inputModeType = "TISTypeKeyboardInputMode";
 
 using PropertyValue = std::variant<std::string, std::vector<std::string>, bool, LayoutDataRef>;

@@ -74,29 +74,22 @@ public:
     bool enabled;
 };
 
-namespace {
-
-SimInputSource builtIn(const char* identifier, const char* xkbName, const char* language, const char* name) {
-    SimInputSource source;
-    source.setIdentifier(identifier)
-        .setType(platform::keyboardLayoutType)
-        .setLanguages(std::vector<std::string>{language})
-        .setSelectCapable(true)
-        .setLocalizedName(name)
-        .setLayoutData(xkb::XkbLayoutData::fromLayoutName(xkbName));
-    return source;
-}
-
-}  // namespace
-
 SimInputSourceService::SimInputSourceService(platform::MainQueueNotificationCenter& notifications)
     : notifications_(notifications) {
-    sources_.push_back(std::make_shared<Handle>(builtIn(builtInEnglishID, "us", "en", "U.S."), false));
-    sources_.push_back(std::make_shared<Handle>(builtIn(builtInRussianID, "ru", "ru", "Russian"), false));
+    for (const char* builtIn : {builtInEnglishID, builtInRussianID})
+        sources_.push_back(std::make_shared<Handle>(SimInputSource::fromLayout(builtIn), false));
 }
 
 platform::InputSourceRef SimInputSourceService::addLayout(const std::string& xkbName) {
-    return addSource(SimInputSource::fromLayout(xkbName), true);
+    // A built-in layout is enabled where it is installed, as the system does: never listed twice.
+    const auto builtIn = std::find_if(sources_.begin(), sources_.end(), [&](const auto& handle) {
+        return !handle->enabled && handle->properties.identifier() == xkbName;
+    });
+    if (builtIn == sources_.end()) return addSource(SimInputSource::fromLayout(xkbName), true);
+    const std::shared_ptr<Handle> handle = *builtIn;
+    enable(handle);
+    if (!current_) current_ = handle;
+    return handle;
 }
 
 platform::InputSourceRef SimInputSourceService::addSource(SimInputSource source, bool enabled) {

@@ -64,7 +64,7 @@ private:
 
 /// The simulated text-input-source service: the sources the user enabled, in the system's order,
 /// and sources that are only installed. Two built-in layouts are installed from the start and not
-/// enabled: "com.apple.keylayout.US" and "com.apple.keylayout.Russian". Main thread only.
+/// enabled: "us" and "ru". Main thread only.
 class SimInputSourceService final : public platform::InputSourceService {
 public:
     static constexpr const char* builtInEnglishID = platform::builtInEnglishLayoutID;
@@ -76,7 +76,8 @@ public:
     SimInputSourceService(const SimInputSourceService&) = delete;
     SimInputSourceService& operator=(const SimInputSourceService&) = delete;
 
-    /// Enables a keyboard layout of xkeyboard-config (see SimInputSource::fromLayout) at the end of the order.
+    /// Enables a keyboard layout of xkeyboard-config (see SimInputSource::fromLayout) at the end of the order;
+    /// a built-in one not enabled yet is the source enabled.
     platform::InputSourceRef addLayout(const std::string& xkbName);
     /// Adds a hand-made source, enabled at the end of the order or only installed.
     /// The first enabled source added becomes current when nothing is current yet.

@@ -256,7 +256,7 @@ TEST_F(KeyTablesTest, FallsBackToTheBuiltInLayoutsForTheMaps) {
     mapping.startLayoutChangeNotifications();
     log.take();
     EXPECT_EQ(toRussian(mapping, "ghbdtn"), "привет");
-    EXPECT_EQ(log.take().front(), "Convert: built maps for us|com.apple.keylayout.Russian|40");
+    EXPECT_EQ(log.take().front(), "Convert: built maps for us|ru|40");
 }
 
 TEST_F(KeyTablesTest, ASourceWithoutIdentifierIsAQuestionMarkInTheKey) {

@@ -39,7 +39,11 @@ TEST_F(LayoutStateTest, ClassifiesBySourceTypeThenFirstLanguageThenIdentifier) {
         {"first language ru", layoutType, Strings{"ru"}, "com.example.x", CurrentLayout::russian},
         {"first language en beats a Russian name", layoutType, Strings{"en"}, "com.apple.keylayout.Russian",
          CurrentLayout::english},
-        {"only the first language counts", layoutType, Strings{"uk", "ru"}, "x", CurrentLayout::unknown},
+        {"first language uk", layoutType, Strings{"uk"}, "com.example.x", CurrentLayout::russian},
+        {"first language be", layoutType, Strings{"be"}, "com.example.x", CurrentLayout::russian},
+        {"only the first language counts", layoutType, Strings{"kk", "ru"}, "x", CurrentLayout::unknown},
+        {"only the first language counts, Cyrillic first", layoutType, Strings{"uk", "en"}, "x",
+         CurrentLayout::russian},
         {"other language", layoutType, Strings{"de"}, "com.apple.keylayout.German", CurrentLayout::unknown},
         {"no languages, Russian in the name", layoutType, Strings{}, "com.example.RuSSian-PC", CurrentLayout::russian},
         {"languages absent, Russian in the name", layoutType, std::nullopt, "org.RUSSIAN", CurrentLayout::russian},
@@ -85,7 +89,7 @@ TEST_F(LayoutStateTest, StartWithoutACurrentSourceIsUnknown) {
 TEST_F(LayoutStateTest, FollowsChangesOfClassAndTellsTheOwner) {
     desk.sources.addLayout("us");
     const auto ru = desk.sources.addLayout("ru");
-    const auto ua = desk.sources.addLayout("ua");
+    const auto de = desk.sources.addLayout("de");
     LayoutMapping mapping;
     std::vector<CurrentLayout> told;
     mapping.onLayoutChange = [&](CurrentLayout layout) { told.push_back(layout); };
@@ -97,12 +101,12 @@ TEST_F(LayoutStateTest, FollowsChangesOfClassAndTellsTheOwner) {
     EXPECT_EQ(log.take(), Strings{"Layout: changed from English to Russian"});
     EXPECT_EQ(mapping.cachedLayout(), CurrentLayout::russian);
 
-    desk.sources.select(ua);  // Ukrainian is neither class
+    desk.sources.select(de);  // German is neither class
     EXPECT_EQ(log.take(), Strings{"Layout: changed from Russian to Unknown"});
     EXPECT_EQ(told, (std::vector<CurrentLayout>{CurrentLayout::russian, CurrentLayout::unknown}));
     EXPECT_EQ(mapping.lastSourceID().at(CurrentLayout::russian), "ru");
     EXPECT_EQ(mapping.lastSourceID().count(CurrentLayout::unknown), 0u);
-    EXPECT_EQ(xkbData(mapping.cachedLayoutData())->name(), "ua");
+    EXPECT_EQ(xkbData(mapping.cachedLayoutData())->name(), "de");
 }
 
 TEST_F(LayoutStateTest, ASwitchWithinAClassIsSilentButRemembered) {

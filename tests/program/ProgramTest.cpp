@@ -300,6 +300,24 @@ TEST(ParlivoxKeymaps, RussianFirstWithAltShiftToSwitchLayouts) {
     EXPECT_EQ(user.lockedGroup(), 1u);
 }
 
+TEST(ParlivoxKeymaps, AUkrainianLayoutIsTheCyrillicSide) {
+    test::ProgramOnDesktop desktop({.layouts = "us,ua"});
+    auto& user = desktop.user;
+    auto& window = desktop.window;
+    ASSERT_TRUE(desktop.waitForLog("Layout: initial layout is English"));
+
+    user.type("ghbdsn");
+    ASSERT_TRUE(desktop.waitForLog("-> \"ghbdsn\""));
+    user.doubleShift();
+    EXPECT_TRUE(window.waitForText("привіт")) << window.text().value_or("") << "\n" << desktop.output();
+    EXPECT_EQ(user.lockedGroup(), 1u);
+    ASSERT_TRUE(desktop.waitForLog("DoubleShift: buffer conversion complete"));
+
+    user.doubleShift();
+    EXPECT_TRUE(window.waitForText("ghbdsn")) << window.text().value_or("");
+    EXPECT_EQ(user.lockedGroup(), 0u);
+}
+
 TEST(ParlivoxLifecycle, InAWaylandSessionItSaysItWatchesOnlyX11WindowsAndCorrectsThem) {
     test::ProgramOnDesktop desktop({.environment = {{"XDG_SESSION_TYPE", "wayland"}}});
     auto& user = desktop.user;

@@ -1,6 +1,7 @@
 #include "tools/soak/LayoutFacts.h"
 
 #include "backends/sim/SimDesktop.h"
+#include "backends/xkb/XkbRegistry.h"
 #include "layout/LayoutMapping.h"
 #include "platform/KeyCodes.h"
 
@@ -36,7 +37,10 @@ platform::InputSourceRef sourceNamed(sim::SimDesktop& desktop, const std::string
 }  // namespace
 
 CurrentLayout LayoutFacts::classOf(std::string_view id) {
-    return id == "ru" ? CurrentLayout::russian : CurrentLayout::english;
+    const auto described = xkb::XkbRegistry::shared().layout(id);
+    if (!described || described->languages.empty()) return CurrentLayout::english;
+    const std::string& language = described->languages.front();
+    return language == "ru" || language == "uk" || language == "be" ? CurrentLayout::russian : CurrentLayout::english;
 }
 
 LayoutFacts::LayoutFacts(const SessionSetup& setup) {

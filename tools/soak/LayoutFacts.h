@@ -21,7 +21,7 @@ public:
     /// Builds the maps the way the engine does, on a scratch desktop of the setup.
     explicit LayoutFacts(const SessionSetup& setup);
 
-    /// "ru" is Russian, anything else English (the soak enables "us" and "ru" only).
+    /// A layout for Russian, Ukrainian or Belarusian is on the Russian side, any other on the English one.
     static CurrentLayout classOf(std::string_view id);
     /// The enabled layout of an English or Russian class.
     const std::string& idOf(CurrentLayout layout) const;

@@ -2,6 +2,7 @@
 
 #include "platform/KeyCodes.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -87,6 +88,8 @@ SessionSetup SessionGenerator::setupFor(std::uint64_t seed) {
     SessionSetup setup;
     if (random() % 4 == 0) setup.layouts = {"ru", "us"};
     setup.iso = random() % 3 == 0;
+    const char* const cyrillic[] = {"ru", "ru", "ua", "by"};
+    std::replace(setup.layouts.begin(), setup.layouts.end(), std::string("ru"), std::string(cyrillic[random() % 4]));
     return setup;
 }
 

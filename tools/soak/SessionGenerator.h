@@ -18,7 +18,8 @@ namespace parlivox::soak {
 /// taps and double Shifts, some with typing on while the conversion runs.
 class SessionGenerator {
 public:
-    /// The desktop of a seed's session: "us" and "ru" in either order, an ANSI or ISO keyboard.
+    /// The desktop of a seed's session: "us" and a Cyrillic layout ("ru" mostly, "ua" or "by") in
+    /// either order, an ANSI or ISO keyboard.
     static SessionSetup setupFor(std::uint64_t seed);
 
     SessionGenerator(std::uint64_t seed, const SessionSetup& setup, const LayoutFacts& facts);

@@ -10,7 +10,7 @@ namespace parlivox::soak {
 
 /// The desktop a session starts on.
 struct SessionSetup {
-    /// Enabled layouts, the first current: "us" and "ru" in either order.
+    /// Enabled layouts, the first current: "us" and one of "ru", "ua" and "by", in either order.
     std::vector<std::string> layouts{"us", "ru"};
     bool iso = false;
 };

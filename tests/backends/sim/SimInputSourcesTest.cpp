@@ -48,35 +48,44 @@ TEST_F(SimInputSourcesTest, AnUnknownLayoutNameIsAnError) {
 }
 
 TEST_F(SimInputSourcesTest, BuiltInLayoutsAreListedOnlyWithAllInstalled) {
-    service.addLayout("us");
-    service.addLayout("ru");
+    service.addLayout("de");
     const platform::InputSourceFilter layouts{{InputSourceProperty::type, platform::keyboardLayoutType}};
-    EXPECT_EQ(identifiers(service.createInputSourceList(layouts, false), service),
-              (std::vector<std::string>{"us", "ru"}));
+    EXPECT_EQ(identifiers(service.createInputSourceList(layouts, false), service), (std::vector<std::string>{"de"}));
     EXPECT_EQ(identifiers(service.createInputSourceList(layouts, true), service),
-              (std::vector<std::string>{"us", "ru", "com.apple.keylayout.US", "com.apple.keylayout.Russian"}));
-    const platform::InputSourceFilter russian{{InputSourceProperty::identifier, "com.apple.keylayout.Russian"}};
+              (std::vector<std::string>{"de", "us", "ru"}));
+    const platform::InputSourceFilter russian{{InputSourceProperty::identifier, "ru"}};
     EXPECT_TRUE(service.createInputSourceList(russian, false)->empty());
     ASSERT_EQ(service.createInputSourceList(russian, true)->size(), 1u);
 
-    const auto builtIn = service.find("com.apple.keylayout.Russian");
+    const auto builtIn = service.find("ru");
+    EXPECT_FALSE(service.isEnabled(builtIn));
     EXPECT_EQ(service.properties(builtIn).languages(), std::vector<std::string>{"ru"});
     const auto* layout = dynamic_cast<const xkb::XkbLayoutData*>(service.properties(builtIn).layoutData().get());
     ASSERT_NE(layout, nullptr);
     EXPECT_EQ(layout->name(), "ru");
 }
 
+TEST_F(SimInputSourcesTest, AddingABuiltInLayoutEnablesItRatherThanListingItTwice) {
+    const auto builtIn = service.find("ru");
+    service.addLayout("de");
+    EXPECT_EQ(service.addLayout("ru"), builtIn);
+    EXPECT_TRUE(service.isEnabled(builtIn));
+    EXPECT_EQ(identifiers(service.createInputSourceList({}, true), service),
+              (std::vector<std::string>{"de", "ru", "us"}));
+    EXPECT_EQ(service.current(), service.find("de"));
+}
+
 TEST_F(SimInputSourcesTest, EnablingPutsASourceLastInTheOrder) {
     const auto us = service.addLayout("us");
-    service.addLayout("ru");
+    service.addLayout("de");
     service.disable(us);
     EXPECT_FALSE(service.isEnabled(us));
     service.enable(us);
     const platform::InputSourceFilter none;
-    EXPECT_EQ(identifiers(service.createInputSourceList(none, false), service), (std::vector<std::string>{"ru", "us"}));
-    service.enable(service.find("com.apple.keylayout.US"));
+    EXPECT_EQ(identifiers(service.createInputSourceList(none, false), service), (std::vector<std::string>{"de", "us"}));
+    service.enable(service.find("ru"));
     EXPECT_EQ(identifiers(service.createInputSourceList(none, false), service),
-              (std::vector<std::string>{"ru", "us", "com.apple.keylayout.US"}));
+              (std::vector<std::string>{"de", "us", "ru"}));
 }
 
 TEST_F(SimInputSourcesTest, SelectingMakesCurrentAndNotifiesOnTheMainQueue) {
@@ -97,12 +106,12 @@ TEST_F(SimInputSourcesTest, SelectingMakesCurrentAndNotifiesOnTheMainQueue) {
 
 TEST_F(SimInputSourcesTest, RefusesWhatCannotBeSelected) {
     const auto us = service.addLayout("us");
-    const auto ru = service.addLayout("ru");
+    const auto ru = service.addLayout("ru(winkeys)");
     int notices = 0;
     const auto subscription =
         notifications.addObserver(platform::selectedInputSourcesChangedNotification, [&] { ++notices; });
 
-    EXPECT_EQ(service.select(service.find("com.apple.keylayout.Russian")), SimInputSourceService::invalidParameter);
+    EXPECT_EQ(service.select(service.find("ru")), SimInputSourceService::invalidParameter);
     service.properties(ru).setSelectCapable(false);
     EXPECT_EQ(service.select(ru), SimInputSourceService::invalidParameter);
     service.properties(ru).setSelectCapable(true);

@@ -126,7 +126,8 @@ TEST_F(SimUserTest, SwitchesToAnEnabledSourceOnly) {
     user().switchLayout("ru");
     EXPECT_EQ(desktop.inputSources().current(), desktop.inputSources().find("ru"));
     EXPECT_THROW(user().switchLayout("de"), ScriptError);
-    EXPECT_THROW(user().switchLayout(SimInputSourceService::builtInRussianID), ScriptError);
+    desktop.inputSources().disable(desktop.inputSources().find("us"));
+    EXPECT_THROW(user().switchLayout("us"), ScriptError) << "installed but not enabled";
 }
 
 TEST_F(SimUserTest, ActivatesAnotherApplication) {

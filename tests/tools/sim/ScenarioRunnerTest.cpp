@@ -178,6 +178,52 @@ TEST(ScenarioRunner, VariantsTheRegistryDoesNotListConvertLikeTheirLayouts) {
     }
 }
 
+TEST(ScenarioRunner, EveryEastSlavicLayoutIsTheCyrillicSideAndTheOneUsedLastWins) {
+    struct Case {
+        std::string script;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases = {
+        {"layouts us ua\ntype \"ghbdsn\"\ndouble-shift\nshow\ndouble-shift\nshow\n",
+         {"Convert: built maps for us|ua|40", "Layout: switched to \"Ukrainian\"", "text: \"привіт\"",
+          "layout: ua (Russian)", "Layout: switched to \"English (US)\"", "text: \"ghbdsn\"", "layout: us (English)"}},
+        {"layouts us by\ntype \"ghsdbnfyyt\"\ndouble-shift\nshow\n",
+         {"Convert: built maps for us|by|40", "Layout: switched to \"Belarusian\"", "text: \"прывітанне\"",
+          "layout: by (Russian)"}},
+        // Letters only Belarusian has convert back too.
+        {"layouts us by\nswitch-layout by\ntype \"ўсё\"\ndouble-shift\nshow\n",
+         {"Convert: built maps for us|by|40", "Layout: switched to \"English (US)\"", "text: \"oc`\"",
+          "layout: us (English)"}},
+        // Before any Cyrillic layout was used, the first one enabled.
+        {"layouts us ua ru\ntype \"ghbdsn\"\ndouble-shift\nshow\n",
+         {"Convert: built maps for us|ua|40", "Layout: switched to \"Ukrainian\"", "text: \"привіт\"",
+          "layout: ua (Russian)"}},
+        {"layouts us ru ua\nswitch-layout ua\nswitch-layout us\ntype \"ghbdsn\"\ndouble-shift\nshow\n",
+         {"Convert: built maps for us|ua|40", "Layout: switched to \"Ukrainian\"", "text: \"привіт\"",
+          "layout: ua (Russian)"}},
+        {"layouts us ru ua\nswitch-layout ua\nswitch-layout ru\nswitch-layout us\ntype \"ghbdtn\"\ndouble-shift\n"
+         "show\n",
+         {"Convert: built maps for us|ru|40", "Layout: switched to \"Russian\"", "text: \"привет\"",
+          "layout: ru (Russian)"}},
+        // No Cyrillic layout at all: the maps of the installed "ru", and nothing to switch to.
+        {"layouts us de\ntype \"ghbdtn\"\ndouble-shift\nshow\n",
+         {"Convert: built maps for us|ru|40", "Layout: no enabled Russian input source to switch to",
+          "text: \"привет\"", "layout: us (English)"}},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = runScript(c.script);
+        ASSERT_EQ(outcome.error, "") << c.script;
+        std::vector<std::string> shown;
+        for (const auto& line : linesOf(outcome.out)) {
+            const auto message = test::messageOf(line);
+            if (message.starts_with("Convert: built maps") || message.starts_with("Layout: switched") ||
+                message.starts_with("Layout: no enabled") || line.starts_with("text: ") || line.starts_with("layout: "))
+                shown.push_back(message);
+        }
+        EXPECT_EQ(shown, c.shown) << c.script;
+    }
+}
+
 TEST(ScenarioRunner, AnUnknownLayoutIsTheErrorOfTheLayoutsLine) {
     const auto outcome = runScript("# layouts\nlayouts us nosuchlayout\nshow\n");
     EXPECT_EQ(outcome.error.rfind("line 2: ", 0), 0u) << outcome.error;

@@ -29,6 +29,7 @@ platform::Pasteboard::Contents plainText(const std::string& text) {
 /// The model's predictions, stated by hand, and the engine held to them on the same steps.
 class IntentModelTest : public ::testing::Test {
 protected:
+    explicit IntentModelTest(SessionSetup setup = {}) : setup(std::move(setup)) {}
     void act(const Step& step) {
         session.push_back(step);
         model.apply(step);
@@ -60,6 +61,22 @@ TEST_F(IntentModelTest, AWordTypedInTheWrongLayoutTurnsIntoTheOtherAndBack) {
     EXPECT_EQ(model.layout(), "us");
     EXPECT_EQ(model.sounds(), 2u);
     EXPECT_TRUE(model.pasteboard().empty()) << "a word leaves the pasteboard alone";
+    expectTheEngineAgrees();
+}
+
+class IntentModelOnUkrainianTest : public IntentModelTest {
+protected:
+    IntentModelOnUkrainianTest() : IntentModelTest({{"us", "ua"}, false}) {}
+};
+
+TEST_F(IntentModelOnUkrainianTest, UkrainianIsTheCyrillicSide) {
+    act(Type{"ghbdsn"});
+    act(DoubleShift{});
+    EXPECT_EQ(field().text(), "привіт");
+    EXPECT_EQ(model.layout(), "ua");
+    act(DoubleShift{});
+    EXPECT_EQ(field().text(), "ghbdsn");
+    EXPECT_EQ(model.layout(), "us");
     expectTheEngineAgrees();
 }
 
