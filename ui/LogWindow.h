@@ -4,6 +4,7 @@
 #include "ui/LogEntriesModel.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QWidget>
@@ -13,7 +14,8 @@
 
 namespace parlivox::ui {
 
-/// The log window's content: "Enable log" and "Clear" above the log's entries, one monospaced row
+/// The log window's content: "Enable log" (with a word that the log records what is typed, while it
+/// is on) and "Clear" above the log's entries, one monospaced row
 /// each, oldest at the top. It follows the newest entry whenever the number of entries changes.
 /// Rows can be selected and copied, and a row opened to select part of it. Main thread only.
 class LogWindow : public QWidget {
@@ -28,6 +30,8 @@ public:
 
     QCheckBox& enableBox() { return *enableBox_; }
     QPushButton& clearButton() { return *clearButton_; }
+    /// Shown while the log is on: it records what is typed.
+    QLabel& recordingNotice() { return *recordingNotice_; }
     QListView& logContent() { return *logContent_; }
     LogEntriesModel& rows() { return rows_; }
 
@@ -44,6 +48,7 @@ private:
     platform::Subscription observer_;
     bool refreshPending_ = false;
     QCheckBox* enableBox_ = nullptr;
+    QLabel* recordingNotice_ = nullptr;
     QPushButton* clearButton_ = nullptr;
     QListView* logContent_ = nullptr;
 };
