@@ -39,9 +39,9 @@ std::string message(const app::Translations& translations, const char* text) {
 }
 
 std::string message(const app::Translations& translations, const x11::X11Error& error) {
-    return "parlivox: " +
-           translations.translate("X11Error", error.text()).arg(QString::fromStdString(error.display())).toStdString() +
-           '\n';
+    QString text = translations.translate("X11Error", error.text());
+    if (!error.display().empty()) text = text.arg(QString::fromStdString(error.display()));
+    return "parlivox: " + text.toStdString() + '\n';
 }
 
 }  // namespace

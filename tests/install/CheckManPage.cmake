@@ -6,7 +6,8 @@ if(NOT shown EQUAL 0 OR NOT warnings STREQUAL "")
   message(FATAL_ERROR "man ${PAGE}: status ${shown}\n${warnings}")
 endif()
 # Without the overstrikes of bold and underlined text.
-string(REGEX REPLACE ".\b" "" page "${page}")
+string(ASCII 8 backspace)
+string(REGEX REPLACE ".${backspace}" "" page "${page}")
 
 execute_process(COMMAND "${PROGRAM}" --help RESULT_VARIABLE helped OUTPUT_VARIABLE help)
 if(NOT helped EQUAL 0)

@@ -108,6 +108,14 @@ public:
               name);
     }
 
+    /// The tray's panel around the icon, at the top right corner of the screen.
+    void shootTray(const std::string& name) {
+        const auto icon = tray_.waitForIcon("parlivox", 5s);
+        if (!icon) throw std::runtime_error("no tray icon");
+        const int left = std::max(0, icon->frame.x - 40);
+        shoot({"-window", "root", "-crop", std::to_string(1280 - left) + "x24+" + std::to_string(left) + "+0"}, name);
+    }
+
     void openMenu() {
         waitUntil([&] { return windows_.viewablePopups("parlivox").empty(); }, 5s);
         const auto icon = tray_.waitForIcon("parlivox", 5s);
@@ -178,6 +186,7 @@ int main(int argc, char** argv) {
             studio.launch();
             const auto atLaunch = studio.waitForWindow("Parlivox");
             studio.shootWindow(atLaunch, "welcome-at-launch-accessibility-off.png");
+            studio.shootTray("tray-light-panel.png");
             studio.openMenu();
             studio.shootMenu("tray-menu.png");
             studio.choose(2);  // Launch at Start, Settings...
@@ -220,6 +229,7 @@ int main(int argc, char** argv) {
             Studio studio(program, scene, output);
             studio.launch();
             studio.waitForWindow("Parlivox");
+            studio.shootTray("tray-dark-panel.png");
             studio.openMenu();
             studio.shootMenu("tray-menu-dark-panel.png");
             written.insert(written.end(), studio.written().begin(), studio.written().end());
