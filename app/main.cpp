@@ -86,8 +86,7 @@ int main(int argc, char** argv) {
     // On X11 any client may watch and send input: the display that opened above is the permission.
     atspi::AtspiAccessibility accessibility({.trusted = [] { return true; }});
     app::QtDefaultsStore defaults(app::QtDefaultsStore::userFile());
-    app::CanberraSoundService sounds(
-        {{SoundPlayer::switchSoundName, shell::Locations::dataDirectory() / "switch.wav"}});
+    app::CanberraSoundService sounds({{SoundPlayer::switchSoundName, shell::Locations::dataDirectory() / "switch.wav"}});
     x11::X11Desktop::Options options;
     options.pasteboard = &pasteboard;
     options.accessibility = &accessibility;

@@ -1,6 +1,5 @@
 #include "ui/AppIcon.h"
 
-#include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -17,15 +16,14 @@ QIcon themedOrBuiltIn(const QString& name) {
 
 }  // namespace
 
-QString AppIcon::trayIconName(const QColor& foreground) {
-    // Named by the colour of the picture, as icon themes name monochrome variants.
-    return QString::fromLatin1(id) +
-           (foreground.lightnessF() >= 0.5 ? QStringLiteral("-monochrome-light") : QStringLiteral("-monochrome-dark"));
-}
-
 QIcon AppIcon::icon() { return themedOrBuiltIn(QString::fromLatin1(id)); }
 
-QIcon AppIcon::trayIcon(const QColor& foreground) { return themedOrBuiltIn(trayIconName(foreground)); }
+QIcon AppIcon::trayIcon(const QColor& foreground) {
+    // Named by the colour of the picture, as icon themes name monochrome variants.
+    return themedOrBuiltIn(QString::fromLatin1(id) + (foreground.lightnessF() >= 0.5
+                                                          ? QStringLiteral("-monochrome-light")
+                                                          : QStringLiteral("-monochrome-dark")));
+}
 
 QImage AppIcon::render(const QString& name, int size) {
     QSvgRenderer svg(builtIn(name));

@@ -16,13 +16,11 @@ public:
     /// The desktop entry's and the metainfo's ID, which the icons are named after.
     static constexpr const char* id = PARLIVOX_APP_ID;
 
-    /// The icon theme's name of the tray icon for a panel whose monochrome icons are drawn in
-    /// `foreground`.
-    static QString trayIconName(const QColor& foreground);
     static QIcon icon();
+    /// For a panel whose monochrome icons are drawn in `foreground`.
     static QIcon trayIcon(const QColor& foreground);
 
-    /// The built-in SVG of a name above, `size` pixels square; null when there is no such icon.
+    /// The built-in SVG of an icon name, `size` pixels square; null when there is no such icon.
     static QImage render(const QString& name, int size);
 };
 

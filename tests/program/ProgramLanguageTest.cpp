@@ -126,7 +126,6 @@ TEST(ParlivoxLanguage, TheMenuSpeaksTheUsersLanguage) {
                    {"Parlivox", "---", "Launch at Start", "Settings...", "---", "Logs", "---", "Quit"}}}) {
         auto environment = speaking(lang);
         environment.merge(config.withoutWelcomeWindow());
-        // Each launch replaces the one before.
         auto& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH}, environment);
         ASSERT_TRUE(xsession::waitUntil([&] { return windows.viewablePopups("parlivox").empty(); }, 10s));
         const auto icon = tray.waitForIcon("parlivox", 10s);
@@ -138,6 +137,9 @@ TEST(ParlivoxLanguage, TheMenuSpeaksTheUsersLanguage) {
 
         EXPECT_EQ(reader.waitForMenu(10s), menu) << lang << "\n" << outputOf(parlivox);
         user.tapKeyNamed("ESC");
+        // Its icon gone before the next one docks: a click must reach the next.
+        parlivox.stop();
+        ASSERT_TRUE(xsession::waitUntil([&] { return !tray.icon("parlivox"); }, 10s)) << lang;
     }
 }
 
