@@ -14,10 +14,10 @@
 
 namespace parlivox::ui {
 
-/// The log window's content: "Enable log" (with a word that the log records what is typed, while it
-/// is on) and "Clear" above the log's entries, one monospaced row
-/// each, oldest at the top. It follows the newest entry whenever the number of entries changes.
-/// Rows can be selected and copied, and a row opened to select part of it. Main thread only.
+/// The log window's content: "Enable log" (and, while the log is on, a word that it records what is
+/// typed) and "Clear" above the log's entries, one monospaced row each, oldest at the top. It
+/// follows the newest entry whenever the number of entries changes. Rows can be selected and
+/// copied, and a row opened to select part of it. Main thread only.
 class LogWindow : public QWidget {
     Q_OBJECT
 
