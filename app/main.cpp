@@ -9,6 +9,8 @@
 #include "app/QtPasteboard.h"
 #include "app/QtRuntime.h"
 #include "app/QuitOnSignal.h"
+#include "app/Translations.h"
+#include "app/TrayColors.h"
 #include "shell/WaylandSession.h"
 #include "shell/XdgAutostart.h"
 #include "backends/atspi/AtspiAccessibility.h"
@@ -29,8 +31,24 @@
 
 using namespace parlivox;
 
+namespace {
+
+/// A message for standard error, in the user's language.
+std::string message(const app::Translations& translations, const char* text) {
+    return "parlivox: " + translations.translate("main", text).toStdString() + '\n';
+}
+
+std::string message(const app::Translations& translations, const x11::X11Error& error) {
+    QString text = translations.translate("X11Error", error.text());
+    if (!error.display().empty()) text = text.arg(QString::fromStdString(error.display()));
+    return "parlivox: " + text.toStdString() + '\n';
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    const auto commandLine = shell::CommandLine::parse({argv + 1, argv + argc});
+    app::Translations translations(QLocale::system(), app::Translations::directory());
+    const auto commandLine = shell::CommandLine::parse({argv + 1, argv + argc}, translations.function());
     if (commandLine.exitStatus) {
         (*commandLine.exitStatus == 0 ? std::cout : std::cerr) << commandLine.message;
         return *commandLine.exitStatus;
@@ -39,12 +57,14 @@ int main(int argc, char** argv) {
     try {
         x11::X11Connection::open("");
     } catch (const x11::X11Error& error) {
-        std::cerr << "parlivox: " << error.what() << '\n';
+        std::cerr << message(translations, error);
         return 1;
     }
     // The clipboard and the windows must live on the same X display as the keyboard.
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
+    translations.install();
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(ui::AppIcon::id));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(ui::AppIcon::icon());
     const auto runtime = std::make_shared<app::QtRuntime>();
@@ -57,7 +77,10 @@ int main(int argc, char** argv) {
     }
     if (shell::isWaylandSession()) {
         Logger::shared().log("Desktop: a Wayland session, only X11 windows (XWayland) are watched");
-        std::cerr << "parlivox: this is a Wayland session; only X11 windows (XWayland) are watched and corrected\n";
+        std::cerr << message(translations,
+                             QT_TRANSLATE_NOOP("main",
+                                               "this is a Wayland session; only X11 windows (XWayland) are "
+                                               "watched and corrected"));
     }
     app::QtPasteboard pasteboard;
     // On X11 any client may watch and send input: the display that opened above is the permission.
@@ -74,15 +97,15 @@ int main(int argc, char** argv) {
     options.accessibility = &accessibility;
     options.defaults = &defaults;
     options.sounds = &sounds;
-    options.onDisconnect = [] {
-        std::cerr << "parlivox: the connection to the X display was lost\n";
+    options.onDisconnect = [&translations] {
+        std::cerr << message(translations, QT_TRANSLATE_NOOP("main", "the connection to the X display was lost"));
         QCoreApplication::exit(1);
     };
     std::unique_ptr<x11::X11Desktop> desktop;
     try {
         desktop = std::make_unique<x11::X11Desktop>(std::move(options));
     } catch (const x11::X11Error& error) {
-        std::cerr << "parlivox: " << error.what() << '\n';
+        std::cerr << message(translations, error);
         return 1;
     }
     app::PasswordFocus passwordFocus(accessibility, *desktop);
@@ -114,9 +137,14 @@ int main(int argc, char** argv) {
             [&] {
                 if (!QSystemTrayIcon::isSystemTrayAvailable()) {
                     Logger::shared().log("Menu: no system tray is available, running without the status item");
-                    std::cerr << "parlivox: no system tray is available; running without the status item\n";
+                    std::cerr << message(translations, QT_TRANSLATE_NOOP("main",
+                                                                         "no system tray is available; "
+                                                                         "running without the status item"));
                 }
-                return std::make_shared<ui::MenuBarController>(loginItems, commands);
+                auto controller = std::make_shared<ui::MenuBarController>(loginItems, commands);
+                if (const auto foreground = app::TrayColors::foreground())
+                    controller->statusItem().setIcon(ui::AppIcon::trayIcon(*foreground));
+                return controller;
             },
         .showWelcomeWindow = [&](bool showDontShowCheckbox) { welcome.showWindow(showDontShowCheckbox); },
     });

@@ -1,34 +1,73 @@
 #include "shell/CommandLine.h"
 
+#include <algorithm>
+
 namespace parlivox::shell {
 
-const char* CommandLine::usage() {
-    return "Usage: parlivox [--log]\n"
-           "Fixes text typed in the wrong keyboard layout: tap Shift twice to convert the last word,\n"
-           "the selection or the copied text between English and Russian.\n"
-           "\n"
-           "  --log      print the diagnostic log on standard output\n"
-           "  --help     show this help\n"
-           "  --version  show the version\n";
+namespace {
+
+std::string names(const CommandLine::Option& option) {
+    return *option.shortName ? std::string(option.shortName) + ", " + option.longName : option.longName;
 }
 
-CommandLine CommandLine::parse(const std::vector<std::string>& arguments) {
+}  // namespace
+
+const std::vector<CommandLine::Option>& CommandLine::options() {
+    static const std::vector<Option> all{
+        {Request::log, "", "--log",
+         PARLIVOX_TRANSLATABLE("CommandLine", "print the diagnostic log on standard output")},
+        {Request::help, "-h", "--help", PARLIVOX_TRANSLATABLE("CommandLine", "show this help and exit")},
+        {Request::version, "-v", "--version", PARLIVOX_TRANSLATABLE("CommandLine", "show the version and exit")},
+    };
+    return all;
+}
+
+std::string CommandLine::usage(const platform::Translate& translate) {
+    static constexpr const char* synopsis = PARLIVOX_TRANSLATABLE("CommandLine", "Usage: parlivox [OPTION]...");
+    static constexpr const char* summary = PARLIVOX_TRANSLATABLE(
+        "CommandLine",
+        "Fixes text typed in the wrong keyboard layout: tap Shift twice to convert the last word,\n"
+        "the selection or the copied text between English and Russian.");
+    std::string text = translate("CommandLine", synopsis) + '\n' + translate("CommandLine", summary);
+    text += "\n\n";
+    std::size_t width = 0;
+    for (const auto& option : options()) width = std::max(width, names(option).size());
+    for (const auto& option : options()) {
+        const auto shown = names(option);
+        text += "  " + shown + std::string(width - shown.size() + 2, ' ') +
+                translate("CommandLine", option.description) + '\n';
+    }
+    return text;
+}
+
+CommandLine CommandLine::parse(const std::vector<std::string>& arguments, const platform::Translate& translate) {
     CommandLine line;
     for (const auto& argument : arguments) {
-        if (argument == "--log") {
-            line.echoLog = true;
-        } else if (argument == "--help" || argument == "-h") {
-            line.exitStatus = 0;
-            line.message = usage();
-            return line;
-        } else if (argument == "--version") {
-            line.exitStatus = 0;
-            line.message = "parlivox " PARLIVOX_VERSION "\n";
-            return line;
-        } else {
+        const auto& all = options();
+        const auto option = std::find_if(all.begin(), all.end(), [&](const Option& candidate) {
+            return argument == candidate.longName || (*candidate.shortName && argument == candidate.shortName);
+        });
+        if (option == all.end()) {
+            static constexpr const char* unknown = PARLIVOX_TRANSLATABLE("CommandLine", "unknown option %1");
+            std::string message = translate("CommandLine", unknown);
+            if (const auto at = message.find("%1"); at != std::string::npos)
+                message.replace(at, 2, "\"" + argument + "\"");
             line.exitStatus = 2;
-            line.message = "parlivox: unknown option \"" + argument + "\"\n" + usage();
+            line.message = "parlivox: " + message + "\n" + usage(translate);
             return line;
+        }
+        switch (option->request) {
+            case Request::log:
+                line.echoLog = true;
+                break;
+            case Request::help:
+                line.exitStatus = 0;
+                line.message = usage(translate);
+                return line;
+            case Request::version:
+                line.exitStatus = 0;
+                line.message = "parlivox " PARLIVOX_VERSION "\n";
+                return line;
         }
     }
     return line;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Translatable.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +11,16 @@ namespace parlivox::shell {
 /// What the command line asks for. Parlivox needs no options to do its job; these help to see
 /// what it does.
 struct CommandLine {
+    enum class Request { log, help, version };
+    struct Option {
+        Request request;
+        /// "-v", or empty when the option has no short form.
+        const char* shortName;
+        const char* longName;
+        /// Marked for translation in the context "CommandLine".
+        const char* description;
+    };
+
     /// Switch the log on at launch and print every entry on standard output as it is published.
     bool echoLog = false;
     /// Set when the program should end at once with this status (help, version, a bad option);
@@ -16,8 +28,11 @@ struct CommandLine {
     std::optional<int> exitStatus;
     std::string message;
 
-    static CommandLine parse(const std::vector<std::string>& arguments);
-    static const char* usage();
+    /// Every option, in the order the help lists them.
+    static const std::vector<Option>& options();
+    static CommandLine parse(const std::vector<std::string>& arguments,
+                             const platform::Translate& translate = platform::untranslated);
+    static std::string usage(const platform::Translate& translate = platform::untranslated);
 };
 
 }  // namespace parlivox::shell

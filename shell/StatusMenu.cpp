@@ -1,5 +1,7 @@
 #include "shell/StatusMenu.h"
 
+#include "platform/Translatable.h"
+
 namespace parlivox::shell {
 
 const std::vector<StatusMenu::Item>& StatusMenu::items() {
@@ -7,12 +9,12 @@ const std::vector<StatusMenu::Item>& StatusMenu::items() {
     static const std::vector<Item> menu{
         {Kind::heading, "Parlivox", "", Action::none, false},
         {Kind::separator, "", "", Action::none, false},
-        {Kind::command, "Launch at Start", "", Action::toggleLaunchAtStart, true},
-        {Kind::command, "Settings...", ",", Action::showSettings, false},
+        {Kind::command, PARLIVOX_TRANSLATABLE("StatusMenu", "Launch at Start"), "", Action::toggleLaunchAtStart, true},
+        {Kind::command, PARLIVOX_TRANSLATABLE("StatusMenu", "Settings..."), ",", Action::showSettings, false},
         {Kind::separator, "", "", Action::none, false},
-        {Kind::command, "Logs", "l", Action::showLogs, false},
+        {Kind::command, PARLIVOX_TRANSLATABLE("StatusMenu", "Logs"), "l", Action::showLogs, false},
         {Kind::separator, "", "", Action::none, false},
-        {Kind::command, "Quit", "q", Action::quitApp, false},
+        {Kind::command, PARLIVOX_TRANSLATABLE("StatusMenu", "Quit"), "q", Action::quitApp, false},
     };
     return menu;
 }

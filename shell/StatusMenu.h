@@ -17,6 +17,7 @@ public:
     struct Item {
         enum class Kind { heading, separator, command };
         Kind kind = Kind::command;
+        /// English; marked for translation in the context "StatusMenu", but for the program's name.
         std::string title;
         /// A lower-case character, pressed with the platform's command modifier (Ctrl); empty: none.
         std::string keyEquivalent;

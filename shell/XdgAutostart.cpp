@@ -118,12 +118,17 @@ bool XdgAutostart::registerItem() {
     written += ".new";
     {
         std::ofstream file(written, std::ios::trunc);
+        // TryExec: once the program is removed, the session skips the entry instead of failing to start it.
         file << "[Desktop Entry]\n"
                 "Type=Application\n"
                 "Name=Parlivox\n"
+                "Name[ru]=Parlivox\n"
                 "Comment=Fixes text typed in the wrong keyboard layout\n"
+                "Comment[ru]=Исправляет текст, набранный не в той раскладке клавиатуры\n"
+             << "TryExec=" << stringValue(executable_.string()) << "\n"
              << "Exec=" << execValue(executable_.string()) << "\n"
-             << "Icon=parlivox\n"
+             << "Icon=" PARLIVOX_APP_ID
+                "\n"
                 "Terminal=false\n"
                 "X-GNOME-Autostart-enabled=true\n";
         file.close();
@@ -158,15 +163,24 @@ std::string XdgAutostart::execValue(const std::string& program) {
     }
     // Then the escapes of every string value, and the field codes' percent sign.
     std::string value;
-    for (const char c : argument) {
+    for (const char c : stringValue(argument)) {
+        value += c;
+        if (c == '%') value += '%';
+    }
+    return value;
+}
+
+std::string XdgAutostart::stringValue(const std::string& text) {
+    std::string value;
+    for (const char c : text) {
         if (c == '\\') {
             value += "\\\\";
-        } else if (c == '%') {
-            value += "%%";
         } else if (c == '\n') {
             value += "\\n";
         } else if (c == '\t') {
             value += "\\t";
+        } else if (c == '\r') {
+            value += "\\r";
         } else {
             value += c;
         }

@@ -29,6 +29,8 @@ public:
     /// The Exec value that runs `program` with no arguments, quoted and escaped as desktop
     /// entries want it.
     static std::string execValue(const std::string& program);
+    /// `text` as a desktop entry's string value (TryExec's), with its escapes.
+    static std::string stringValue(const std::string& text);
     /// The program an Exec value runs (its first argument, unescaped); nullopt when malformed.
     static std::optional<std::string> execProgram(const std::string& value);
 

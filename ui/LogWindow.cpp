@@ -21,11 +21,16 @@ LogWindow::LogWindow(Logger& logger, QWidget* parent) : QWidget(parent), logger_
     column->setSpacing(12);
 
     auto* bar = new QHBoxLayout;
-    enableBox_ = new QCheckBox(QStringLiteral("Enable log"), this);
+    enableBox_ = new QCheckBox(tr("Enable log"), this);
     connect(enableBox_, &QCheckBox::toggled, this, [this](bool enabled) { logger_.setEnabled(enabled); });
     bar->addWidget(enableBox_);
+    // The log holds the words typed: whoever turns it on should know.
+    recordingNotice_ = new QLabel(tr("Records the words you type, except in password fields"), this);
+    recordingNotice_->setFont(TextStyle::caption());
+    TextStyle::makeSecondary(*recordingNotice_);
+    bar->addWidget(recordingNotice_);
     bar->addStretch(1);
-    clearButton_ = new QPushButton(QStringLiteral("Clear"), this);
+    clearButton_ = new QPushButton(tr("Clear"), this);
     connect(clearButton_, &QPushButton::clicked, this, [this] { logger_.clear(); });
     bar->addWidget(clearButton_);
     column->addLayout(bar);
@@ -55,12 +60,12 @@ LogWindow::LogWindow(Logger& logger, QWidget* parent) : QWidget(parent), logger_
     logContent_->setPalette(colours);
     logContent_->setBackgroundRole(QPalette::Base);
 
-    auto* copy = new QAction(QStringLiteral("Copy"), logContent_);
+    auto* copy = new QAction(tr("Copy"), logContent_);
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);
     connect(copy, &QAction::triggered, this, &LogWindow::copySelection);
     logContent_->addAction(copy);
-    auto* selectAll = new QAction(QStringLiteral("Select All"), logContent_);
+    auto* selectAll = new QAction(tr("Select All"), logContent_);
     selectAll->setShortcut(QKeySequence::SelectAll);
     selectAll->setShortcutContext(Qt::WidgetShortcut);
     connect(selectAll, &QAction::triggered, logContent_, &QListView::selectAll);
@@ -91,6 +96,7 @@ void LogWindow::refresh() {
         const QSignalBlocker quiet(enableBox_);
         enableBox_->setChecked(logger_.isEnabled());
     }
+    recordingNotice_->setVisible(logger_.isEnabled());
     const auto before = rows_.count();
     rows_.show(logger_.entries());
     clearButton_->setEnabled(rows_.count() > 0);

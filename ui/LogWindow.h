@@ -4,6 +4,7 @@
 #include "ui/LogEntriesModel.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QWidget>
@@ -13,9 +14,10 @@
 
 namespace parlivox::ui {
 
-/// The log window's content: "Enable log" and "Clear" above the log's entries, one monospaced row
-/// each, oldest at the top. It follows the newest entry whenever the number of entries changes.
-/// Rows can be selected and copied, and a row opened to select part of it. Main thread only.
+/// The log window's content: "Enable log" (and, while the log is on, a word that it records what is
+/// typed) and "Clear" above the log's entries, one monospaced row each, oldest at the top. It
+/// follows the newest entry whenever the number of entries changes. Rows can be selected and
+/// copied, and a row opened to select part of it. Main thread only.
 class LogWindow : public QWidget {
     Q_OBJECT
 
@@ -28,6 +30,8 @@ public:
 
     QCheckBox& enableBox() { return *enableBox_; }
     QPushButton& clearButton() { return *clearButton_; }
+    /// Shown while the log is on: it records what is typed.
+    QLabel& recordingNotice() { return *recordingNotice_; }
     QListView& logContent() { return *logContent_; }
     LogEntriesModel& rows() { return rows_; }
 
@@ -44,6 +48,7 @@ private:
     platform::Subscription observer_;
     bool refreshPending_ = false;
     QCheckBox* enableBox_ = nullptr;
+    QLabel* recordingNotice_ = nullptr;
     QPushButton* clearButton_ = nullptr;
     QListView* logContent_ = nullptr;
 };

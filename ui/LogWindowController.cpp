@@ -7,7 +7,7 @@
 namespace parlivox::ui {
 
 LogWindowController::LogWindowController(Logger& logger) : window_(std::make_unique<QWidget>()) {
-    window_->setWindowTitle(QStringLiteral("Parlivox Logs"));
+    window_->setWindowTitle(LogWindow::tr("Parlivox Logs"));
     auto* layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     content_ = new LogWindow(logger, window_.get());

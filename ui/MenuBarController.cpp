@@ -1,6 +1,6 @@
 #include "ui/MenuBarController.h"
 
-#include "ui/Symbols.h"
+#include "ui/AppIcon.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -20,7 +20,8 @@ MenuBarController::~MenuBarController() = default;
 
 void MenuBarController::setupMenuBar() {
     statusItem_ = std::make_unique<QSystemTrayIcon>();
-    statusItem_->setIcon(Symbols::statusItemIcon(QApplication::palette().color(QPalette::WindowText)));
+    // Until the tray says otherwise, its panel is taken to be drawn like the windows.
+    statusItem_->setIcon(AppIcon::trayIcon(QApplication::palette().color(QPalette::WindowText)));
     statusItem_->setToolTip(QStringLiteral("Parlivox"));
 
     menu_ = std::make_unique<QMenu>();
@@ -30,7 +31,7 @@ void MenuBarController::setupMenuBar() {
             menu_->addSeparator();
             continue;
         }
-        QAction* action = menu_->addAction(QString::fromStdString(item.title));
+        QAction* action = menu_->addAction(QCoreApplication::translate("StatusMenu", item.title.c_str()));
         // Having nothing to do, the heading is shown disabled and cannot be chosen.
         action->setEnabled(item.kind == Kind::command);
         if (!item.keyEquivalent.empty()) {

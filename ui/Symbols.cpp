@@ -19,8 +19,6 @@ QPixmap tinted(const QPixmap& source, const QColor& color) {
 
 QStringList Symbols::themeNames(Symbol symbol) {
     switch (symbol) {
-        case Symbol::keyboard:
-            return {"input-keyboard-symbolic", "input-keyboard"};
         case Symbol::arrowLeftArrowRight:
             return {"object-flip-horizontal-symbolic", "object-flip-horizontal"};
         case Symbol::textCursor:
@@ -29,13 +27,6 @@ QStringList Symbols::themeNames(Symbol symbol) {
             return {"emblem-ok-symbolic", "emblem-default", "dialog-ok"};
         case Symbol::xmarkCircleFill:
             return {"dialog-error-symbolic", "dialog-error", "process-stop"};
-    }
-    return {};
-}
-
-QIcon Symbols::themeIcon(Symbol symbol) {
-    for (const auto& name : themeNames(symbol)) {
-        if (QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
     }
     return {};
 }
@@ -50,13 +41,6 @@ QPixmap Symbols::pixmap(Symbol symbol, int size, const QColor& color, qreal devi
     return drawn(symbol, size, color, devicePixelRatio);
 }
 
-QIcon Symbols::statusItemIcon(const QColor& color) {
-    if (QIcon icon = themeIcon(Symbol::keyboard); !icon.isNull()) return icon;
-    QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64}) icon.addPixmap(drawn(Symbol::keyboard, size, color, 1.0));
-    return icon;
-}
-
 QPixmap Symbols::drawn(Symbol symbol, int size, const QColor& color, qreal devicePixelRatio) {
     QPixmap image(QSize(size, size) * devicePixelRatio);
     image.setDevicePixelRatio(devicePixelRatio);
@@ -66,14 +50,6 @@ QPixmap Symbols::drawn(Symbol symbol, int size, const QColor& color, qreal devic
     const qreal s = size;
     QPen pen(color, s / 10.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     switch (symbol) {
-        case Symbol::keyboard: {
-            QFont font = painter.font();
-            font.setPixelSize(qRound(s * 0.95));
-            painter.setFont(font);
-            painter.setPen(color);
-            painter.drawText(QRectF(0, 0, s, s), Qt::AlignCenter, QString(QChar(0x2328)));
-            break;
-        }
         case Symbol::arrowLeftArrowRight: {
             // A left arrow above a right arrow.
             painter.setPen(pen);

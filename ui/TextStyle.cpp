@@ -54,4 +54,10 @@ QColor TextStyle::secondary(const QPalette& palette) {
                             (text.blueF() * 3 + background.blueF() * 2) / 5);
 }
 
+void TextStyle::makeSecondary(QWidget& widget) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, secondary(palette));
+    widget.setPalette(palette);
+}
+
 }  // namespace parlivox::ui

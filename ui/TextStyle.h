@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPalette>
+#include <QWidget>
 
 namespace parlivox::ui {
 
@@ -24,6 +25,8 @@ public:
 
     /// Text that matters less: between the text and the background.
     static QColor secondary(const QPalette& palette);
+    /// Shows the widget's text in the secondary colour.
+    static void makeSecondary(QWidget& widget);
 
 private:
     /// `font` at numerator/13 of the body's size, in the unit the body's size is given in.

@@ -22,9 +22,7 @@ QLabel* label(const QString& text, const QFont& font, QWidget* parent) {
 
 QLabel* secondaryLabel(const QString& text, const QFont& font, QWidget* parent) {
     auto* shown = label(text, font, parent);
-    QPalette palette = shown->palette();
-    palette.setColor(QPalette::WindowText, TextStyle::secondary(palette));
-    shown->setPalette(palette);
+    TextStyle::makeSecondary(*shown);
     return shown;
 }
 
@@ -60,15 +58,15 @@ WelcomeWindow::WelcomeWindow(Services services, bool showDontShowCheckbox, QWidg
     icon->setAlignment(Qt::AlignCenter);
     stack->addWidget(icon, 0, Qt::AlignHCenter);
     stack->addWidget(label(QStringLiteral("Parlivox"), TextStyle::title(), this), 0, Qt::AlignHCenter);
-    stack->addWidget(secondaryLabel(QStringLiteral("Manual keyboard layout switcher"), TextStyle::subheadline(), this),
-                     0, Qt::AlignHCenter);
+    stack->addWidget(secondaryLabel(tr("Manual keyboard layout switcher"), TextStyle::subheadline(), this), 0,
+                     Qt::AlignHCenter);
     stack->addWidget(divider(this));
 
-    auto* uses = section(QStringLiteral("What it does"), 12, this);
-    uses->addWidget(useCaseRow(Symbols::Symbol::arrowLeftArrowRight, QStringLiteral("Convert last typed word"),
-                               QStringLiteral("Press Shift twice to convert the last word to the other layout")));
-    uses->addWidget(useCaseRow(Symbols::Symbol::textCursor, QStringLiteral("Convert selected text"),
-                               QStringLiteral("Select text and press Shift twice to convert it")));
+    auto* uses = section(tr("What it does"), 12, this);
+    uses->addWidget(useCaseRow(Symbols::Symbol::arrowLeftArrowRight, tr("Convert last typed word"),
+                               tr("Press Shift twice to convert the last word to the other layout")));
+    uses->addWidget(useCaseRow(Symbols::Symbol::textCursor, tr("Convert selected text"),
+                               tr("Select text and press Shift twice to convert it")));
     stack->addLayout(uses);
     stack->addWidget(divider(this));
     stack->addLayout(permissionsSection());
@@ -77,7 +75,7 @@ WelcomeWindow::WelcomeWindow(Services services, bool showDontShowCheckbox, QWidg
 
     if (showDontShowCheckbox) {
         stack->addWidget(divider(this));
-        dontShowBox_ = new QCheckBox(QStringLiteral("Don't show this window on launch"), this);
+        dontShowBox_ = new QCheckBox(tr("Don't show this window on launch"), this);
         dontShowBox_->setFont(TextStyle::subheadline());
         connect(dontShowBox_, &QCheckBox::toggled, this,
                 [this](bool dontShow) { services_.settings.setShowWelcomeOnLaunch(!dontShow); });
@@ -115,17 +113,20 @@ QWidget* WelcomeWindow::useCaseRow(Symbols::Symbol symbol, const QString& title,
 }
 
 QLayout* WelcomeWindow::permissionsSection() {
-    auto* permissions = section(QStringLiteral("Permissions"), 10, this);
+    auto* permissions = section(tr("Permissions"), 10, this);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     permissionIcon_ = new QLabel(this);
     permissionIcon_->setFixedSize(title3Size(), title3Size());
     row->addWidget(permissionIcon_, 0, Qt::AlignVCenter);
-    row->addWidget(label(QStringLiteral("Accessibility"), TextStyle::body(), this), 0, Qt::AlignVCenter);
+    row->addWidget(label(tr("Accessibility"), TextStyle::body(), this), 0, Qt::AlignVCenter);
     row->addStretch(1);
-    openSettingsButton_ = new QPushButton(QStringLiteral("Open System Settings"), this);
+    openSettingsButton_ = new QPushButton(tr("Open System Settings"), this);
     openSettingsButton_->setFont(TextStyle::subheadline());
-    openSettingsButton_->setToolTip(QStringLiteral("Turns on the desktop's accessibility bus"));
+    // The label is the one the program has everywhere; on Linux the button does something else.
+    openSettingsButton_->setToolTip(
+        tr("Turns on the desktop's accessibility bus, through which Parlivox reads selected text. Applications "
+           "started after that show their text to it."));
     connect(openSettingsButton_, &QPushButton::clicked, this, [this] { services_.permission.openSettings(); });
     row->addWidget(openSettingsButton_, 0, Qt::AlignVCenter);
     permissions->addLayout(row);
@@ -133,12 +134,12 @@ QLayout* WelcomeWindow::permissionsSection() {
 }
 
 QLayout* WelcomeWindow::settingsSection() {
-    auto* settings = section(QStringLiteral("Settings"), 16, this);
-    launchAtStartBox_ = new QCheckBox(QStringLiteral("Launch at Start"), this);
+    auto* settings = section(tr("Settings"), 16, this);
+    launchAtStartBox_ = new QCheckBox(tr("Launch at Start"), this);
     launchAtStartBox_->setChecked(services_.loginItems.status() == platform::LoginItemStatus::enabled);
     connect(launchAtStartBox_, &QCheckBox::toggled, this, &WelcomeWindow::launchAtStartChanged);
     settings->addWidget(launchAtStartBox_);
-    playSoundBox_ = new QCheckBox(QStringLiteral("Play Sound on Switch"), this);
+    playSoundBox_ = new QCheckBox(tr("Play Sound on Switch"), this);
     connect(playSoundBox_, &QCheckBox::toggled, this,
             [this](bool play) { services_.settings.setPlaySoundOnSwitch(play); });
     settings->addWidget(playSoundBox_);

@@ -19,37 +19,48 @@ std::string displayName(const std::string& display) {
 
 }  // namespace
 
+X11Error::X11Error(const char* text, const std::string& display)
+    : std::runtime_error([&] {
+          std::string message = text;
+          if (const auto at = message.find("%1"); at != std::string::npos) message.replace(at, 2, display);
+          return message;
+      }()),
+      text_(text),
+      display_(display) {}
+
 std::unique_ptr<X11Connection> X11Connection::open(const std::string& display) {
     const std::string name = displayName(display);
-    if (name.empty()) throw X11Error("no X display: DISPLAY is not set");
+    if (name.empty()) throw X11Error(PARLIVOX_TRANSLATABLE("X11Error", "no X display: DISPLAY is not set"));
     int screen = 0;
     xcb_connection_t* connection = xcb_connect(name.c_str(), &screen);
     if (connection == nullptr || xcb_connection_has_error(connection) != 0) {
         if (connection != nullptr) xcb_disconnect(connection);
-        throw X11Error("cannot open the X display \"" + name + "\"");
+        throw X11Error(PARLIVOX_TRANSLATABLE("X11Error", "cannot open the X display \"%1\""), name);
     }
     // From here on the connection is owned, also when a check below throws.
     std::unique_ptr<X11Connection> opened(new X11Connection(connection, screen));
 
     const auto* xinput = xcb_get_extension_data(connection, &xcb_input_id);
     if (xinput == nullptr || xinput->present == 0)
-        throw X11Error("the X display \"" + name + "\" has no XInput extension");
+        throw X11Error(PARLIVOX_TRANSLATABLE("X11Error", "the X display \"%1\" has no XInput extension"), name);
     opened->xinputOpcode_ = xinput->major_opcode;
     // Raw events on the root window came with XInput 2.1.
     auto version =
         own(xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), nullptr));
     if (!version || version->major_version < 2 || (version->major_version == 2 && version->minor_version < 1))
-        throw X11Error("the X display \"" + name + "\" has no XInput 2.1");
+        throw X11Error(PARLIVOX_TRANSLATABLE("X11Error", "the X display \"%1\" has no XInput 2.1"), name);
 
     const auto* xtest = xcb_get_extension_data(connection, &xcb_test_id);
     if (xtest == nullptr || xtest->present == 0)
-        throw X11Error("the X display \"" + name + "\" has no XTEST extension");
+        throw X11Error(PARLIVOX_TRANSLATABLE("X11Error", "the X display \"%1\" has no XTEST extension"), name);
 
     const auto* xkb = xcb_get_extension_data(connection, &xcb_xkb_id);
-    if (xkb == nullptr || xkb->present == 0) throw X11Error("the X display \"" + name + "\" has no XKB extension");
+    if (xkb == nullptr || xkb->present == 0)
+        throw X11Error(PARLIVOX_TRANSLATABLE("X11Error", "the X display \"%1\" has no XKB extension"), name);
     // XKB ignores every other request of a client that has not asked to use it.
     auto use = own(xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr));
-    if (!use || use->supported == 0) throw X11Error("the X display \"" + name + "\" has no usable XKB 1.0");
+    if (!use || use->supported == 0)
+        throw X11Error(PARLIVOX_TRANSLATABLE("X11Error", "the X display \"%1\" has no usable XKB 1.0"), name);
     opened->xkbFirstEvent_ = xkb->first_event;
     return opened;
 }

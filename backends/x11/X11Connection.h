@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Translatable.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -17,7 +19,16 @@ namespace parlivox::x11 {
 /// The display cannot be opened or lacks something the program needs.
 class X11Error : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    /// `text` is marked for translation in the context "X11Error"; "%1" in it stands for `display`.
+    explicit X11Error(const char* text, const std::string& display = {});
+
+    /// What the message is made of, to give it in the user's language.
+    const char* text() const { return text_; }
+    const std::string& display() const { return display_; }
+
+private:
+    const char* text_;
+    std::string display_;
 };
 
 /// One connection to the X server with the extensions the program uses (XInput 2.2, XTEST,

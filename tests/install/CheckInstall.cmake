@@ -1,5 +1,6 @@
 # Installs the build into a directory of its own and checks that the program, its desktop entry,
-# its icon and its sound are where desktops look for them, and that the installed program runs.
+# metainfo, man page, icons, translations and sound are where desktops look for them, and that the
+# installed program runs.
 # cmake -DBUILD_DIR=... -DPREFIX=... -P CheckInstall.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -10,11 +11,19 @@ endif()
 
 foreach(expected
     bin/parlivox
-    share/applications/parlivox.desktop
-    share/icons/hicolor/16x16/apps/parlivox.png
-    share/icons/hicolor/48x48/apps/parlivox.png
-    share/icons/hicolor/256x256/apps/parlivox.png
-    share/parlivox/switch.wav)
+    share/applications/io.github.parlivox.Parlivox.desktop
+    share/metainfo/io.github.parlivox.Parlivox.metainfo.xml
+    share/man/man1/parlivox.1.gz
+    share/icons/hicolor/16x16/apps/io.github.parlivox.Parlivox.png
+    share/icons/hicolor/48x48/apps/io.github.parlivox.Parlivox.png
+    share/icons/hicolor/256x256/apps/io.github.parlivox.Parlivox.png
+    share/icons/hicolor/scalable/apps/io.github.parlivox.Parlivox.svg
+    share/icons/hicolor/scalable/status/io.github.parlivox.Parlivox-monochrome-dark.svg
+    share/icons/hicolor/scalable/status/io.github.parlivox.Parlivox-monochrome-light.svg
+    share/parlivox/translations/parlivox_ru.qm
+    share/parlivox/switch.wav
+    share/doc/parlivox/copyright
+    share/doc/parlivox/changelog.gz)
   if(NOT EXISTS "${PREFIX}/${expected}")
     message(FATAL_ERROR "not installed: ${expected}")
   endif()
@@ -24,5 +33,12 @@ execute_process(COMMAND "${PREFIX}/bin/parlivox" --version
                 RESULT_VARIABLE ran OUTPUT_VARIABLE version)
 if(NOT ran EQUAL 0 OR NOT version MATCHES "^parlivox [0-9]+\\.[0-9]+\\.[0-9]+\n$")
   message(FATAL_ERROR "the installed program did not run: ${ran} ${version}")
+endif()
+# It finds its translations where they were installed.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env LANG=ru_RU.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE=
+                        "${PREFIX}/bin/parlivox" --help
+                RESULT_VARIABLE ran OUTPUT_VARIABLE help)
+if(NOT ran EQUAL 0 OR NOT help MATCHES "Использование: parlivox")
+  message(FATAL_ERROR "the installed program did not speak Russian: ${ran} ${help}")
 endif()
 file(REMOVE_RECURSE "${PREFIX}")

@@ -58,11 +58,13 @@ TEST_F(XdgAutostartTest, RegisteringWritesAnEntryThatStartsThisProgram) {
               "[Desktop Entry]\n"
               "Type=Application\n"
               "Name=Parlivox\n"
+              "Name[ru]=Parlivox\n"
               "Comment=Fixes text typed in the wrong keyboard layout\n"
-              "Exec=" +
-                  program.string() +
+              "Comment[ru]=Исправляет текст, набранный не в той раскладке клавиатуры\n"
+              "TryExec=" +
+                  program.string() + "\nExec=" + program.string() +
                   "\n"
-                  "Icon=parlivox\n"
+                  "Icon=io.github.parlivox.Parlivox\n"
                   "Terminal=false\n"
                   "X-GNOME-Autostart-enabled=true\n");
     EXPECT_FALSE(fs::exists(entry().string() + ".new"));
@@ -141,15 +143,20 @@ TEST_F(XdgAutostartTest, RegisteringReplacesAnEntrySwitchedOffByTheDesktop) {
 }
 
 TEST_F(XdgAutostartTest, AProgramPathWithSpacesAndQuotesStartsThatProgram) {
-    fs::create_directories(root / "my \"tools\" $HOME");
-    program = root / "my \"tools\" $HOME" / "parlivox 100%";
+    fs::create_directories(root / "my \"tools\" $HOME\\");
+    program = root / "my \"tools\" $HOME\\" / "parlivox 100%";
     std::ofstream(program) << "#!/bin/sh\n";
     auto items = autostart();
 
     ASSERT_TRUE(items.registerItem());
 
     EXPECT_EQ(items.status(), LoginItemStatus::enabled);
-    EXPECT_NE(readEntry().find("Exec=\"" + root.string() + "/my \\\\\"tools\\\\\" \\\\$HOME/parlivox 100%%\"\n"),
+    EXPECT_NE(
+        readEntry().find("\nExec=\"" + root.string() + "/my \\\\\"tools\\\\\" \\\\$HOME\\\\\\\\/parlivox 100%%\"\n"),
+        std::string::npos)
+        << readEntry();
+    // A string value: only the backslash is escaped.
+    EXPECT_NE(readEntry().find("\nTryExec=" + root.string() + "/my \"tools\" $HOME\\\\/parlivox 100%\n"),
               std::string::npos)
         << readEntry();
 }

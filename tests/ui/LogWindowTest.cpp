@@ -99,6 +99,19 @@ TEST_F(LogWindowTest, AFreshWindow) {
     EXPECT_TRUE(QFontInfo(view().logContent().font()).fixedPitch());
 }
 
+TEST_F(LogWindowTest, WhileTheLogIsOnItSaysThatItRecordsWhatIsTyped) {
+    EXPECT_TRUE(view().recordingNotice().isHidden());
+
+    view().enableBox().click();
+    settle();
+    EXPECT_TRUE(view().recordingNotice().isVisible());
+    EXPECT_EQ(view().recordingNotice().text(), "Records the words you type, except in password fields");
+
+    logger->setEnabled(false);
+    settle();
+    EXPECT_TRUE(view().recordingNotice().isHidden());
+}
+
 TEST_F(LogWindowTest, ItCannotBeMadeSmallerThanSixHundredByFourHundred) {
     controller.window().resize(300, 200);
     EXPECT_EQ(controller.window().size(), QSize(600, 400));

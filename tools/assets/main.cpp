@@ -1,5 +1,5 @@
 // Writes the files installed with the program that are made rather than kept: the switch sound and
-// the icon at the sizes of the hicolor theme.
+// the application's icon at the sizes of the hicolor theme.
 #include "tools/assets/SwitchSound.h"
 #include "ui/AppIcon.h"
 
@@ -24,12 +24,15 @@ int main(int argc, char** argv) {
         std::cerr << "parlivox-assets: cannot write " << (share / "parlivox" / "switch.wav") << '\n';
         return 1;
     }
+    // The application's icon at the sizes of the hicolor theme, from its SVG; the SVGs themselves
+    // are installed from the sources.
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         const auto directory =
             share / "icons" / "hicolor" / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
         fs::create_directories(directory);
-        const auto file = directory / "parlivox.png";
-        if (!parlivox::ui::AppIcon::render(size).save(QString::fromStdString(file.string()), "PNG")) {
+        const auto file = directory / (std::string(parlivox::ui::AppIcon::id) + ".png");
+        const auto image = parlivox::ui::AppIcon::render(QString::fromLatin1(parlivox::ui::AppIcon::id), size);
+        if (image.isNull() || !image.save(QString::fromStdString(file.string()), "PNG")) {
             std::cerr << "parlivox-assets: cannot write " << file << '\n';
             return 1;
         }

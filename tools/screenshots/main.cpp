@@ -1,6 +1,7 @@
 // Pictures of Parlivox as a user sees it, taken on private X servers with a window manager and a
 // system tray: the welcome window with the accessibility bus off and on, at launch and from the
-// menu; the open tray menu; the log window with entries.
+// menu; the open tray menu on a light and on a dark panel; the log window with entries. In English,
+// and in Russian (the pictures named ru-*).
 #include "tools/xsession/ConfigHome.h"
 #include "tools/xsession/PrivateDesktop.h"
 #include "tools/xsession/TestWindowDriver.h"
@@ -28,23 +29,42 @@ std::string readAll(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+/// A light panel as trayer draws it, which announces no colour for icons: Parlivox draws its icon
+/// like the windows' text.
+const TrayPanel lightPanel{.background = 0xdededc};
+/// A dark panel that announces a light colour for monochrome icons, as the panels of MATE and Xfce do.
+const TrayPanel darkPanel{.background = 0x2e3436, .foreground = 0xf6f5f4};
+
+struct Scene {
+    Bus bus = Bus::session;
+    TrayPanel panel = lightPanel;
+    /// The user's language: LANG.
+    std::string lang = "en_US.UTF-8";
+    /// Put before the pictures' names.
+    std::string prefix{};
+};
+
 /// One desktop with Parlivox on it, and the pictures taken there.
 class Studio {
 public:
-    Studio(const std::string& program, Bus bus, const fs::path& output)
+    Studio(const std::string& program, const Scene& scene, const fs::path& output)
         : output_(output),
-          desktop_({.bus = bus}),
-          tray_(desktop_),
+          prefix_(scene.prefix),
+          desktop_({.bus = scene.bus}),
+          tray_(desktop_, scene.panel),
           user_(desktop_.display()),
           windows_(user_.connection()) {
         program_ = program;
+        environment_ = config_.environment();
+        environment_.merge(Environment{
+            {"LANG", scene.lang}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANGUAGE", std::nullopt}});
     }
 
     PrivateDesktop& desktop() { return desktop_; }
     XUser& user() { return user_; }
 
     Process& launch() {
-        auto& parlivox = desktop_.spawn({program_, "--log"}, config_.environment());
+        auto& parlivox = desktop_.spawn({program_, "--log"}, environment_);
         if (!tray_.waitForIcon("parlivox", 10s)) throw std::runtime_error("Parlivox did not show its tray icon");
         return parlivox;
     }
@@ -88,6 +108,14 @@ public:
               name);
     }
 
+    /// The tray's panel around the icon, at the top right corner of the screen.
+    void shootTray(const std::string& name) {
+        const auto icon = tray_.waitForIcon("parlivox", 5s);
+        if (!icon) throw std::runtime_error("no tray icon");
+        const int left = std::max(0, icon->frame.x - 40);
+        shoot({"-window", "root", "-crop", std::to_string(1280 - left) + "x24+" + std::to_string(left) + "+0"}, name);
+    }
+
     void openMenu() {
         waitUntil([&] { return windows_.viewablePopups("parlivox").empty(); }, 5s);
         const auto icon = tray_.waitForIcon("parlivox", 5s);
@@ -107,7 +135,7 @@ public:
 
 private:
     void shoot(std::vector<std::string> what, const std::string& name) {
-        const auto file = output_ / name;
+        const auto file = output_ / (prefix_ + name);
         std::string previous;
         int agreeing = 0;
         // Until the picture has not changed for two seconds: the window has drawn itself. A window
@@ -128,8 +156,10 @@ private:
     }
 
     fs::path output_;
+    std::string prefix_;
     std::string program_;
     ConfigHome config_;
+    Environment environment_;
     PrivateDesktop desktop_;
     TrayHost tray_;
     XUser user_;
@@ -150,21 +180,24 @@ int main(int argc, char** argv) {
     std::vector<fs::path> written;
     try {
         fs::create_directories(output);
-        {
+        for (const Scene& scene : {Scene{}, Scene{.lang = "ru_RU.UTF-8", .prefix = "ru-"}}) {
             // A desktop whose accessibility bus is off.
-            Studio studio(program, Bus::session, output);
+            Studio studio(program, scene, output);
             studio.launch();
             const auto atLaunch = studio.waitForWindow("Parlivox");
             studio.shootWindow(atLaunch, "welcome-at-launch-accessibility-off.png");
+            studio.shootTray("tray-light-panel.png");
             studio.openMenu();
+            studio.shootMenu("tray-menu.png");
             studio.choose(2);  // Launch at Start, Settings...
             studio.shootWindow(studio.waitForNewHeight("Parlivox", atLaunch.frame.height),
                                "welcome-from-menu-accessibility-off.png");
             written.insert(written.end(), studio.written().begin(), studio.written().end());
         }
-        {
+        for (const Scene& scene : {Scene{.bus = Bus::accessibility},
+                                   Scene{.bus = Bus::accessibility, .lang = "ru_RU.UTF-8", .prefix = "ru-"}}) {
             // A desktop with the accessibility bus on, a text window and a word typed in the wrong layout.
-            Studio studio(program, Bus::accessibility, output);
+            Studio studio(program, scene, output);
             TestWindowDriver window(studio.desktop(), testWindow, {.title = "Text"});
             auto& parlivox = studio.launch();
             const auto atLaunch = studio.waitForWindow("Parlivox");
@@ -181,14 +214,24 @@ int main(int argc, char** argv) {
             parlivox.waitForOutput("-> \"hello\"", 5s);
 
             studio.openMenu();
-            studio.shootMenu("tray-menu.png");
             studio.choose(3);  // Launch at Start, Settings..., Logs
-            studio.shootWindow(studio.waitForWindow("Parlivox Logs"), "log-window.png");
+            studio.shootWindow(studio.waitForWindow(scene.prefix.empty() ? "Parlivox Logs" : "Журнал Parlivox"),
+                               "log-window.png");
 
             studio.openMenu();
             studio.choose(2);
             studio.shootWindow(studio.waitForNewHeight("Parlivox", atLaunch.frame.height),
                                "welcome-from-menu-accessibility-on.png");
+            written.insert(written.end(), studio.written().begin(), studio.written().end());
+        }
+        for (const Scene& scene :
+             {Scene{.panel = darkPanel}, Scene{.panel = darkPanel, .lang = "ru_RU.UTF-8", .prefix = "ru-"}}) {
+            Studio studio(program, scene, output);
+            studio.launch();
+            studio.waitForWindow("Parlivox");
+            studio.shootTray("tray-dark-panel.png");
+            studio.openMenu();
+            studio.shootMenu("tray-menu-dark-panel.png");
             written.insert(written.end(), studio.written().begin(), studio.written().end());
         }
     } catch (const std::exception& error) {

@@ -5,11 +5,21 @@
 #include "tools/xsession/XConnection.h"
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 namespace parlivox::xsession {
+
+/// How the tray's panel looks.
+struct TrayPanel {
+    /// The panel's colour, 0xRRGGBB; nullopt: trayer's own.
+    std::optional<std::uint32_t> background{};
+    /// The colour the tray announces for monochrome icons (_NET_SYSTEM_TRAY_COLORS), 0xRRGGBB, as
+    /// the panels of MATE or Xfce do; nullopt: it announces none, as trayer does.
+    std::optional<std::uint32_t> foreground{};
+};
 
 /// A system tray in a private desktop: trayer, an XEmbed tray host, along the top right edge, and
 /// the icons programs dock in it.
@@ -18,6 +28,7 @@ public:
     /// Starts trayer and waits until it owns the tray selection; throws std::runtime_error when it
     /// does not get there.
     explicit TrayHost(PrivateDesktop& desktop, std::chrono::milliseconds timeout = 10s);
+    TrayHost(PrivateDesktop& desktop, const TrayPanel& panel, std::chrono::milliseconds timeout = 10s);
 
     Process& process() { return process_; }
 
@@ -27,7 +38,7 @@ public:
     std::optional<WindowInfo> waitForIcon(std::string_view instance, std::chrono::milliseconds timeout);
 
 private:
-    bool ownsSelection();
+    xcb_window_t selectionOwner();
 
     Process& process_;
     XConnection connection_;

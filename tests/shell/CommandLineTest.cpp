@@ -1,0 +1,75 @@
+#include "shell/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace parlivox::shell {
+namespace {
+
+struct ParseCase {
+    std::vector<std::string> arguments;
+    bool echoLog;
+    std::optional<int> exitStatus;
+    /// The message's first line.
+    std::string firstLine;
+};
+
+class CommandLineParseTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(CommandLineParseTest, WhatItAsksFor) {
+    const auto line = CommandLine::parse(GetParam().arguments);
+    EXPECT_EQ(line.echoLog, GetParam().echoLog);
+    EXPECT_EQ(line.exitStatus, GetParam().exitStatus);
+    EXPECT_EQ(line.message.substr(0, line.message.find('\n')), GetParam().firstLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, CommandLineParseTest,
+                         ::testing::Values(ParseCase{{}, false, std::nullopt, ""},
+                                           ParseCase{{"--log"}, true, std::nullopt, ""},
+                                           ParseCase{{"-h"}, false, 0, "Usage: parlivox [OPTION]..."},
+                                           ParseCase{{"--help"}, false, 0, "Usage: parlivox [OPTION]..."},
+                                           ParseCase{{"-v"}, false, 0, "parlivox " PARLIVOX_VERSION},
+                                           ParseCase{{"--log", "--version"}, true, 0, "parlivox " PARLIVOX_VERSION},
+                                           ParseCase{{"--log", "-x"}, true, 2, "parlivox: unknown option \"-x\""},
+                                           ParseCase{{"-"}, false, 2, "parlivox: unknown option \"-\""}));
+
+TEST(CommandLineTest, TheHelpListsEveryOptionAligned) {
+    EXPECT_EQ(CommandLine::usage(),
+              "Usage: parlivox [OPTION]...\n"
+              "Fixes text typed in the wrong keyboard layout: tap Shift twice to convert the last word,\n"
+              "the selection or the copied text between English and Russian.\n"
+              "\n"
+              "  --log          print the diagnostic log on standard output\n"
+              "  -h, --help     show this help and exit\n"
+              "  -v, --version  show the version and exit\n");
+}
+
+TEST(CommandLineTest, EveryTextGoesThroughTheTranslation) {
+    std::vector<std::string> contexts;
+    const platform::Translate shouting = [&](const char* context, const char* text) {
+        contexts.emplace_back(context);
+        std::string loud = text;
+        for (auto& c : loud) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return loud;
+    };
+
+    const auto line = CommandLine::parse({"--bogus"}, shouting);
+
+    EXPECT_EQ(line.message,
+              "parlivox: UNKNOWN OPTION \"--bogus\"\n"
+              "USAGE: PARLIVOX [OPTION]...\n"
+              "FIXES TEXT TYPED IN THE WRONG KEYBOARD LAYOUT: TAP SHIFT TWICE TO CONVERT THE LAST WORD,\n"
+              "THE SELECTION OR THE COPIED TEXT BETWEEN ENGLISH AND RUSSIAN.\n"
+              "\n"
+              "  --log          PRINT THE DIAGNOSTIC LOG ON STANDARD OUTPUT\n"
+              "  -h, --help     SHOW THIS HELP AND EXIT\n"
+              "  -v, --version  SHOW THE VERSION AND EXIT\n");
+    EXPECT_EQ(contexts, std::vector<std::string>(contexts.size(), "CommandLine"));
+}
+
+}  // namespace
+}  // namespace parlivox::shell
