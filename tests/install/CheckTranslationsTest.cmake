@@ -9,7 +9,9 @@ foreach(catalogue ${catalogues})
   file(SHA256 "${catalogue}" hash)
   list(APPEND before "${hash}")
 endforeach()
-foreach(case "complete|0|-" "untranslated|1|not translated in[^!]*Goodbye" "obsolete|1|no longer in the sources:[^!]*See you")
+# CMake wraps long messages wherever a line runs out: any space may be a line break.
+foreach(case "complete|0|-" "untranslated|1|not[ \n]+translated[ \n]+in[^!]*Goodbye"
+             "obsolete|1|no[ \n]+longer[ \n]+in[ \n]+the[ \n]+sources:[^!]*See you")
   string(REPLACE "|" ";" case "${case}")
   list(GET case 0 name)
   list(GET case 1 fails)

@@ -1,4 +1,5 @@
 #include "ui/MenuBarController.h"
+#include "ui/AppIcon.h"
 
 #include "backends/sim/SimLoginItems.h"
 
@@ -8,7 +9,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
 #include <QTemporaryDir>
@@ -113,25 +113,26 @@ TEST_F(MenuBarControllerTest, SettingsLogsAndQuitDoWhatTheySay) {
     EXPECT_EQ(opened, (std::vector<std::string>{"settings", "logs", "quit"}));
 }
 
-/// The icon theme of the process for one test: a private one, with a red keyboard or without.
+/// The icon theme of the process for one test: a private one, with a red tray icon of its own
+/// for Parlivox or without.
 class IconTheme {
 public:
-    static inline const QColor keyboardColour{Qt::red};
+    static inline const QColor themeColour{Qt::red};
 
-    explicit IconTheme(bool withKeyboard)
+    explicit IconTheme(const QString& withIcon)
         : paths_(QIcon::themeSearchPaths()), name_(QIcon::themeName()), fallback_(QIcon::fallbackSearchPaths()) {
         const QDir theme(directory_.filePath(QStringLiteral("parlivox-test")));
-        theme.mkpath(QStringLiteral("22x22/devices"));
+        theme.mkpath(QStringLiteral("22x22/apps"));
         QFile index(theme.filePath(QStringLiteral("index.theme")));
         index.open(QIODevice::WriteOnly);
         index.write(
-            "[Icon Theme]\nName=parlivox-test\nDirectories=22x22/devices\n\n"
-            "[22x22/devices]\nSize=22\nType=Fixed\n");
+            "[Icon Theme]\nName=parlivox-test\nDirectories=22x22/apps\n\n"
+            "[22x22/apps]\nSize=22\nType=Fixed\n");
         index.close();
-        if (withKeyboard) {
+        if (!withIcon.isEmpty()) {
             QImage image(22, 22, QImage::Format_ARGB32);
-            image.fill(keyboardColour);
-            image.save(theme.filePath(QStringLiteral("22x22/devices/input-keyboard.png")));
+            image.fill(themeColour);
+            image.save(theme.filePath(QStringLiteral("22x22/apps/") + withIcon + QStringLiteral(".png")));
         }
         QIcon::setThemeSearchPaths({directory_.path()});
         QIcon::setFallbackSearchPaths({});
@@ -158,36 +159,38 @@ int shownPixels(const QImage& image) {
     return shown;
 }
 
-TEST(MenuBarControllerIcon, TheThemesKeyboardWhenTheDesktopHasOne) {
-    IconTheme theme(true);
+const QString darkTrayIcon = QString::fromLatin1(AppIcon::id) + QStringLiteral("-monochrome-dark");
+
+TEST(MenuBarControllerIcon, AThemesOwnTrayIconForParlivoxWins) {
+    IconTheme theme(darkTrayIcon);
     sim::SimLoginItems loginItems;
     MenuBarController controller{loginItems, {}};
 
     const QIcon icon = controller.statusItem().icon();
-    EXPECT_EQ(icon.name(), "input-keyboard");
+    EXPECT_EQ(icon.name(), darkTrayIcon);
     const QImage image = icon.pixmap(22).toImage();
     ASSERT_EQ(image.size(), QSize(22, 22));
-    EXPECT_EQ(image.pixelColor(11, 11), IconTheme::keyboardColour);
+    EXPECT_EQ(image.pixelColor(11, 11), IconTheme::themeColour);
 }
 
-TEST(MenuBarControllerIcon, AKeyboardDrawnInTheTextColourWhenItHasNone) {
-    IconTheme theme(false);
+TEST(MenuBarControllerIcon, ElseItsOwnPictureInTheTextsShadeNotTheThemesKeyboard) {
+    IconTheme theme(QStringLiteral("input-keyboard"));  // a layout indicator's look, never taken
     sim::SimLoginItems loginItems;
     MenuBarController controller{loginItems, {}};
-    const QColor text = QApplication::palette().color(QPalette::WindowText);
+    const bool darkText = QApplication::palette().color(QPalette::WindowText).lightnessF() < 0.5;
 
     const QIcon icon = controller.statusItem().icon();
-    EXPECT_TRUE(icon.name().isEmpty()) << icon.name().toStdString();
-    // The keyboard sign, in the desktop's font: not a box for a missing glyph.
-    EXPECT_TRUE(QFontMetrics(QApplication::font()).inFontUcs4(0x2328));
     for (const int size : {16, 22, 24, 32}) {
         const QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(image.size(), QSize(size, size)) << size;
         EXPECT_GE(shownPixels(image), size) << size;
         for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x)
-                if (qAlpha(image.pixel(x, y)) == 255)
-                    ASSERT_EQ(image.pixelColor(x, y), text) << size << " " << x << "," << y;
+            for (int x = 0; x < size; ++x) {
+                if (qAlpha(image.pixel(x, y)) < 255) continue;
+                const QColor pixel = image.pixelColor(x, y);
+                ASSERT_NE(pixel, IconTheme::themeColour) << size;
+                ASSERT_EQ(pixel.lightnessF() < 0.5, darkText) << size << " " << x << "," << y;
+            }
     }
 }
 
