@@ -80,12 +80,17 @@ private:
     xcb_atom_t atom_ = XCB_ATOM_NONE;
 };
 
-/// The release build of Parlivox on a private X server with the tests' text window.
+/// The release build of Parlivox on a private X server with the tests' text window; the person's
+/// keys come from a real keyboard device (a nested server) when asked, which the program holds
+/// during a conversion.
 struct LiveDesktop {
+    explicit LiveDesktop(bool realKeyboard = false) : session({.realKeyboard = realKeyboard}) {}
+
     // Settings of its own, with the welcome window off: it would take the focus from the text window.
     xsession::ConfigHome config;
     xsession::PrivateDesktop session;
-    xsession::XUser user{session.display()};
+    xsession::XUser user{session.keyboardDisplay()};
+    xsession::XUser inside{session.display()};
     xsession::TestWindowDriver window{session, PARLIVOX_TESTWINDOW_PATH};
     xsession::Process& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, config.withoutWelcomeWindow());
 };
@@ -98,7 +103,7 @@ void BM_DoubleShiftToConvertedWord(benchmark::State& state) {
     static const std::vector<std::pair<std::string, std::string>> words{
         {"ghbdtn", "привет"}, {"ghbdtnvbhghbdtnvbhgh", "приветмирприветмирпр"}};
     const auto& [typed, converted] = words.at(static_cast<std::size_t>(state.range(0)));
-    LiveDesktop live;
+    LiveDesktop live(state.range(1) != 0);
     if (!live.parlivox.waitForOutput("Layout: initial layout is English", 10s)) {
         state.SkipWithError("parlivox did not start");
         return;
@@ -107,7 +112,7 @@ void BM_DoubleShiftToConvertedWord(benchmark::State& state) {
     std::vector<double> latencies;
     std::size_t conversions = 0;
     for (auto _ : state) {
-        live.user.lockGroup(0);
+        live.inside.lockGroup(0);
         live.window.command("text ");
         live.user.tapKeyNamed("RTRN");  // a word boundary: the buffer starts afresh
         const auto mark = live.parlivox.lineCount();
@@ -149,11 +154,13 @@ void BM_DoubleShiftToConvertedWord(benchmark::State& state) {
     state.counters["median_ms"] = latencies[latencies.size() / 2];
     state.counters["worst_ms"] = latencies.back();
     state.counters["floor_ms"] = 50 + 20 + 2.0 * static_cast<double>(converted.size() / 2);
-    state.SetLabel(std::to_string(typed.size()) + " letters");
+    state.SetLabel(std::to_string(typed.size()) + " letters" + (state.range(1) ? ", a real keyboard held" : ""));
 }
 BENCHMARK(BM_DoubleShiftToConvertedWord)
-    ->Arg(0)
-    ->Arg(1)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
     ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

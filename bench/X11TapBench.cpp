@@ -2,6 +2,7 @@
 #include "backends/x11/InjectedEvents.h"
 #include "backends/x11/X11EventSystem.h"
 #include "backends/x11/X11EventTranslator.h"
+#include "backends/xkb/XkbHandles.h"
 #include "keyboard/KeyboardMonitor.h"
 #include "logging/Logger.h"
 
@@ -18,11 +19,9 @@ namespace {
 
 /// The server's keymap of a PC keyboard with us and ru, as an X server builds it.
 std::shared_ptr<const x11::X11Keymap> serverKeymap() {
-    std::unique_ptr<xkb_context, decltype(&xkb_context_unref)> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS),
-                                                                       &xkb_context_unref);
+    xkb::ContextPtr context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
     const xkb_rule_names names{"evdev", "pc105", "us,ru", ",", ""};
-    std::unique_ptr<xkb_keymap, decltype(&xkb_keymap_unref)> keymap(
-        xkb_keymap_new_from_names(context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS), &xkb_keymap_unref);
+    xkb::KeymapPtr keymap(xkb_keymap_new_from_names(context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS));
     const std::string property = std::string("evdev\0pc105\0us,ru\0,\0\0", 21);
     return x11::X11Keymap::fromKeymap(keymap.get(), x11::RulesNames::parse(property));
 }
@@ -41,7 +40,7 @@ const std::vector<std::pair<std::uint8_t, bool>>& recordedTyping() {
 void BM_RawKeyEventThroughTheTap(benchmark::State& state) {
     Logger::shared().setEnabled(false);
     sim::SimDesktop desktop;
-    x11::X11EventSystem events(nullptr, nullptr);
+    x11::X11EventSystem events(nullptr, nullptr, desktop.runtime());
     platform::Services services = desktop.services();
     services.events = &events;
     platform::ScopedServices installed(services);
