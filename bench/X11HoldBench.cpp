@@ -40,10 +40,12 @@ void BM_KeyboardHoldOfARealKeyboard(benchmark::State& state) {
     char name[] = "parlivox_bench";
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
-    xsession::PrivateDesktop session({.realKeyboard = true, .windowManager = false});
+    xsession::PrivateDesktop session({.windowManager = false, .realKeyboard = true});
     xsession::XUser keyboard(session.keyboardDisplay());
     app::QtRuntime runtime;
-    x11::X11Desktop desktop({.display = session.display()}, runtime);
+    x11::X11Desktop::Options options;
+    options.display = session.display();
+    x11::X11Desktop desktop(std::move(options), runtime);
     int replayed = 0;
     auto tap = desktop.events().createTap(
         platform::EventTapLocation::session, platform::TapPlacement::headInsert, platform::TapOptions::listenOnly,

@@ -25,8 +25,9 @@ std::u16string utf16Of(char32_t scalar) {
 
 bool isText(char32_t scalar) { return scalar >= 0x20 && scalar != 0x7F && !(scalar >= 0x80 && scalar < 0xA0); }
 
+/// A Delete press or release of the engine's erase.
 bool isErase(const platform::Event& event) {
-    return event.type() == platform::keyDown && event.unicodeString().empty() &&
+    return event.unicodeString().empty() &&
            event.integerValueField(platform::keyboardEventKeycode) == platform::KeyCodes::deleteKey &&
            (event.flags() & (platform::EventFlags::command | platform::EventFlags::control)) == 0;
 }
@@ -159,11 +160,9 @@ bool X11KeyTyper::send(const platform::Event& event) {
     refreshKeymap();
     if (!keymap_) return false;
     // The server is grabbed for an erase only: anything else lets the other clients on again.
-    if (serverGrabbed_ && !(isErase(event) || (event.type() == platform::keyUp && event.unicodeString().empty() &&
-                                                event.integerValueField(platform::keyboardEventKeycode) ==
-                                                    platform::KeyCodes::deleteKey)))
-        releaseServer();
-    if (isErase(event) && holding_ && !eraseChecked_ && !mayErase()) return false;
+    if (serverGrabbed_ && !isErase(event)) releaseServer();
+    const bool firstErase = isErase(event) && event.type() == platform::keyDown && holding_ && !eraseChecked_;
+    if (firstErase && !mayErase()) return false;
     if (event.type() == platform::keyDown) {
         keyDown(event);
     } else if (event.type() == platform::keyUp) {
