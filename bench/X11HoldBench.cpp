@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace parlivox {
@@ -68,6 +69,9 @@ void BM_KeyboardHoldOfARealKeyboard(benchmark::State& state) {
         }
         holds.push_back(std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
         keyboard.tapKeyNamed("AC01");
+        // The key goes from the outer server through Xnest's window: held once it gets in.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::this_thread::sleep_for(50ms);
         const int before = replayed;
         const auto released = Clock::now();
         desktop.events().releaseUserInput();

@@ -22,6 +22,20 @@ public:
         std::lock_guard lock(mutex_);
         keymap_ = std::move(keymap);
     }
+    /// The group locked and the modifiers locked, as the server last reported them.
+    struct Locks {
+        std::uint32_t group = 0;
+        std::uint32_t modifiers = 0;
+    };
+    Locks locks() const {
+        std::lock_guard lock(mutex_);
+        return locks_;
+    }
+    void setLocks(const Locks& locks) {
+        std::lock_guard lock(mutex_);
+        locks_ = locks;
+    }
+
     HeldKeys userModifiers() const {
         std::lock_guard lock(mutex_);
         return userModifiers_;
@@ -35,6 +49,7 @@ private:
     mutable std::mutex mutex_;
     std::shared_ptr<const X11Keymap> keymap_;
     HeldKeys userModifiers_;
+    Locks locks_;
 };
 
 }  // namespace parlivox::x11

@@ -58,8 +58,9 @@ void X11KeyTyper::onQueue(std::function<void(X11KeyTyper&)> work) {
 
 bool X11KeyTyper::post(const platform::Event& event) {
     if (stopped_) return false;
-    if (runtime_.isMainThread()) {
-        // The main thread never waits for the typing; what it posts cannot be refused here.
+    // Only an erase can be refused here, and only that is waited for: the main thread never waits
+    // for the typing, and the rest goes out in the order posted, paced by whoever posts it.
+    if (runtime_.isMainThread() || !(isErase(event) && event.type() == platform::keyDown)) {
         onQueue([event](X11KeyTyper& self) { self.send(event); });
         return true;
     }
@@ -280,7 +281,9 @@ void X11KeyTyper::keyUp(const platform::Event& event) {
 }
 
 void X11KeyTyper::typeText(const std::u16string& units) {
-    const auto state = serverState();
+    // As the reader last heard it: no round trip to the server for each character.
+    const auto locks = keyboard_.locks();
+    const ServerState state{locks.group, locks.modifiers, 0};
     for (const auto& character : text::characters(text::fromUtf16(units))) {
         const std::u16string normalized = text::toUtf16(character.normalized());
         for (std::size_t i = 0; i < normalized.size(); ++i) {
