@@ -25,7 +25,7 @@ public:
     /// Typer thread, before the grabs: the keys of these devices are recorded from now on, and
     /// foreign input counted.
     void startRecording(const std::vector<std::uint16_t>& devices);
-    /// Reader thread, once the hold has ended in its stream of events.
+    /// Typer thread, once the reader has seen every key of the hold.
     void stopRecording();
     bool isRecording(std::uint16_t device) const;
 

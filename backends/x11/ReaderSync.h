@@ -14,8 +14,6 @@ enum class ReaderMessage : std::uint32_t {
     holdStarted = 1,
     /// Only a mark for ReaderSync.
     mark = 2,
-    /// The hold ended here: keys recorded up to now were held.
-    holdEnded = 3,
 };
 inline constexpr const char* readerMessageType = "_PARLIVOX_READER";
 

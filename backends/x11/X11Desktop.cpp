@@ -29,7 +29,6 @@ X11Desktop::X11Desktop(Options options, runtime::Runtime& runtime)
                   [this] {
                       if (options_.onDisconnect) options_.onDisconnect();
                   },
-              .heldAfterRelease = [this](std::vector<HeldInput::Key> keys) { typer_->replay(std::move(keys)); },
           })),
       typer_(X11KeyTyper::create({
           .connection = X11Connection::open(options_.display),

@@ -38,8 +38,6 @@ public:
         std::function<void(std::optional<WindowOwner>)> activeWindowChanged;
         std::function<void()> holdTookEffect;
         std::function<void()> disconnected;
-        /// Reader thread: keys recorded after the last replay, when the hold ended.
-        std::function<void(std::vector<HeldInput::Key>)> heldAfterRelease;
     };
 
     /// Reads the server's state on `connection`, then starts the thread. Throws X11Error when the

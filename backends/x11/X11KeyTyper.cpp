@@ -81,13 +81,6 @@ void X11KeyTyper::release() {
     onQueue([](X11KeyTyper& self) { self.releaseKeyboards(); });
 }
 
-void X11KeyTyper::replay(std::vector<HeldInput::Key> keys) {
-    onQueue([keys = std::move(keys)](X11KeyTyper& self) {
-        self.typeAgain(keys);
-        self.connection_->flush();
-    });
-}
-
 void X11KeyTyper::shutDown() {
     if (stopped_.exchange(true)) return;
     std::promise<void> done;
@@ -428,8 +421,11 @@ void X11KeyTyper::releaseKeyboards() {
     xcb_connection_t* connection = connection_->get();
     for (const auto device : grabbed_) xcb_input_xi_ungrab_device(connection, XCB_CURRENT_TIME, device);
     grabbed_.clear();
-    // What came between the last round and the ungrab, the reader hands back with this.
-    tellReader(ReaderMessage::holdEnded);
+    // What came between the last round and the ungrab; the recording ends only here, in this
+    // queue's order, so a hold that follows at once never loses its first keys to this one's end.
+    syncWithReader();
+    typeAgain(held_.take());
+    held_.stopRecording();
 }
 
 void X11KeyTyper::typeAgain(const std::vector<HeldInput::Key> & keys) {

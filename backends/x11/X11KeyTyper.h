@@ -68,8 +68,6 @@ public:
     void hold();
     /// Main thread: types the held keys again, then lets the keyboards go.
     void release();
-    /// Any thread: types again keys the user typed while the keyboards were held.
-    void replay(std::vector<HeldInput::Key> keys);
     /// Main thread: lets everything queued go out, ends a hold, puts back every spare key, and
     /// stops: what is posted afterwards is refused. Waits for it.
     void shutDown();

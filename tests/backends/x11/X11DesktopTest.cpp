@@ -266,5 +266,25 @@ TEST(X11DesktopOnAPhysicalKeyboard, AModifierTheUserHoldsThereDoesNotLeakIntoThe
     EXPECT_TRUE(window.waitForText("xyz")) << window.text().value_or("(none)");
 }
 
+TEST(X11DesktopOnAPhysicalKeyboard, AKeyHeldInAHoldRightAfterAnotherComesAfterWhatWasTypedMeanwhile) {
+    xsession::PrivateDesktop nested({.realKeyboard = true});
+    xsession::XUser keyboard(nested.keyboardDisplay());
+    xsession::TestWindowDriver window(nested, PARLIVOX_TESTWINDOW_PATH);
+    RecordedDesktop recorded(nested.display());
+    auto& events = recorded.desktop.events();
+    // A conversion's hold ends, and the next one begins at once.
+    events.holdUserInput({});
+    events.releaseUserInput();
+    bool held = false;
+    events.holdUserInput([&] { held = true; });
+    ASSERT_TRUE(spinUntil([&] { return held; }, 10s));
+
+    keyboard.tapKeyNamed("AB02");  // x, held: it must not reach the window before the typed text
+    recorded.postText("ab");
+    ASSERT_TRUE(window.waitForText("ab")) << window.text().value_or("(none)");
+    events.releaseUserInput();
+    EXPECT_TRUE(window.waitForText("abx")) << window.text().value_or("(none)");
+}
+
 }  // namespace
 }  // namespace parlivox::x11
