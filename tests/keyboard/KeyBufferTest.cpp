@@ -124,9 +124,12 @@ TEST(KeyBuffer, ReplaceSplitsIntoCharactersWithOneLayoutAndAlwaysLogs) {
 TEST(KeyBuffer, WordBoundaryKeys) {
     namespace K = platform::KeyCodes;
     for (std::int64_t code :
-         {K::returnKey, K::tab, K::escape, K::keypadEnter, K::leftArrow, K::rightArrow, K::downArrow, K::upArrow})
+         {K::returnKey, K::tab, K::escape, K::keypadEnter, K::leftArrow, K::rightArrow, K::downArrow, K::upArrow,
+          // The caret keys and forward Delete, and a key no virtual code names: after them the field
+          // no longer ends with the word.
+          K::home, K::end, K::pageUp, K::pageDown, K::forwardDelete, K::unmapped})
         EXPECT_TRUE(KeyBuffer::isWordBoundary(code)) << code;
-    for (std::int64_t code : {K::space, K::deleteKey, K::a, K::q, K::period})
+    for (std::int64_t code : {K::space, K::deleteKey, K::a, K::q, K::period, K::keypad1})
         EXPECT_FALSE(KeyBuffer::isWordBoundary(code)) << code;
     // Codes no key has.
     for (std::int64_t code : {127, -1}) EXPECT_FALSE(KeyBuffer::isWordBoundary(code)) << code;

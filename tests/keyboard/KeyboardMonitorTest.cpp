@@ -287,11 +287,19 @@ TEST_P(KeyboardMonitorBoundaryTest, BoundaryKeyClearsTheBuffer) {
     user().key(GetParam());
     EXPECT_EQ(word(), "");
     EXPECT_EQ(lines(), (std::vector<std::string>{"Buffer: clear (was \"ab\")"}));
+    // With Shift (selecting) or Control (a word or the whole text at a time) they end it too.
+    typeWord("cd");
+    user().key(GetParam(), platform::EventFlags::shift);
+    EXPECT_EQ(word(), "");
+    typeWord("ef");
+    user().key(GetParam(), platform::EventFlags::control);
+    EXPECT_EQ(word(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyboardMonitorBoundaryTest,
                          ::testing::Values(K::returnKey, K::keypadEnter, K::tab, K::escape, K::leftArrow, K::rightArrow,
-                                           K::downArrow, K::upArrow));
+                                           K::downArrow, K::upArrow, K::home, K::end, K::pageUp, K::pageDown,
+                                           K::forwardDelete));
 
 TEST_F(KeyboardMonitorTest, ALetterAfterWhitespaceStartsANewWord) {
     user().type("ab c");
