@@ -1,6 +1,7 @@
 #include "tools/xsession/ConfigHome.h"
 #include "tools/xsession/PrivateDesktop.h"
 #include "tools/xsession/TestWindowDriver.h"
+#include "tools/xsession/XConnection.h"
 #include "tools/xsession/XUser.h"
 
 #include <xcb/xcb.h>
@@ -32,29 +33,24 @@ using Clock = std::chrono::steady_clock;
 /// themselves rather than by polling.
 class TextWatcher {
 public:
-    TextWatcher(const std::string& display, xcb_window_t window) : window_(window) {
-        connection_ = xcb_connect(display.c_str(), nullptr);
+    TextWatcher(const std::string& display, xcb_window_t window)
+        : connection_(display), window_(window), atom_(connection_.atom("_PARLIVOX_TEXT")) {
         const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(connection_, window_, XCB_CW_EVENT_MASK, &mask);
-        auto* reply =
-            xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, 14, "_PARLIVOX_TEXT"), nullptr);
-        atom_ = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        xcb_flush(connection_);
+        xcb_change_window_attributes(connection_.get(), window_, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection_.get());
     }
-    ~TextWatcher() { xcb_disconnect(connection_); }
 
     /// When the text became `expected`, or none when it did not within the timeout.
     std::optional<Clock::time_point> waitFor(const std::string& expected, std::chrono::milliseconds timeout) {
         const auto deadline = Clock::now() + timeout;
         while (Clock::now() < deadline) {
-            while (auto* event = xcb_poll_for_event(connection_)) {
+            while (auto* event = xcb_poll_for_event(connection_.get())) {
                 const bool ours = (event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
                                   reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == atom_;
                 std::free(event);
-                if (ours && text() == expected) return Clock::now();
+                if (ours && connection_.textProperty(window_, "_PARLIVOX_TEXT") == expected) return Clock::now();
             }
-            pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
+            pollfd fd{xcb_get_file_descriptor(connection_.get()), POLLIN, 0};
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             ::poll(&fd, 1, static_cast<int>(std::max<long>(1, left.count())));
         }
@@ -62,22 +58,9 @@ public:
     }
 
 private:
-    std::string text() {
-        auto* reply = xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, window_, atom_, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16),
-            nullptr);
-        std::string value;
-        if (reply) {
-            value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
-                         static_cast<std::size_t>(xcb_get_property_value_length(reply)));
-            std::free(reply);
-        }
-        return value;
-    }
-
-    xcb_connection_t* connection_ = nullptr;
+    xsession::XConnection connection_;
     xcb_window_t window_;
-    xcb_atom_t atom_ = XCB_ATOM_NONE;
+    xcb_atom_t atom_;
 };
 
 /// The release build of Parlivox on a private X server with the tests' text window; the person's

@@ -17,6 +17,14 @@ std::string displayName(const std::string& display) {
     return env != nullptr ? env : "";
 }
 
+XcbPtr<xcb_get_property_reply_t> readProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                                              std::uint32_t maxWords) {
+    if (window == XCB_NONE || property == XCB_ATOM_NONE) return nullptr;
+    return own(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, maxWords),
+        nullptr));
+}
+
 }  // namespace
 
 X11Error::X11Error(const char* text, const std::string& display)
@@ -84,23 +92,27 @@ xcb_atom_t X11Connection::atom(std::string_view name) {
     return value;
 }
 
-std::optional<std::string> X11Connection::property(xcb_window_t window, xcb_atom_t property, std::uint32_t maxBytes) {
-    if (window == XCB_NONE || property == XCB_ATOM_NONE) return std::nullopt;
-    auto reply = own(xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, maxBytes / 4),
-        nullptr));
-    if (!reply || reply->type == XCB_ATOM_NONE) return std::nullopt;
+std::optional<std::string> X11Connection::textProperty(xcb_window_t window, xcb_atom_t property,
+                                                       std::uint32_t maxBytes) {
+    auto reply = readProperty(connection_, window, property, maxBytes / 4);
+    if (!reply || reply->format != 8) return std::nullopt;
     const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply.get()));
     const int length = xcb_get_property_value_length(reply.get());
     return std::string(bytes, static_cast<std::size_t>(length > 0 ? length : 0));
 }
 
+std::vector<std::uint32_t> X11Connection::numberProperty(xcb_window_t window, xcb_atom_t property,
+                                                         std::uint32_t maxValues) {
+    auto reply = readProperty(connection_, window, property, maxValues);
+    if (!reply || reply->format != 32) return {};
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+}
+
 std::optional<std::uint32_t> X11Connection::cardinalProperty(xcb_window_t window, xcb_atom_t property) {
-    if (window == XCB_NONE || property == XCB_ATOM_NONE) return std::nullopt;
-    auto reply = own(xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr));
-    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return std::nullopt;
-    return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    const auto values = numberProperty(window, property, 1);
+    if (values.empty()) return std::nullopt;
+    return values.front();
 }
 
 std::vector<X11Connection::InputDevice> X11Connection::inputDevices() {

@@ -52,8 +52,13 @@ public:
     /// The atom of a name, interned once per connection.
     xcb_atom_t atom(std::string_view name);
 
-    /// A window property's bytes (any type), or none when it is absent or the window is gone.
-    std::optional<std::string> property(xcb_window_t window, xcb_atom_t property, std::uint32_t maxBytes = 1 << 16);
+    /// The bytes of an 8-bit property (STRING, UTF8_STRING and the like), at most `maxBytes`; none
+    /// when it is absent, of another format, or the window is gone.
+    std::optional<std::string> textProperty(xcb_window_t window, xcb_atom_t property, std::uint32_t maxBytes = 1 << 16);
+    /// The values of a 32-bit property (WINDOW, CARDINAL, ATOM), at most `maxValues`; empty when it
+    /// is absent, of another format, or the window is gone.
+    std::vector<std::uint32_t> numberProperty(xcb_window_t window, xcb_atom_t property,
+                                              std::uint32_t maxValues = 1 << 14);
     /// A 32-bit property's first value (a window, a cardinal), or none.
     std::optional<std::uint32_t> cardinalProperty(xcb_window_t window, xcb_atom_t property);
 

@@ -161,16 +161,22 @@ std::shared_ptr<const X11Keymap> X11Keymap::fromKeymap(xkb_keymap* keymap, const
     return snapshot;
 }
 
-std::shared_ptr<const X11Keymap> X11Keymap::fromServer(X11Connection& connection) {
+xkb::KeymapPtr X11Keymap::serverKeymap(X11Connection& connection) {
     xkb::ContextPtr context(xkb_context_new(
         static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES)));
     if (!context) throw X11Error(PARLIVOX_TRANSLATABLE("X11Error", "XKB: cannot create a context"));
     const std::int32_t device = xkb_x11_get_core_keyboard_device_id(connection.get());
     if (device < 0) throw X11Error(PARLIVOX_TRANSLATABLE("X11Error", "XKB: the X server has no core keyboard"));
+    // The keymap holds a reference to its context.
     xkb::KeymapPtr keymap(
         xkb_x11_keymap_new_from_device(context.get(), connection.get(), device, XKB_KEYMAP_COMPILE_NO_FLAGS));
     if (!keymap) throw X11Error(PARLIVOX_TRANSLATABLE("X11Error", "XKB: cannot read the X server's keymap"));
-    const auto names = connection.property(connection.root(), connection.atom("_XKB_RULES_NAMES"));
+    return keymap;
+}
+
+std::shared_ptr<const X11Keymap> X11Keymap::fromServer(X11Connection& connection) {
+    const auto keymap = serverKeymap(connection);
+    const auto names = connection.textProperty(connection.root(), connection.atom("_XKB_RULES_NAMES"));
     return fromKeymap(keymap.get(), RulesNames::parse(names.value_or("")));
 }
 

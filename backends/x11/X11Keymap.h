@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backends/xkb/XkbHandles.h"
 #include "backends/xkb/XkbLayout.h"
 
 #include <array>
@@ -8,8 +9,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-struct xkb_keymap;
 
 namespace parlivox::x11 {
 
@@ -45,6 +44,8 @@ public:
 
     /// The keymap the server uses now, with its names. Throws X11Error when it cannot be read.
     static std::shared_ptr<const X11Keymap> fromServer(X11Connection& connection);
+    /// The keymap the server uses now as xkbcommon compiles it. Throws X11Error when it cannot be read.
+    static xkb::KeymapPtr serverKeymap(X11Connection& connection);
     /// A snapshot of a compiled keymap; `names` may be empty (then groups are named by the keymap).
     static std::shared_ptr<const X11Keymap> fromKeymap(xkb_keymap* keymap, const RulesNames& names);
 

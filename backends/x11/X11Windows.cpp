@@ -36,7 +36,7 @@ xcb_window_t activeWindow(X11Connection& connection) {
 std::optional<WindowOwner> ownerOf(X11Connection& connection, xcb_window_t window) {
     // A few levels suffice: a focused child, the client window, the window manager's frames.
     for (int depth = 0; depth < 8 && window != XCB_NONE && window != connection.root(); ++depth) {
-        if (auto wmClass = connection.property(window, XCB_ATOM_WM_CLASS, 1024)) {
+        if (auto wmClass = connection.textProperty(window, XCB_ATOM_WM_CLASS, 1024)) {
             WindowOwner owner;
             owner.window = window;
             const auto split = wmClass->find('\0');
@@ -47,7 +47,7 @@ std::optional<WindowOwner> ownerOf(X11Connection& connection, xcb_window_t windo
             }
             const auto pid = connection.cardinalProperty(window, connection.atom("_NET_WM_PID"));
             owner.processIdentifier = static_cast<std::int32_t>(pid.value_or(0));
-            const auto machine = connection.property(window, XCB_ATOM_WM_CLIENT_MACHINE, 256).value_or("");
+            const auto machine = connection.textProperty(window, XCB_ATOM_WM_CLIENT_MACHINE, 256).value_or("");
             owner.machine = machine.substr(0, machine.find('\0'));
             return owner;
         }

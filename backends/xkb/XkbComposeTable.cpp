@@ -1,5 +1,7 @@
 #include "backends/xkb/XkbComposeTable.h"
 
+#include "backends/xkb/XkbHandles.h"
+
 #include <unicode/utf8.h>
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
@@ -50,17 +52,11 @@ std::string currentLocale() {
 
 /// The compiled table, one state reused for every feed, and the sequences handed out so far.
 struct XkbComposeTable::Machine {
-    xkb_context* context = nullptr;
-    xkb_compose_table* table = nullptr;
-    xkb_compose_state* state = nullptr;
+    ContextPtr context;
+    ComposeTablePtr table;
+    ComposeStatePtr state;
     std::vector<std::vector<xkb_keysym_t>> sequences;  // number - 1 -> its keysyms
     std::map<std::vector<xkb_keysym_t>, std::uint32_t> numbers;
-
-    ~Machine() {
-        xkb_compose_state_unref(state);
-        xkb_compose_table_unref(table);
-        xkb_context_unref(context);
-    }
 
     const std::vector<xkb_keysym_t>* keysymsOf(std::uint32_t sequence) const {
         if (sequence == 0 || sequence > sequences.size()) return nullptr;
@@ -76,13 +72,13 @@ struct XkbComposeTable::Machine {
 
     std::string composedText() const {
         std::string text(64, '\0');
-        int size = xkb_compose_state_get_utf8(state, text.data(), text.size());
+        int size = xkb_compose_state_get_utf8(state.get(), text.data(), text.size());
         if (size >= static_cast<int>(text.size())) {
             text.resize(static_cast<std::size_t>(size) + 1);
-            size = xkb_compose_state_get_utf8(state, text.data(), text.size());
+            size = xkb_compose_state_get_utf8(state.get(), text.data(), text.size());
         }
         text.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
-        if (text.empty()) appendUtf8(text, xkb_keysym_to_utf32(xkb_compose_state_get_one_sym(state)));
+        if (text.empty()) appendUtf8(text, xkb_keysym_to_utf32(xkb_compose_state_get_one_sym(state.get())));
         return text;
     }
 };
@@ -134,25 +130,26 @@ bool XkbComposeTable::loadLocked() const {
     if (compiled_) return machine_ != nullptr;
     compiled_ = true;
     auto machine = std::make_unique<Machine>();
-    machine->context = xkb_context_new(
-        static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
-    if (machine->context == nullptr) return false;
+    machine->context.reset(xkb_context_new(
+        static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES)));
+    if (!machine->context) return false;
     // Collected for the error, never printed: a locale without a Compose file simply composes nothing.
-    xkb_context_set_user_data(machine->context, const_cast<XkbComposeTable*>(this));
-    xkb_context_set_log_level(machine->context, XKB_LOG_LEVEL_ERROR);
-    xkb_context_set_log_fn(machine->context, [](xkb_context* context, xkb_log_level, const char* format, va_list args) {
-        auto* self = static_cast<XkbComposeTable*>(xkb_context_get_user_data(context));
-        if (!self->errors_.empty()) return;
-        char line[512];
-        std::vsnprintf(line, sizeof line, format, args);
-        self->errors_ = line;
-        while (!self->errors_.empty() && (self->errors_.back() == '\n' || self->errors_.back() == ' '))
-            self->errors_.pop_back();
-    });
-    machine->table = compile_(machine->context);
-    if (machine->table == nullptr) return false;
-    machine->state = xkb_compose_state_new(machine->table, XKB_COMPOSE_STATE_NO_FLAGS);
-    if (machine->state == nullptr) return false;
+    xkb_context_set_user_data(machine->context.get(), const_cast<XkbComposeTable*>(this));
+    xkb_context_set_log_level(machine->context.get(), XKB_LOG_LEVEL_ERROR);
+    xkb_context_set_log_fn(
+        machine->context.get(), [](xkb_context* context, xkb_log_level, const char* format, va_list args) {
+            auto* self = static_cast<XkbComposeTable*>(xkb_context_get_user_data(context));
+            if (!self->errors_.empty()) return;
+            char line[512];
+            std::vsnprintf(line, sizeof line, format, args);
+            self->errors_ = line;
+            while (!self->errors_.empty() && (self->errors_.back() == '\n' || self->errors_.back() == ' '))
+                self->errors_.pop_back();
+        });
+    machine->table.reset(compile_(machine->context.get()));
+    if (!machine->table) return false;
+    machine->state.reset(xkb_compose_state_new(machine->table.get(), XKB_COMPOSE_STATE_NO_FLAGS));
+    if (!machine->state) return false;
     machine_ = std::move(machine);
     return true;
 }
@@ -163,12 +160,12 @@ XkbComposeTable::Step XkbComposeTable::feed(std::uint32_t sequence, std::uint32_
     Machine& machine = *machine_;
     const auto* waiting = machine.keysymsOf(sequence);
     // One state serves every caller: it is brought to the waiting sequence by feeding its keys again.
-    xkb_compose_state_reset(machine.state);
+    xkb_compose_state_reset(machine.state.get());
     if (waiting != nullptr)
-        for (const auto key : *waiting) xkb_compose_state_feed(machine.state, key);
-    if (xkb_compose_state_feed(machine.state, keysym) == XKB_COMPOSE_FEED_IGNORED)
+        for (const auto key : *waiting) xkb_compose_state_feed(machine.state.get(), key);
+    if (xkb_compose_state_feed(machine.state.get(), keysym) == XKB_COMPOSE_FEED_IGNORED)
         return {Status::ignored, waiting != nullptr ? sequence : 0, {}};
-    switch (xkb_compose_state_get_status(machine.state)) {
+    switch (xkb_compose_state_get_status(machine.state.get())) {
         case XKB_COMPOSE_COMPOSING: {
             std::vector<xkb_keysym_t> keys = waiting != nullptr ? *waiting : std::vector<xkb_keysym_t>{};
             keys.push_back(keysym);

@@ -1,9 +1,9 @@
 #include "backends/xkb/XkbRegistry.h"
 
+#include "backends/xkb/XkbHandles.h"
+
 #include <unicode/locid.h>
 #include <xkbcommon/xkbregistry.h>
-
-#include <memory>
 
 namespace parlivox::xkb {
 
@@ -13,8 +13,7 @@ const XkbRegistry& XkbRegistry::shared() {
 }
 
 XkbRegistry::XkbRegistry() {
-    std::unique_ptr<rxkb_context, decltype(&rxkb_context_unref)> context(rxkb_context_new(RXKB_CONTEXT_NO_FLAGS),
-                                                                         &rxkb_context_unref);
+    RegistryPtr context(rxkb_context_new(RXKB_CONTEXT_NO_FLAGS));
     if (!context) return;
     rxkb_context_set_log_level(context.get(), RXKB_LOG_LEVEL_CRITICAL);
     // The context already searches the default paths; adding them again parses every file twice.

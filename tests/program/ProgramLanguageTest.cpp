@@ -1,3 +1,4 @@
+#include "backends/atspi/Glib.h"
 #include "shell/CommandLine.h"
 #include "support/desktop/ProgramOnDesktop.h"
 #include "tools/xsession/ConfigHome.h"
@@ -28,16 +29,9 @@ xsession::Environment speaking(const char* lang) {
     return {{"LANG", lang}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANGUAGE", std::nullopt}};
 }
 
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using Ref = std::unique_ptr<T, GObjectUnref>;
-
 std::string taken(gchar* text) {
-    std::string result = text ? text : "";
-    g_free(text);
-    return result;
+    const auto owned = atspi::takeString(text);
+    return owned ? *owned : "";
 }
 
 /// The texts of a menu as an assistive program reads them over AT-SPI: the menu is found as the
@@ -75,12 +69,12 @@ public:
             },
             timeout, 5ms);
         if (!item_) return {};
-        Ref<AtspiAccessible> menu(atspi_accessible_get_parent(item_.get(), nullptr));
+        atspi::ObjectPtr<AtspiAccessible> menu(atspi_accessible_get_parent(item_.get(), nullptr));
         if (!menu) return {};
         std::vector<std::string> names;
         const gint count = atspi_accessible_get_child_count(menu.get(), nullptr);
         for (gint i = 0; i < count; ++i) {
-            Ref<AtspiAccessible> child(atspi_accessible_get_child_at_index(menu.get(), i, nullptr));
+            atspi::ObjectPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(menu.get(), i, nullptr));
             if (!child) continue;
             const bool separator = atspi_accessible_get_role(child.get(), nullptr) == ATSPI_ROLE_SEPARATOR;
             names.push_back(separator ? "---" : taken(atspi_accessible_get_name(child.get(), nullptr)));
@@ -93,13 +87,13 @@ private:
         auto& reader = *static_cast<MenuReader*>(self);
         if (event->detail1 == 1 && event->source &&
             atspi_accessible_get_role(event->source, nullptr) == ATSPI_ROLE_MENU_ITEM)
-            reader.item_.reset(static_cast<AtspiAccessible*>(g_object_ref(event->source)));
+            reader.item_ = atspi::retained(event->source);
         g_boxed_free(ATSPI_TYPE_EVENT, event);
     }
 
     bool connected_ = false;
     AtspiEventListener* listener_ = nullptr;
-    Ref<AtspiAccessible> item_;
+    atspi::ObjectPtr<AtspiAccessible> item_;
 };
 
 struct MenuCase {

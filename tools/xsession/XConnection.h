@@ -1,9 +1,12 @@
 #pragma once
 
+#include "backends/x11/X11Connection.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdint>
-#include <map>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,29 +23,30 @@ struct Rectangle {
     bool operator==(const Rectangle&) const = default;
 };
 
-/// One xcb connection to a display, with XKB enabled on it and atoms interned once.
+/// The program's own connection to a display, so the tests reach only displays the program could
+/// use, with the look-ups a test aims by: properties and atoms by name, the window tree, geometry.
 /// Not for use from several threads at once.
 class XConnection {
 public:
-    /// Throws std::runtime_error when the display cannot be opened or lacks XKB.
+    /// Throws x11::X11Error when the display cannot be opened or lacks an extension the program needs.
     explicit XConnection(const std::string& display);
-    ~XConnection();
-    XConnection(const XConnection&) = delete;
-    XConnection& operator=(const XConnection&) = delete;
 
-    xcb_connection_t* get() const { return connection_; }
-    xcb_window_t root() const { return root_; }
-    /// The device id of the core keyboard, for XKB requests.
-    std::int32_t keyboardDevice() const { return keyboardDevice_; }
+    x11::X11Connection& x11() { return *connection_; }
+    xcb_connection_t* get() const { return connection_->get(); }
+    xcb_window_t root() const { return connection_->root(); }
 
-    xcb_atom_t atom(std::string_view name);
+    xcb_atom_t atom(std::string_view name) { return connection_->atom(name); }
     /// Waits until the server has handled every request sent so far; throws when the connection broke.
     void sync();
 
-    /// The bytes of an 8-bit property (UTF8_STRING, STRING and the like); nullopt when not set.
-    std::optional<std::string> textProperty(xcb_window_t window, std::string_view name);
-    /// The values of a 32-bit property (WINDOW, CARDINAL, ATOM); empty when not set.
-    std::vector<std::uint32_t> numberProperty(xcb_window_t window, std::string_view name);
+    /// All the bytes of an 8-bit property (UTF8_STRING, STRING and the like); nullopt when not set.
+    std::optional<std::string> textProperty(xcb_window_t window, std::string_view name) {
+        return connection_->textProperty(window, atom(name), whole);
+    }
+    /// All the values of a 32-bit property (WINDOW, CARDINAL, ATOM); empty when not set.
+    std::vector<std::uint32_t> numberProperty(xcb_window_t window, std::string_view name) {
+        return connection_->numberProperty(window, atom(name), whole / 4);
+    }
 
     /// The window and its ancestors up to (not including) the root.
     std::vector<xcb_window_t> ancestry(xcb_window_t window);
@@ -53,17 +57,10 @@ public:
     std::optional<Rectangle> geometry(xcb_window_t window);
 
 private:
-    struct RawProperty {
-        xcb_atom_t type = XCB_NONE;
-        std::uint8_t format = 0;
-        std::string bytes;
-    };
-    std::optional<RawProperty> property(xcb_window_t window, std::string_view name);
+    // The tests' texts run to hundreds of kilobytes, more than the program ever reads.
+    static constexpr std::uint32_t whole = std::numeric_limits<std::uint32_t>::max();
 
-    xcb_connection_t* connection_ = nullptr;
-    xcb_window_t root_ = XCB_NONE;
-    std::int32_t keyboardDevice_ = -1;
-    std::map<std::string, xcb_atom_t, std::less<>> atoms_;
+    std::unique_ptr<x11::X11Connection> connection_;
 };
 
 }  // namespace parlivox::xsession

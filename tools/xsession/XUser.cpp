@@ -1,6 +1,8 @@
 #include "tools/xsession/XUser.h"
 
+#include "backends/x11/X11Keymap.h"
 #include "backends/x11/Xcb.h"
+#include "backends/xkb/DeadKeys.h"
 
 #include <xcb/xtest.h>
 
@@ -56,12 +58,27 @@ std::string utf8(char32_t point) {
     return text;
 }
 
+/// One key press that types a character: the key, and whether Shift is held around it.
+struct Stroke {
+    std::uint8_t key;
+    bool shift;
+};
+
+/// The stroke of the layout for a character, when it takes no more than Shift: no AltGr, and no
+/// dead key, which types nothing by itself.
+std::optional<Stroke> strokeFor(const x11::X11Keymap& keymap, const xkb::XkbLayoutData& layout, char32_t character) {
+    const auto stroke = layout.keyStrokeFor(utf8(character), false);
+    if (!stroke || (stroke->modifiers != 0 && stroke->modifiers != 2)) return std::nullopt;
+    if (xkb::isDeadKeysym(layout.translation(stroke->keyCode, stroke->modifiers)->keysym)) return std::nullopt;
+    const bool shift = stroke->modifiers == 2;
+    const std::uint8_t key = keymap.keycodeOf(stroke->keyCode);
+    if (key == 0 || (shift && keymap.shiftKey() == 0)) return std::nullopt;
+    return Stroke{key, shift};
+}
+
 }  // namespace
 
-XUser::XUser(const std::string& display) : connection_(display) {
-    const auto* xtest = xcb_get_extension_data(connection_.get(), &xcb_test_id);
-    if (!xtest || !xtest->present) throw std::runtime_error("display " + display + " has no XTest extension");
-}
+XUser::XUser(const std::string& display) : connection_(display) {}
 
 void XUser::fakeInput(std::uint8_t type, std::uint8_t detail, int x, int y) {
     xcb_test_fake_input(connection_.get(), type, detail, XCB_CURRENT_TIME, connection_.root(),
@@ -84,39 +101,41 @@ void XUser::tap(std::uint8_t key) {
     connection_.sync();
 }
 
-std::uint8_t XUser::keyNamed(std::string_view name) { return ServerKeymap(connection_).keyNamed(name); }
+std::uint8_t XUser::keyNamed(std::string_view name) {
+    const auto keymap = x11::X11Keymap::serverKeymap(connection_.x11());
+    const xkb_keycode_t key = xkb_keymap_key_by_name(keymap.get(), std::string(name).c_str());
+    // X key codes are one byte.
+    if (key == XKB_KEYCODE_INVALID || key > 255)
+        throw std::runtime_error("the keymap has no key named " + std::string(name));
+    return static_cast<std::uint8_t>(key);
+}
 
 void XUser::tapKeyNamed(std::string_view name) { tap(keyNamed(name)); }
 
 void XUser::type(std::string_view text, std::chrono::milliseconds interval) {
-    const ServerKeymap keymap(connection_);
+    const auto keymap = x11::X11Keymap::fromServer(connection_.x11());
     const unsigned group = lockedGroup();
-    std::vector<ServerKeymap::Stroke> strokes;
+    if (group >= keymap->groups().size()) throw std::runtime_error("the keymap has no group " + std::to_string(group));
+    const auto& layout = *keymap->groups()[group].layoutData;
+    std::vector<Stroke> strokes;
     for (const char32_t point : codePoints(text)) {
         // The Return key types a carriage return; a line feed is what a text wants from it.
-        auto stroke = keymap.strokeFor(point == U'\n' ? U'\r' : point, group);
+        const auto stroke = strokeFor(*keymap, layout, point == U'\n' ? U'\r' : point);
         if (!stroke) {
-            throw std::runtime_error("no key types \"" + utf8(point) + "\" in the group \"" + keymap.groupName(group) +
-                                     "\"");
+            throw std::runtime_error("no key types \"" + utf8(point) + "\" in the group \"" +
+                                     keymap->groups()[group].description + "\"");
         }
         strokes.push_back(*stroke);
-    }
-    std::uint8_t shift = 0;
-    for (const auto& stroke : strokes) {
-        if (stroke.shift && !shift) {
-            const auto key = keymap.keyWithSymbol(XKB_KEY_Shift_L);
-            shift = key ? *key : keymap.keyNamed("LFSH");
-        }
     }
     for (std::size_t i = 0; i < strokes.size(); ++i) {
         if (i > 0 && interval > 0ms) {
             connection_.sync();
             std::this_thread::sleep_for(interval);
         }
-        if (strokes[i].shift) fakeInput(XCB_KEY_PRESS, shift);
+        if (strokes[i].shift) fakeInput(XCB_KEY_PRESS, keymap->shiftKey());
         fakeInput(XCB_KEY_PRESS, strokes[i].key);
         fakeInput(XCB_KEY_RELEASE, strokes[i].key);
-        if (strokes[i].shift) fakeInput(XCB_KEY_RELEASE, shift);
+        if (strokes[i].shift) fakeInput(XCB_KEY_RELEASE, keymap->shiftKey());
     }
     connection_.sync();
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "tools/xsession/ServerKeymap.h"
 #include "tools/xsession/Wait.h"
 #include "tools/xsession/XConnection.h"
 
@@ -34,7 +33,8 @@ public:
     static constexpr std::uint8_t middleButton = 2;
     static constexpr std::uint8_t rightButton = 3;
 
-    /// Throws std::runtime_error when the display cannot be opened or lacks XTest or XKB.
+    /// Throws std::runtime_error when the display cannot be opened or lacks an extension the program
+    /// needs, XTest among them.
     explicit XUser(const std::string& display);
 
     XConnection& connection() { return connection_; }

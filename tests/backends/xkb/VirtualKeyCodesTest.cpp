@@ -1,5 +1,6 @@
 #include "backends/xkb/VirtualKeyCodes.h"
 
+#include "backends/xkb/XkbHandles.h"
 #include "platform/KeyCodes.h"
 
 #include <gtest/gtest.h>
@@ -53,17 +54,15 @@ TEST(VirtualKeyCodes, CoverTheKeysTheEngineUses) {
 }
 
 TEST(VirtualKeyCodes, EveryNameIsAKeyOfAPc105Keyboard) {
-    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+    const ContextPtr context(xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
     ASSERT_NE(context, nullptr);
     const xkb_rule_names names{"evdev", "pc105", "us", nullptr, nullptr};
-    xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    const KeymapPtr keymap(xkb_keymap_new_from_names(context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS));
     ASSERT_NE(keymap, nullptr);
     for (const auto& key : virtualKeys()) {
         const std::string name(key.xkbName);
-        EXPECT_NE(xkb_keymap_key_by_name(keymap, name.c_str()), XKB_KEYCODE_INVALID) << name;
+        EXPECT_NE(xkb_keymap_key_by_name(keymap.get(), name.c_str()), XKB_KEYCODE_INVALID) << name;
     }
-    xkb_keymap_unref(keymap);
-    xkb_context_unref(context);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "backends/atspi/Glib.h"
 #include "tools/xsession/PrivateDesktop.h"
 #include "tools/xsession/TestWindowDriver.h"
 #include "tools/xsession/XConnection.h"
@@ -19,21 +20,9 @@ namespace {
 
 const std::string testWindowProgram = PARLIVOX_TESTWINDOW_PATH;
 
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using Ref = std::unique_ptr<T, GObjectUnref>;
-
-struct ErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
-
 std::string taken(gchar* text) {
-    std::string result = text ? text : "";
-    g_free(text);
-    return result;
+    const auto owned = atspi::takeString(text);
+    return owned ? *owned : "";
 }
 
 /// AT-SPI as an assistive program sees it, through libatspi in this process. libatspi serves one
@@ -99,31 +88,32 @@ protected:
     }
 
     /// The AT-SPI application of the process; null when the desktop lists none.
-    static Ref<AtspiAccessible> applicationOf(pid_t pid) {
+    static atspi::ObjectPtr<AtspiAccessible> applicationOf(pid_t pid) {
         dispatch();
-        Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
+        atspi::ObjectPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
         const gint count = atspi_accessible_get_child_count(desktop.get(), nullptr);
         for (gint i = 0; i < count; ++i) {
-            Ref<AtspiAccessible> application(atspi_accessible_get_child_at_index(desktop.get(), i, nullptr));
+            atspi::ObjectPtr<AtspiAccessible> application(
+                atspi_accessible_get_child_at_index(desktop.get(), i, nullptr));
             GError* error = nullptr;
             if (application && atspi_accessible_get_process_id(application.get(), &error) == static_cast<guint>(pid)) {
                 return application;
             }
-            ErrorPtr ignored(error);
+            atspi::ErrorPtr ignored(error);
         }
         return nullptr;
     }
 
     /// The object with the focus at or under `object`; null when none has it.
-    static Ref<AtspiAccessible> focusedIn(AtspiAccessible* object, int depth = 0) {
-        Ref<AtspiStateSet> states(atspi_accessible_get_state_set(object));
+    static atspi::ObjectPtr<AtspiAccessible> focusedIn(AtspiAccessible* object, int depth = 0) {
+        atspi::ObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(object));
         if (states && atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) {
-            return Ref<AtspiAccessible>(static_cast<AtspiAccessible*>(g_object_ref(object)));
+            return atspi::retained(object);
         }
         if (depth == 20) return nullptr;
         const gint count = atspi_accessible_get_child_count(object, nullptr);
         for (gint i = 0; i < count; ++i) {
-            Ref<AtspiAccessible> child(atspi_accessible_get_child_at_index(object, i, nullptr));
+            atspi::ObjectPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(object, i, nullptr));
             if (!child) continue;
             if (auto focused = focusedIn(child.get(), depth + 1)) return focused;
         }
@@ -131,8 +121,8 @@ protected:
     }
 
     /// The focused object of the process's application, once AT-SPI shows one.
-    static Ref<AtspiAccessible> waitForFocus(pid_t pid, std::chrono::milliseconds timeout = 5s) {
-        Ref<AtspiAccessible> focused;
+    static atspi::ObjectPtr<AtspiAccessible> waitForFocus(pid_t pid, std::chrono::milliseconds timeout = 5s) {
+        atspi::ObjectPtr<AtspiAccessible> focused;
         waitUntil(
             [&] {
                 if (auto application = applicationOf(pid)) focused = focusedIn(application.get());
@@ -147,20 +137,19 @@ protected:
     }
 
     /// The whole text; nullopt, and the error, when the request fails.
-    static std::optional<std::string> textOf(AtspiText* text, ErrorPtr* failure = nullptr) {
+    static std::optional<std::string> textOf(AtspiText* text, atspi::ErrorPtr* failure = nullptr) {
         GError* error = nullptr;
-        gchar* value = atspi_text_get_text(text, 0, -1, &error);
-        ErrorPtr owned(error);
+        const auto value = atspi::takeString(atspi_text_get_text(text, 0, -1, &error));
+        atspi::ErrorPtr owned(error);
         if (owned) {
-            g_free(value);
             if (failure) *failure = std::move(owned);
             return std::nullopt;
         }
-        return taken(value);
+        return value ? *value : "";
     }
 
     static std::optional<std::string> textOf(AtspiAccessible* object) {
-        Ref<AtspiText> text(atspi_accessible_get_text_iface(object));
+        atspi::ObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(object));
         if (!text) return std::nullopt;
         return textOf(text.get());
     }
@@ -229,13 +218,13 @@ TEST_F(TestWindowAccessibilityTest, FrozenWindowLetsRequestsTimeOut) {
     ASSERT_EQ(textOf(field.get()), "before");
 
     // Asked before the freeze: finding the interface is a request too.
-    Ref<AtspiText> text(atspi_accessible_get_text_iface(field.get()));
+    atspi::ObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(field.get()));
     ASSERT_TRUE(text);
     constexpr gint shortTimeout = 300;
     window.command("freeze 2000");
     atspi_set_timeout(shortTimeout, 0);
     const auto asked = std::chrono::steady_clock::now();
-    ErrorPtr error;
+    atspi::ErrorPtr error;
     const auto value = textOf(text.get(), &error);
     const auto waited = std::chrono::steady_clock::now() - asked;
     atspi_set_timeout(requestTimeout, 0);

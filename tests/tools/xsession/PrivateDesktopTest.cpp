@@ -4,6 +4,7 @@
 #include "tools/xsession/XConnection.h"
 #include "tools/xsession/XUser.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -75,8 +76,11 @@ TEST(PrivateDesktopTest, DesktopsStartedTogetherGetDisplaysOfTheirOwn) {
 
 TEST(PrivateDesktopTest, ServerArgumentsCanTakeXTestAway) {
     PrivateDesktop session({.serverArguments = {"-extension", "XTEST"}, .windowManager = false});
-    EXPECT_THROW(XUser{session.display()}, std::runtime_error);
-    EXPECT_NO_THROW(XConnection{session.display()});
+    // The server answers, and lacks only the extension taken away.
+    const auto refusal = testing::ThrowsMessage<x11::X11Error>(
+        testing::Eq("the X display \"" + session.display() + "\" has no XTEST extension"));
+    EXPECT_THAT([&] { XConnection connection(session.display()); }, refusal);
+    EXPECT_THAT([&] { XUser user(session.display()); }, refusal);
 }
 
 }  // namespace

@@ -35,6 +35,17 @@ TEST_F(XUserTest, TypesInTheLockedGroup) {
     EXPECT_TRUE(window.waitForText("Привет, миры")) << window.text().value_or("(none)");
 }
 
+TEST_F(XUserTest, TypesOnlyWhatAKeyTypesWithAtMostShift) {
+    desktop({.layouts = "de"});
+    TestWindowDriver window(desktop(), testWindowProgram, {.field = TestWindowOptions::Field::multiline});
+    // "^" is only on a dead key, "@" only with AltGr: nothing of either text may be typed.
+    EXPECT_THROW(user().type("a^"), std::runtime_error);
+    EXPECT_THROW(user().type("a@"), std::runtime_error);
+    // The German keys: Z where the American Y is, ß of its own, Return for the line feed.
+    user().type("Straße\nZ");
+    EXPECT_TRUE(window.waitForText("Straße\nZ")) << window.text().value_or("(none)");
+}
+
 TEST_F(XUserTest, DoubleShiftAloneTypesNothingAndLeavesNoShiftHeld) {
     TestWindowDriver window(desktop(), testWindowProgram, {.field = TestWindowOptions::Field::multiline});
     user().type("ghbdtn");
