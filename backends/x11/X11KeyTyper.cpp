@@ -297,8 +297,10 @@ void X11KeyTyper::typeScalar(char32_t scalar, const ServerState& state) {
         keycode = keymap_->keycodeOf(platform::KeyCodes::returnKey);
     } else if (isText(scalar) && state.group < keymap_->groups().size()) {
         const auto& layout = keymap_->groups()[state.group].layoutData;
-        if (const auto stroke = layout->keyStrokeFor(text::fromUtf16(utf16Of(scalar)),
-                                                     (state.lockedMods & XCB_MOD_MASK_LOCK) != 0)) {
+        const auto stroke =
+            layout->keyStrokeFor(text::fromUtf16(utf16Of(scalar)), (state.lockedMods & XCB_MOD_MASK_LOCK) != 0);
+        // A dead key would wait for the next key and join it.
+        if (stroke && !stroke->deadKey) {
             keycode = keymap_->keycodeOf(stroke->keyCode);
             shift = (stroke->modifiers & 2) != 0;
             levelThree = (stroke->modifiers & 8) != 0;
@@ -428,7 +430,7 @@ void X11KeyTyper::releaseKeyboards() {
     held_.stopRecording();
 }
 
-void X11KeyTyper::typeAgain(const std::vector<HeldInput::Key> & keys) {
+void X11KeyTyper::typeAgain(const std::vector<HeldInput::Key>& keys) {
     std::array<bool, 256> down{};
     for (const auto& key : keys) {
         press(key.pressed ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key.keycode, InjectedEvents::Kind::heldByUser);

@@ -193,7 +193,8 @@ XkbLayoutData::XkbLayoutData(std::string name, const Compiled& compiled) : name_
             const std::string keyName(key.xkbName);
             const xkb_keycode_t code = xkb_keymap_key_by_name(keymap, keyName.c_str());
             if (code == XKB_KEYCODE_INVALID) continue;
-            table_[index(key.keyCode, modifiers)] = translate(isKeypadKey(key.keyCode) ? keypad.get() : xstate.get(), code);
+            table_[index(key.keyCode, modifiers)] =
+                translate(isKeypadKey(key.keyCode) ? keypad.get() : xstate.get(), code);
         }
     }
 }
@@ -248,18 +249,21 @@ void XkbLayoutData::buildStrokes() const {
     // Preference order of the modifier states: none, Shift, Option, Option+Shift, with Caps Lock
     // as it is. The ISO key comes last of all, since ANSI keyboards lack it.
     static constexpr std::array<std::uint32_t, 4> order{0, 2, 8, 10};
-    for (const bool isoKey : {false, true}) {
-        for (const std::uint32_t pressed : order) {
-            for (const auto& key : virtualKeys()) {
-                // The keypad's keys send other sequences than their characters in terminals.
-                if ((key.keyCode == platform::KeyCodes::isoSection) != isoKey || isKeypadKey(key.keyCode)) continue;
-                for (const std::uint32_t capsLock : {0u, 1u}) {
-                    const std::uint32_t modifiers = pressed | (capsLock ? 4u : 0u);
-                    const Translation& t = table_[index(key.keyCode, modifiers)];
-                    if (t.length == 0) continue;
-                    auto typed = text::characters(text::fromUtf16(std::u16string_view(t.units.data(), t.length)));
-                    if (typed.size() != 1) continue;
-                    strokes_[capsLock].try_emplace(std::move(typed.front()), KeyStroke{key.keyCode, modifiers});
+    for (const bool deadKeys : {false, true}) {
+        for (const bool isoKey : {false, true}) {
+            for (const std::uint32_t pressed : order) {
+                for (const auto& key : virtualKeys()) {
+                    // The keypad's keys send other sequences than their characters in terminals.
+                    if ((key.keyCode == platform::KeyCodes::isoSection) != isoKey || isKeypadKey(key.keyCode)) continue;
+                    for (const std::uint32_t capsLock : {0u, 1u}) {
+                        const std::uint32_t modifiers = pressed | (capsLock ? 4u : 0u);
+                        const Translation& t = table_[index(key.keyCode, modifiers)];
+                        if (t.length == 0 || isDeadKeysym(t.keysym) != deadKeys) continue;
+                        auto typed = text::characters(text::fromUtf16(std::u16string_view(t.units.data(), t.length)));
+                        if (typed.size() != 1) continue;
+                        strokes_[capsLock].try_emplace(std::move(typed.front()),
+                                                       KeyStroke{key.keyCode, modifiers, deadKeys});
+                    }
                 }
             }
         }

@@ -32,6 +32,8 @@ public:
 struct KeyStroke {
     std::uint16_t keyCode;
     std::uint32_t modifiers;
+    /// A dead key: on its own it types nothing yet, only with the key after it.
+    bool deadKey = false;
 };
 
 /// The key-translation data of one XKB layout: what every virtual key types in every modifier
@@ -71,7 +73,8 @@ public:
 
     /// The key press that types `character` (one user-perceived character), preferring no
     /// modifier, then Shift, Option, Option+Shift, then the same with Caps Lock, and the ISO key
-    /// only when no other key types it. None when no key of the layout types it.
+    /// only when no other key types it; a dead key only when no other key does. None when no key
+    /// of the layout types it.
     std::optional<KeyStroke> keyStrokeFor(std::string_view character) const;
     /// The same with Caps Lock as it is: a stroke that needs it otherwise is none.
     std::optional<KeyStroke> keyStrokeFor(std::string_view character, bool capsLock) const;

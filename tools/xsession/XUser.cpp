@@ -2,7 +2,6 @@
 
 #include "backends/x11/X11Keymap.h"
 #include "backends/x11/Xcb.h"
-#include "backends/xkb/DeadKeys.h"
 
 #include <xcb/xtest.h>
 
@@ -68,8 +67,7 @@ struct Stroke {
 /// dead key, which types nothing by itself.
 std::optional<Stroke> strokeFor(const x11::X11Keymap& keymap, const xkb::XkbLayoutData& layout, char32_t character) {
     const auto stroke = layout.keyStrokeFor(utf8(character), false);
-    if (!stroke || (stroke->modifiers != 0 && stroke->modifiers != 2)) return std::nullopt;
-    if (xkb::isDeadKeysym(layout.translation(stroke->keyCode, stroke->modifiers)->keysym)) return std::nullopt;
+    if (!stroke || stroke->deadKey || (stroke->modifiers != 0 && stroke->modifiers != 2)) return std::nullopt;
     const bool shift = stroke->modifiers == 2;
     const std::uint8_t key = keymap.keycodeOf(stroke->keyCode);
     if (key == 0 || (shift && keymap.shiftKey() == 0)) return std::nullopt;

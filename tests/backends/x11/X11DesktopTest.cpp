@@ -137,6 +137,22 @@ TEST_F(X11DesktopTest, TypesTextWithTheKeysOfTheCurrentGroupAndSpareKeysForTheRe
     EXPECT_EQ(desktop.typer().boundSpareKeys(), 0u);
 }
 
+TEST_F(X11DesktopTest, ACharacterFoundOnlyOnADeadKeyIsTypedWholeNotJoinedToTheNext) {
+    auto& setxkbmap = session.spawn({"setxkbmap", "-layout", "de"});
+    ASSERT_TRUE(setxkbmap.waitForExit(5s));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const auto sources = desktop.inputSources().createInputSourceList({}, false);
+            return sources && sources->size() == 1 &&
+                   std::get<std::string>(*desktop.inputSources().property(
+                       sources->front(), platform::InputSourceProperty::identifier)) == "de";
+        },
+        10s));
+    postText("^");
+    postText("a");
+    EXPECT_TRUE(window.waitForText("^a")) << window.text().value_or("(none)");
+}
+
 TEST_F(X11DesktopTest, DeleteErasesOneCharacter) {
     postText("ab");
     ASSERT_TRUE(window.waitForText("ab"));

@@ -210,6 +210,16 @@ TEST(XkbLayout, FindsTheKeyStrokeForACharacter) {
         EXPECT_EQ(stroke->keyCode, *c.keyCode) << c.layout << " " << c.character;
         EXPECT_EQ(stroke->modifiers, c.modifiers) << c.layout << " " << c.character;
     }
+    // A dead key types its accent only with the key after it: a key that types it at once wins, and
+    // one found only on a dead key says so.
+    const auto intl = XkbLayoutData::fromLayoutName("us(intl)")->keyStrokeFor("'");
+    ASSERT_TRUE(intl.has_value());
+    EXPECT_EQ(intl->keyCode, K::quote);
+    EXPECT_EQ(intl->modifiers, 8u) << "AltGr+' rather than the dead acute on the key alone";
+    EXPECT_FALSE(intl->deadKey);
+    const auto circumflex = XkbLayoutData::fromLayoutName("de")->keyStrokeFor("^");
+    ASSERT_TRUE(circumflex.has_value());
+    EXPECT_TRUE(circumflex->deadKey);
     // The layout types "e" + U+0301; the precomposed letter is the same character.
     const auto custom = XkbLayoutData::fromKeymapText(test::fixtureKeymap("astral.xkb"));
     const auto stroke = custom->keyStrokeFor("\u00E9");
