@@ -1,0 +1,151 @@
+#include "backends/fcitx5/Fcitx5Desktop.h"
+
+#include <fcitx-utils/utf8.h>
+#include <fcitx/surroundingtext.h>
+
+#include <algorithm>
+
+namespace parlivox::fcitx5 {
+
+Fcitx5Desktop::Fcitx5Desktop(fcitx::Instance& instance, Options options, runtime::Runtime& runtime)
+    : instance_(instance),
+      options_(std::move(options)),
+      runtime_(runtime),
+      editor_(pasteboard_),
+      hold_(runtime, [this](std::vector<HeldKey> keys) { replay(std::move(keys)); }),
+      eventSystem_(runtime, editor_, hold_),
+      notifications_(runtime),
+      inputSources_(instance, [this] { return lastFocused_.get(); }),
+      keyTranslation_(options_.compose),
+      workspace_(options_.processOf),
+      accessibility_(editor_, options_.accessibility) {
+    services_.events = &eventSystem_;
+    services_.inputSources = &inputSources_;
+    services_.keyTranslation = &keyTranslation_;
+    services_.keyboardType = &keyboardType_;
+    services_.workspace = &workspace_;
+    services_.distributedNotifications = &notifications_;
+    services_.accessibility = &accessibility_;
+    services_.pasteboard = &pasteboard_;
+    services_.defaults = options_.defaults;
+    services_.sounds = options_.sounds;
+    installed_.emplace(services_);
+    if (auto* ic = instance_.mostRecentInputContext(); ic && ic->hasFocus()) focusIn(*ic);
+    watch();
+}
+
+Fcitx5Desktop::~Fcitx5Desktop() {
+    watchers_.clear();
+    alive_.reset();
+    installed_.reset();
+}
+
+bool Fcitx5Desktop::isSecret(const fcitx::InputContext& ic) {
+    return ic.capabilityFlags().testAny(fcitx::CapabilityFlag::PasswordOrSensitive);
+}
+
+void Fcitx5Desktop::watch() {
+    using fcitx::EventType;
+    using fcitx::EventWatcherPhase;
+    watchers_.push_back(
+        instance_.watchEvent(EventType::InputContextKeyEvent, EventWatcherPhase::PreInputMethod,
+                             [this](fcitx::Event& event) { handleKeyEvent(static_cast<fcitx::KeyEvent&>(event)); }));
+    watchers_.push_back(instance_.watchEvent(
+        EventType::InputContextFocusIn, EventWatcherPhase::PostInputMethod,
+        [this](fcitx::Event& event) { focusIn(*static_cast<fcitx::InputContextEvent&>(event).inputContext()); }));
+    watchers_.push_back(instance_.watchEvent(
+        EventType::InputContextFocusOut, EventWatcherPhase::PostInputMethod,
+        [this](fcitx::Event& event) { focusOut(*static_cast<fcitx::InputContextEvent&>(event).inputContext()); }));
+    watchers_.push_back(instance_.watchEvent(
+        EventType::InputContextSwitchInputMethod, EventWatcherPhase::PostInputMethod, [this](fcitx::Event& event) {
+            if (static_cast<fcitx::InputContextEvent&>(event).inputContext() == lastFocused_.get())
+                notifications_.post(platform::selectedInputSourcesChangedNotification);
+        }));
+    watchers_.push_back(instance_.watchEvent(
+        EventType::InputContextSurroundingTextUpdated, EventWatcherPhase::PostInputMethod, [this](fcitx::Event& event) {
+            auto* ic = static_cast<fcitx::InputContextEvent&>(event).inputContext();
+            if (returnPending_ && ic == lastFocused_.get()) checkReturnedField(*ic);
+        }));
+}
+
+std::optional<std::string> Fcitx5Desktop::textBeforeCursor(const fcitx::InputContext& ic) {
+    if (!Fcitx5FieldEditor::hasSurroundingText(ic)) return std::nullopt;
+    const auto& surrounding = ic.surroundingText();
+    const auto& text = surrounding.text();
+    const auto cursor = std::min<std::size_t>(surrounding.cursor(), fcitx::utf8::length(text));
+    return text.substr(0, fcitx::utf8::ncharByteLength(text.begin(), cursor));
+}
+
+void Fcitx5Desktop::handleKeyEvent(fcitx::KeyEvent& event) {
+    if (replaying_) return;
+    auto* ic = event.inputContext();
+    if (ic != lastFocused_.get()) focusIn(*ic);
+    if (returnPending_) checkReturnedField(*ic);
+    if (isSecret(*ic)) return;
+    auto translated = translator_.key(event.origKey(), event.isRelease());
+    if (hold_.isHolding()) {
+        // Taken from the stream: the field gets it after the conversion's text.
+        hold_.take({ic->watch(), event.origKey(), event.isRelease(), translated});
+        event.filterAndAccept();
+    }
+    if (translated) eventSystem_.deliver(*translated);
+}
+
+void Fcitx5Desktop::focusIn(fcitx::InputContext& ic) {
+    editor_.setTarget(&ic);
+    if (&ic == lastFocused_.get()) {
+        // Some toolkits (GTK 4 on Wayland) leave and re-enter the same field after its first key.
+        returnPending_ = leftText_.has_value();
+        if (returnPending_) checkReturnedField(ic);
+    } else {
+        const bool first = !lastFocused_.isValid() && !workspace_.frontmost();
+        lastFocused_ = ic.watch();
+        leftText_.reset();
+        returnPending_ = false;
+        const bool sameProgram = workspace_.frontmost() && *workspace_.frontmost() == ic.program();
+        workspace_.focusMovedTo(ic.program());
+        if (!first && sameProgram) contextChanged();
+    }
+    // Each input context may have an input method of its own.
+    notifications_.post(platform::selectedInputSourcesChangedNotification);
+}
+
+void Fcitx5Desktop::focusOut(fcitx::InputContext& ic) {
+    if (&ic != lastFocused_.get()) return;
+    leftText_ = textBeforeCursor(ic);
+}
+
+void Fcitx5Desktop::checkReturnedField(fcitx::InputContext& ic) {
+    const auto now = textBeforeCursor(ic);
+    if (!now) return;  // not told yet
+    returnPending_ = false;
+    const bool changed = leftText_ && *now != *leftText_;
+    leftText_.reset();
+    if (changed) contextChanged();
+}
+
+void Fcitx5Desktop::contextChanged() { eventSystem_.deliver(platform::Event(platform::leftMouseDown, 0, 0)); }
+
+void Fcitx5Desktop::replay(std::vector<HeldKey> keys) {
+    // Behind the conversion's last edits on the main queue.
+    runtime_.async([this, alive = std::weak_ptr<bool>(alive_), keys = std::move(keys)] {
+        if (!alive.lock()) return;
+        for (const auto& held : keys) {
+            auto* ic = held.ic.get();
+            if (!ic) continue;
+            if (held.event) {
+                auto event = *held.event;
+                event.setIntegerValueField(platform::eventSourceUserData, platform::heldInputTag);
+                eventSystem_.deliver(event);
+            }
+            // Through the input method as if typed now; what it leaves alone goes to the field.
+            fcitx::KeyEvent event(ic, held.key, held.isRelease);
+            replaying_ = true;
+            ic->keyEvent(event);
+            replaying_ = false;
+            if (!event.filtered()) ic->forwardKey(event.forward() ? event.rawKey() : held.key, held.isRelease);
+        }
+    });
+}
+
+}  // namespace parlivox::fcitx5

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/Event.h"
+#include "platform/Pasteboard.h"
+
+#include <fcitx-utils/key.h>
+#include <fcitx/inputcontext.h>
+
+#include <optional>
+#include <string>
+
+namespace parlivox::fcitx5 {
+
+/// What the engine's synthetic key events do to the focused field through the input method.
+/// Where the field reports its surrounding text, a Delete removes the character before the cursor
+/// (all the code points of that character) and typed text is committed; a paste replaces the
+/// selection the surrounding text shows, or else commits over the one the field has. Where it does
+/// not, erase and text travel as forwarded keys, with a commit only for a character no keysym
+/// names. Copying is not possible from inside the input method: it is skipped, with a log line.
+/// Main thread only, and only after the key handler has returned: toolkits apply a commit made
+/// inside it before a delete.
+class Fcitx5FieldEditor {
+public:
+    explicit Fcitx5FieldEditor(platform::Pasteboard& pasteboard) : pasteboard_(pasteboard) {}
+
+    /// The field edits go to; none drops them.
+    void setTarget(fcitx::InputContext* ic);
+    fcitx::InputContext* target() const { return target_.get(); }
+
+    /// From here to `endEdits()` the edits follow a copy of the text before the cursor, since the
+    /// field reports its new text only later.
+    void beginEdits();
+    void endEdits();
+
+    void apply(const platform::Event& event);
+
+    /// Whether the field reports the text around its cursor.
+    static bool hasSurroundingText(const fcitx::InputContext& ic);
+
+private:
+    void erase(fcitx::InputContext& ic);
+    void type(fcitx::InputContext& ic, const std::string& text);
+    void paste(fcitx::InputContext& ic);
+    void forward(fcitx::InputContext& ic, const fcitx::Key& key);
+    /// The text before the cursor as the edits so far left it; none without surrounding text.
+    std::string* textBeforeCursor(fcitx::InputContext& ic);
+
+    platform::Pasteboard& pasteboard_;
+    fcitx::TrackableObjectReference<fcitx::InputContext> target_;
+    bool editing_ = false;
+    std::optional<std::string> before_;
+};
+
+}  // namespace parlivox::fcitx5
