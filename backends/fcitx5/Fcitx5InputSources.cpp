@@ -86,6 +86,7 @@ std::shared_ptr<const Fcitx5InputSources::Source> Fcitx5InputSources::source(con
 
 std::vector<std::shared_ptr<const Fcitx5InputSources::Source>> Fcitx5InputSources::enabled() {
     std::vector<std::shared_ptr<const Source>> list;
+    if (instance_.inputMethodManager().groupCount() == 0) return list;
     for (const auto& item : instance_.inputMethodManager().currentGroup().inputMethodList()) {
         if (auto found = source(item.name())) list.push_back(std::move(found));
     }
@@ -103,8 +104,9 @@ std::shared_ptr<const Fcitx5InputSources::Source> Fcitx5InputSources::ours(
 
 platform::InputSourceRef Fcitx5InputSources::currentKeyboardInputSource() {
     auto* ic = focused_ ? focused_() : nullptr;
-    const std::string name =
-        ic ? instance_.inputMethod(ic) : instance_.inputMethodManager().currentGroup().defaultInputMethod();
+    if (!ic && instance_.inputMethodManager().groupCount() == 0) return nullptr;
+    // Without a focused one, the input method fcitx5 reports as current.
+    const std::string name = ic ? instance_.inputMethod(ic) : instance_.currentInputMethod();
     if (name.empty()) return nullptr;
     return source(name);
 }

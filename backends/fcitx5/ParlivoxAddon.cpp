@@ -18,6 +18,7 @@
 #include <fcitx/globalconfig.h>
 #include <fcitx/inputcontextmanager.h>
 
+#include <dbus/dbus.h>
 #include <glib.h>
 
 #include <exception>
@@ -32,6 +33,23 @@ namespace {
 void takeAccessibilityEvents() {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
+}
+
+/// Whether the accessibility bus runs now. Asked without starting it: libatspi would start it on
+/// demand and wait for it, and the input method must never wait at start.
+bool accessibilityBusRuns() {
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* bus = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+    bool runs = false;
+    if (bus != nullptr) {
+        dbus_connection_set_exit_on_disconnect(bus, FALSE);
+        runs = dbus_bus_name_has_owner(bus, "org.a11y.Bus", &error);
+        dbus_connection_close(bus);
+        dbus_connection_unref(bus);
+    }
+    dbus_error_free(&error);
+    return runs;
 }
 
 /// fcitx5's own settings that work against a double Shift: said once at start, never changed.
@@ -62,33 +80,45 @@ struct ParlivoxAddon::Parts {
     explicit Parts(fcitx::Instance& instance)
         : runtime(std::make_shared<Fcitx5Runtime>(instance.eventLoop())),
           logStream(fcitx::LogLevel::Debug),
-          accessibility({.trusted = [] { return true; }}),
           defaults(app::Locations::configHome() / "parlivox" / "parlivox.conf") {
         runtime::Runtime::installShared(runtime);
         if (parlivoxLog().checkLogLevel(fcitx::LogLevel::Debug)) {
             Logger::shared().setEnabled(true);
             echo.emplace(Logger::shared(), logStream);
         }
+        if (accessibilityBusRuns()) {
+            accessibility.emplace(atspi::AtspiAccessibility::Options{.trusted = [] { return true; }});
+        } else {
+            FCITX_LOGC(parlivoxLog, Info)
+                << "Setup: no accessibility bus, selections are read only where a field reports its surrounding text";
+        }
         sounds.emplace(
             std::map<std::string, std::filesystem::path>{{SoundPlayer::switchSoundName, PARLIVOX_SOUND_FILE}},
             *runtime);
         Fcitx5Desktop::Options options;
-        options.accessibility = &accessibility;
+        options.accessibility = accessibility ? &*accessibility : nullptr;
         options.defaults = &defaults;
         options.sounds = &*sounds;
         options.processOf = [this](const std::string&) {
+            if (!accessibility) return 0;
             takeAccessibilityEvents();
-            const auto focus = accessibility.focus();
+            const auto focus = accessibility->focus();
             return focus ? focus->processIdentifier : 0;
         };
         desktop.emplace(instance, std::move(options), *runtime);
         watcher.emplace(instance.eventLoop(), defaults.file(), [this] { settingsChanged(); });
-        reportFcitxSettings(instance);
-        monitor = KeyboardMonitor::create();
-        monitor->start();
+        // Addons load before fcitx5's input method groups: the engine starts with the loop.
+        start = instance.eventLoop().addDeferEvent([this, &instance](fcitx::EventSource*) {
+            reportFcitxSettings(instance);
+            monitor = KeyboardMonitor::create();
+            monitor->start();
+            start.reset();
+            return true;
+        });
     }
 
     ~Parts() {
+        start.reset();
         if (monitor) monitor->stop();
         monitor.reset();
         watcher.reset();
@@ -113,12 +143,13 @@ struct ParlivoxAddon::Parts {
     std::shared_ptr<Fcitx5Runtime> runtime;
     FcitxLogStream logStream;
     std::optional<LogEcho> echo;
-    atspi::AtspiAccessibility accessibility;
+    std::optional<atspi::AtspiAccessibility> accessibility;
     IniDefaultsStore defaults;
     std::optional<app::CanberraSoundService> sounds;
     std::optional<Fcitx5Desktop> desktop;
     std::optional<SettingsFileWatcher> watcher;
     std::shared_ptr<KeyboardMonitor> monitor;
+    std::unique_ptr<fcitx::EventSource> start;
 };
 
 ParlivoxAddon::ParlivoxAddon(fcitx::Instance& instance) : parts_(std::make_unique<Parts>(instance)) {}
