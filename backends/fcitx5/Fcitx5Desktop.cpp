@@ -11,7 +11,8 @@ Fcitx5Desktop::Fcitx5Desktop(fcitx::Instance& instance, Options options, runtime
     : instance_(instance),
       options_(std::move(options)),
       runtime_(runtime),
-      editor_(pasteboard_),
+      wayland_(instance),
+      editor_(pasteboard_, [this] { wayland_.flush(); }),
       hold_(runtime, [this](std::vector<HeldKey> keys) { replay(std::move(keys)); }),
       eventSystem_(runtime, editor_, hold_),
       notifications_(runtime),
@@ -145,6 +146,7 @@ void Fcitx5Desktop::replay(std::vector<HeldKey> keys) {
             replaying_ = false;
             if (!event.filtered()) ic->forwardKey(event.forward() ? event.rawKey() : held.key, held.isRelease);
         }
+        wayland_.flush();
     });
 }
 

@@ -7,6 +7,7 @@
 #include "backends/fcitx5/Fcitx5InputSources.h"
 #include "backends/fcitx5/Fcitx5KeyTranslator.h"
 #include "backends/fcitx5/Fcitx5Pasteboard.h"
+#include "backends/fcitx5/Fcitx5WaylandConnections.h"
 #include "backends/fcitx5/Fcitx5Workspace.h"
 #include "backends/xkb/XkbComposeTable.h"
 #include "backends/xkb/XkbKeyTranslationService.h"
@@ -78,6 +79,7 @@ private:
     Options options_;
     runtime::Runtime& runtime_;
     Fcitx5Pasteboard pasteboard_;
+    Fcitx5WaylandConnections wayland_;
     Fcitx5FieldEditor editor_;
     Fcitx5InputHold hold_;
     Fcitx5EventSystem eventSystem_;
