@@ -1,9 +1,12 @@
 #include "backends/fcitx5/Fcitx5Desktop.h"
 
+#include "backends/fcitx5/FcitxLogStream.h"
+
 #include <fcitx-utils/utf8.h>
 #include <fcitx/surroundingtext.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace parlivox::fcitx5 {
 
@@ -12,7 +15,11 @@ Fcitx5Desktop::Fcitx5Desktop(fcitx::Instance& instance, Options options, runtime
       options_(std::move(options)),
       runtime_(runtime),
       wayland_(instance),
-      editor_(pasteboard_, [this] { wayland_.flush(); }),
+      editor_(pasteboard_,
+              [this](const std::optional<std::string>& text) {
+                  wayland_.flush();
+                  edited(text);
+              }),
       hold_(runtime, [this](std::vector<HeldKey> keys) { replay(std::move(keys)); }),
       eventSystem_(runtime, editor_, hold_),
       notifications_(runtime),
@@ -54,9 +61,12 @@ void Fcitx5Desktop::watch() {
     watchers_.push_back(instance_.watchEvent(
         EventType::InputContextFocusIn, EventWatcherPhase::PostInputMethod,
         [this](fcitx::Event& event) { focusIn(*static_cast<fcitx::InputContextEvent&>(event).inputContext()); }));
+    // A field resets its input method when something else moved its caret (a click, another
+    // field of the same input context, the program): the field's next report is not typing.
     watchers_.push_back(instance_.watchEvent(
-        EventType::InputContextFocusOut, EventWatcherPhase::PostInputMethod,
-        [this](fcitx::Event& event) { focusOut(*static_cast<fcitx::InputContextEvent&>(event).inputContext()); }));
+        EventType::InputContextReset, EventWatcherPhase::PostInputMethod, [this](fcitx::Event& event) {
+            if (static_cast<fcitx::InputContextEvent&>(event).inputContext() == lastFocused_.get()) unreportedKeys_ = 0;
+        }));
     watchers_.push_back(instance_.watchEvent(
         EventType::InputContextSwitchInputMethod, EventWatcherPhase::PostInputMethod, [this](fcitx::Event& event) {
             if (static_cast<fcitx::InputContextEvent&>(event).inputContext() == lastFocused_.get())
@@ -65,25 +75,27 @@ void Fcitx5Desktop::watch() {
     watchers_.push_back(instance_.watchEvent(
         EventType::InputContextSurroundingTextUpdated, EventWatcherPhase::PostInputMethod, [this](fcitx::Event& event) {
             auto* ic = static_cast<fcitx::InputContextEvent&>(event).inputContext();
-            if (returnPending_ && ic == lastFocused_.get()) checkReturnedField(*ic);
+            if (ic == lastFocused_.get()) surroundingTextChanged(*ic);
         }));
 }
 
-std::optional<std::string> Fcitx5Desktop::textBeforeCursor(const fcitx::InputContext& ic) {
+std::optional<Fcitx5Desktop::FieldState> Fcitx5Desktop::stateOf(const fcitx::InputContext& ic) {
     if (!Fcitx5FieldEditor::hasSurroundingText(ic)) return std::nullopt;
     const auto& surrounding = ic.surroundingText();
-    const auto& text = surrounding.text();
-    const auto cursor = std::min<std::size_t>(surrounding.cursor(), fcitx::utf8::length(text));
-    return text.substr(0, fcitx::utf8::ncharByteLength(text.begin(), cursor));
+    return FieldState{surrounding.text(), surrounding.cursor(), surrounding.anchor()};
 }
 
 void Fcitx5Desktop::handleKeyEvent(fcitx::KeyEvent& event) {
     if (replaying_) return;
     auto* ic = event.inputContext();
     if (ic != lastFocused_.get()) focusIn(*ic);
-    if (returnPending_) checkReturnedField(*ic);
     if (isSecret(*ic)) return;
     auto translated = translator_.key(event.origKey(), event.isRelease());
+    // A key press may change the field; a release or a modifier does not.
+    if (translated && translated->type() == platform::keyDown) {
+        ++unreportedKeys_;
+        awaitingEdits_ = false;
+    }
     if (hold_.isHolding()) {
         // Taken from the stream: the field gets it after the conversion's text.
         hold_.take({ic->watch(), event.origKey(), event.isRelease(), translated});
@@ -94,15 +106,14 @@ void Fcitx5Desktop::handleKeyEvent(fcitx::KeyEvent& event) {
 
 void Fcitx5Desktop::focusIn(fcitx::InputContext& ic) {
     editor_.setTarget(&ic);
-    if (&ic == lastFocused_.get()) {
-        // Some toolkits (GTK 4 on Wayland) leave and re-enter the same field after its first key.
-        returnPending_ = leftText_.has_value();
-        if (returnPending_) checkReturnedField(ic);
-    } else {
+    unreportedKeys_ = 0;
+    // The same input context coming back (GTK 4 on Wayland leaves and re-enters a field after its
+    // first key) keeps the word; its next report tells whether the field is still the same.
+    if (&ic != lastFocused_.get()) {
         const bool first = !lastFocused_.isValid() && !workspace_.frontmost();
         lastFocused_ = ic.watch();
-        leftText_.reset();
-        returnPending_ = false;
+        known_ = stateOf(ic);
+        awaitingEdits_ = false;
         const bool sameProgram = workspace_.frontmost() && *workspace_.frontmost() == ic.program();
         workspace_.focusMovedTo(ic.program());
         if (!first && sameProgram) contextChanged();
@@ -111,18 +122,30 @@ void Fcitx5Desktop::focusIn(fcitx::InputContext& ic) {
     notifications_.post(platform::selectedInputSourcesChangedNotification);
 }
 
-void Fcitx5Desktop::focusOut(fcitx::InputContext& ic) {
-    if (&ic != lastFocused_.get()) return;
-    leftText_ = textBeforeCursor(ic);
+void Fcitx5Desktop::surroundingTextChanged(fcitx::InputContext& ic) {
+    const auto state = stateOf(ic);
+    if (!state) return;
+    const auto previous = std::exchange(known_, state);
+    if (previous && *previous == *state) return;
+    const bool typed = unreportedKeys_ > 0;
+    if (typed) --unreportedKeys_;
+    if (editor_.isEditing()) return;
+    if (awaitingEdits_) {
+        const auto cursor = std::min<std::size_t>(state->cursor, fcitx::utf8::length(state->text));
+        const auto before = state->text.substr(0, fcitx::utf8::ncharByteLength(state->text.begin(), cursor));
+        if (!editedText_ || before.starts_with(*editedText_)) awaitingEdits_ = false;
+        return;
+    }
+    if (!typed && previous) {
+        FCITX_LOGC(parlivoxLog, Debug) << "Focus: the field changed without a key (cursor " << previous->cursor << " -> "
+                                       << state->cursor << ")";
+        contextChanged();
+    }
 }
 
-void Fcitx5Desktop::checkReturnedField(fcitx::InputContext& ic) {
-    const auto now = textBeforeCursor(ic);
-    if (!now) return;  // not told yet
-    returnPending_ = false;
-    const bool changed = leftText_ && *now != *leftText_;
-    leftText_.reset();
-    if (changed) contextChanged();
+void Fcitx5Desktop::edited(const std::optional<std::string>& textBeforeCursor) {
+    awaitingEdits_ = true;
+    editedText_ = textBeforeCursor;
 }
 
 void Fcitx5Desktop::contextChanged() { eventSystem_.deliver(platform::Event(platform::leftMouseDown, 0, 0)); }
@@ -134,6 +157,7 @@ void Fcitx5Desktop::replay(std::vector<HeldKey> keys) {
         for (const auto& held : keys) {
             auto* ic = held.ic.get();
             if (!ic) continue;
+            if (held.event && held.event->type() == platform::keyDown) ++unreportedKeys_;
             if (held.event) {
                 auto event = *held.event;
                 event.setIntegerValueField(platform::eventSourceUserData, platform::heldInputTag);

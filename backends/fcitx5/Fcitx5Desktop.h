@@ -59,9 +59,8 @@ public:
 
     /// A key of an input context, before the input method sees it.
     void handleKeyEvent(fcitx::KeyEvent& event);
-    /// The focus moved into an input context, or out of one.
+    /// The focus moved into an input context.
     void focusIn(fcitx::InputContext& ic);
-    void focusOut(fcitx::InputContext& ic);
 
     /// Whether the field takes a secret: a password or otherwise sensitive purpose.
     static bool isSecret(const fcitx::InputContext& ic);
@@ -70,10 +69,20 @@ private:
     void watch();
     /// The text context changed without a key the engine saw: as a click does in a field.
     void contextChanged();
-    /// The same field came back after a focus-out: keep the word only when the field did.
-    void checkReturnedField(fcitx::InputContext& ic);
+    /// The field reported its text: a change that no key and no edit of ours explains is the
+    /// caret moved by a click, another field of the same input context, or the program itself.
+    void surroundingTextChanged(fcitx::InputContext& ic);
+    void edited(const std::optional<std::string>& textBeforeCursor);
     void replay(std::vector<HeldKey> keys);
-    static std::optional<std::string> textBeforeCursor(const fcitx::InputContext& ic);
+
+    /// A field's text, caret and selection as the input method last heard them.
+    struct FieldState {
+        std::string text;
+        unsigned int cursor = 0;
+        unsigned int anchor = 0;
+        bool operator==(const FieldState&) const = default;
+    };
+    static std::optional<FieldState> stateOf(const fcitx::InputContext& ic);
 
     fcitx::Instance& instance_;
     Options options_;
@@ -92,9 +101,14 @@ private:
     Fcitx5Accessibility accessibility_;
 
     fcitx::TrackableObjectReference<fcitx::InputContext> lastFocused_;
-    /// The text before the cursor of the field the focus left, while it may come back.
-    std::optional<std::string> leftText_;
-    bool returnPending_ = false;
+    std::optional<FieldState> known_;
+    /// Key presses that may change the field, not yet answered by a report of its text (a field
+    /// reports late, and sometimes twice alike).
+    unsigned int unreportedKeys_ = 0;
+    /// Our edits are on their way: reports are theirs until the field shows this text before its
+    /// cursor (any report, when not known) or the user types again.
+    bool awaitingEdits_ = false;
+    std::optional<std::string> editedText_;
     bool replaying_ = false;
 
     std::vector<std::unique_ptr<fcitx::HandlerTableEntry<fcitx::EventHandler>>> watchers_;

@@ -24,30 +24,15 @@ void Fcitx5FieldEditor::setTarget(fcitx::InputContext* ic) {
 void Fcitx5FieldEditor::beginEdits() {
     editing_ = true;
     before_.reset();
-    pendingDelete_ = 0;
-    pendingCommit_.clear();
 }
 
 void Fcitx5FieldEditor::endEdits() {
-    if (auto* ic = target_.get()) send(*ic);
     editing_ = false;
     before_.reset();
 }
 
-void Fcitx5FieldEditor::send(fcitx::InputContext& ic) {
-    // Deletes strictly before commits: toolkits apply them in the order they arrive.
-    if (pendingDelete_ > 0) {
-        FCITX_LOGC(parlivoxLog, Debug) << "Edit: delete " << pendingDelete_ << " code point(s) before the cursor";
-        ic.deleteSurroundingText(-static_cast<int>(pendingDelete_), pendingDelete_);
-    }
-    if (!pendingCommit_.empty()) {
-        FCITX_LOGC(parlivoxLog, Debug) << "Edit: commit " << pendingCommit_.size() << " byte(s)";
-        ic.commitString(pendingCommit_);
-    }
-    const bool any = pendingDelete_ > 0 || !pendingCommit_.empty();
-    pendingDelete_ = 0;
-    pendingCommit_.clear();
-    if (any && sent_) sent_();
+void Fcitx5FieldEditor::sent() {
+    if (sent_) sent_(before_);
 }
 
 bool Fcitx5FieldEditor::hasSurroundingText(const fcitx::InputContext& ic) {
@@ -85,27 +70,26 @@ void Fcitx5FieldEditor::apply(const platform::Event& event) {
 void Fcitx5FieldEditor::erase(fcitx::InputContext& ic) {
     auto* before = textBeforeCursor(ic);
     if (!before) {
-        forward(ic,
-                fcitx::Key(FcitxKey_BackSpace, fcitx::KeyStates(), Fcitx5KeyTranslator::physicalKeyCode(K::deleteKey)));
+        forward(ic, fcitx::Key(FcitxKey_BackSpace, fcitx::KeyStates(), Fcitx5KeyTranslator::physicalKeyCode(K::deleteKey)));
         return;
     }
-    // One character is a whole grapheme, made of as many code points as it has. Text not sent
-    // yet goes first.
-    std::string& from = pendingCommit_.empty() ? *before : pendingCommit_;
-    const auto lengths = text::characterLengths(from);
+    // One character is a whole grapheme, made of as many code points as it has.
+    const auto lengths = text::characterLengths(*before);
     if (lengths.empty()) return;
     const std::size_t bytes = lengths.back();
-    if (&from == before) {
-        pendingDelete_ += static_cast<unsigned int>(fcitx::utf8::length(from.substr(from.size() - bytes)));
-    }
-    from.resize(from.size() - bytes);
-    if (!editing_) send(ic);
+    const auto codePoints = static_cast<unsigned int>(fcitx::utf8::length(before->substr(before->size() - bytes)));
+    FCITX_LOGC(parlivoxLog, Debug) << "Edit: delete " << codePoints << " code point(s) before the cursor";
+    ic.deleteSurroundingText(-static_cast<int>(codePoints), codePoints);
+    before->resize(before->size() - bytes);
+    sent();
 }
 
 void Fcitx5FieldEditor::type(fcitx::InputContext& ic, const std::string& text) {
-    if (textBeforeCursor(ic)) {
-        pendingCommit_ += text;
-        if (!editing_) send(ic);
+    if (auto* before = textBeforeCursor(ic)) {
+        FCITX_LOGC(parlivoxLog, Debug) << "Edit: commit " << text.size() << " byte(s)";
+        ic.commitString(text);
+        before->append(text);
+        sent();
         return;
     }
     // A key names one code point; a character of several goes as a commit.
@@ -118,12 +102,12 @@ void Fcitx5FieldEditor::type(fcitx::InputContext& ic, const std::string& text) {
         }
     }
     ic.commitString(text);
+    sent();
 }
 
 void Fcitx5FieldEditor::paste(fcitx::InputContext& ic) {
     const auto text = pasteboard_.string();
     if (!text) return;
-    send(ic);
     if (hasSurroundingText(ic)) {
         const auto& surrounding = ic.surroundingText();
         const auto cursor = surrounding.cursor();
@@ -137,14 +121,14 @@ void Fcitx5FieldEditor::paste(fcitx::InputContext& ic) {
     // Without a selection the surrounding text shows, the field replaces its own on commit.
     ic.commitString(*text);
     before_.reset();
-    if (sent_) sent_();
+    if (sent_) sent_(std::nullopt);
 }
 
 void Fcitx5FieldEditor::forward(fcitx::InputContext& ic, const fcitx::Key& key) {
     FCITX_LOGC(parlivoxLog, Debug) << "Edit: forward a key, the field reports no surrounding text";
     ic.forwardKey(key, false);
     ic.forwardKey(key, true);
-    if (sent_) sent_();
+    if (sent_) sent_(std::nullopt);
 }
 
 }  // namespace parlivox::fcitx5

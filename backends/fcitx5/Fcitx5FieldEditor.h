@@ -14,9 +14,8 @@ namespace parlivox::fcitx5 {
 
 /// What the engine's synthetic key events do to the focused field through the input method.
 /// Where the field reports its surrounding text, a Delete removes the character before the cursor
-/// (all the code points of that character) and typed text is committed: during a conversion the
-/// edits are gathered and go out at its end as one delete and one commit, since text-input-v3
-/// clients (GTK on Wayland) drop edits that arrive in a burst of separate ones. A paste replaces the
+/// (all the code points of that character) and typed text is committed, each as it comes: Qt's
+/// module applies a delete and a commit that arrive together in the wrong order. A paste replaces the
 /// selection the surrounding text shows, or else commits over the one the field has. Where it does
 /// not, erase and text travel as forwarded keys, with a commit only for a character no keysym
 /// names. Copying is not possible from inside the input method: it is skipped, with a log line.
@@ -24,18 +23,21 @@ namespace parlivox::fcitx5 {
 /// inside it before a delete.
 class Fcitx5FieldEditor {
 public:
-    /// `sent` runs after each batch of edits went to a field.
-    Fcitx5FieldEditor(platform::Pasteboard& pasteboard, std::function<void()> sent = {})
+    /// `sent` runs after each batch of edits went to a field, with the text the field should then
+    /// show before its cursor, when that is known.
+    using Sent = std::function<void(const std::optional<std::string>& textBeforeCursor)>;
+    Fcitx5FieldEditor(platform::Pasteboard& pasteboard, Sent sent = {})
         : pasteboard_(pasteboard), sent_(std::move(sent)) {}
 
     /// The field edits go to; none drops them.
     void setTarget(fcitx::InputContext* ic);
     fcitx::InputContext* target() const { return target_.get(); }
 
-    /// From here to `endEdits()` the edits are gathered, following a copy of the text before the
-    /// cursor; `endEdits()` sends them.
+    /// From here to `endEdits()` the edits follow a copy of the text before the cursor, since the
+    /// field reports its new text only later.
     void beginEdits();
     void endEdits();
+    bool isEditing() const { return editing_; }
 
     void apply(const platform::Event& event);
 
@@ -49,15 +51,13 @@ private:
     void forward(fcitx::InputContext& ic, const fcitx::Key& key);
     /// The text before the cursor as the edits so far left it; none without surrounding text.
     std::string* textBeforeCursor(fcitx::InputContext& ic);
-    void send(fcitx::InputContext& ic);
+    void sent();
 
     platform::Pasteboard& pasteboard_;
-    std::function<void()> sent_;
+    Sent sent_;
     fcitx::TrackableObjectReference<fcitx::InputContext> target_;
     bool editing_ = false;
     std::optional<std::string> before_;
-    unsigned int pendingDelete_ = 0;  // code points before the cursor
-    std::string pendingCommit_;
 };
 
 }  // namespace parlivox::fcitx5

@@ -9,6 +9,9 @@
 // "ok" or "error ..." for each command. Options: --fields N (1), --password (field 0 takes one).
 
 #include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +102,9 @@ void run(Window& window, const std::string& line) {
         const int index = std::atoi(rest.c_str());
         if (index < 0 || index >= static_cast<int>(window.fields.size())) return say("error no such field");
         window.focused = index;
+        // Out and in again, so the input method hears it even for the field it had.
+        gtk_window_set_focus(GTK_WINDOW(window.window), nullptr);
+        gtk_window_present(GTK_WINDOW(window.window));
         gtk_widget_grab_focus(window.fields[static_cast<std::size_t>(index)]);
     } else if (command == "quit") {
         window.done = true;
@@ -108,16 +114,20 @@ void run(Window& window, const std::string& line) {
     say("ok");
 }
 
-gboolean readInput(GIOChannel* channel, GIOCondition, gpointer data) {
+gboolean readInput(GIOChannel*, GIOCondition, gpointer data) {
     auto* window = static_cast<Window*>(data);
     char buffer[4096];
-    gsize count = 0;
-    const auto status = g_io_channel_read_chars(channel, buffer, sizeof buffer, &count, nullptr);
-    if (status == G_IO_STATUS_EOF || status == G_IO_STATUS_ERROR) {
+    // What is there: GLib's channel reads would wait for a full buffer.
+    const ssize_t count = read(0, buffer, sizeof buffer);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) return TRUE;
+    if (count <= 0) {
         window->done = true;
+#if GTK_MAJOR_VERSION < 4
+        gtk_main_quit();
+#endif
         return FALSE;
     }
-    window->pending.append(buffer, count);
+    window->pending.append(buffer, static_cast<std::size_t>(count));
     for (std::size_t end; (end = window->pending.find('\n')) != std::string::npos;) {
         const std::string line = window->pending.substr(0, end);
         window->pending.erase(0, end + 1);
@@ -132,7 +142,16 @@ gboolean readInput(GIOChannel* channel, GIOCondition, gpointer data) {
 gboolean announce(gpointer data) {
     auto* window = static_cast<Window*>(data);
     if (window->ready) return FALSE;
-    if (!gtk_widget_has_focus(window->fields.front())) return TRUE;
+    GtkWidget* field = window->fields.front();
+#if GTK_MAJOR_VERSION >= 4
+    // GTK 4 focuses the entry's text child, in an active window.
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window->window));
+    const bool focused = focus && (focus == field || gtk_widget_is_ancestor(focus, field)) &&
+                         gtk_window_is_active(GTK_WINDOW(window->window));
+#else
+    const bool focused = gtk_widget_has_focus(field);
+#endif
+    if (!focused) return TRUE;
     window->ready = true;
     say("ready");
     return FALSE;
@@ -176,7 +195,6 @@ int main(int argc, char** argv) {
         window.fields.push_back(field);
     }
     GIOChannel* input = g_io_channel_unix_new(0);
-    g_io_channel_set_encoding(input, nullptr, nullptr);
     g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), readInput, &window);
 #if GTK_MAJOR_VERSION >= 4
     gtk_window_present(GTK_WINDOW(window.window));

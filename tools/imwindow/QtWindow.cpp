@@ -114,6 +114,9 @@ private:
             const int index = rest.toInt();
             if (index < 0 || index >= static_cast<int>(fields_.size())) return say("error no such field");
             focused_ = static_cast<std::size_t>(index);
+            // Out and in again, so the input method hears it even for the field it had.
+            fields_[focused_]->clearFocus();
+            activateWindow();
             fields_[focused_]->setFocus();
         } else if (command == u"quit") {
             QApplication::quit();

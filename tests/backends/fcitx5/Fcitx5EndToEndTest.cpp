@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 #include <tuple>
 
@@ -47,6 +48,13 @@ protected:
         ASSERT_TRUE(ended) << "no conversion ended";
     }
 
+    void TearDown() override {
+        // What fcitx5 and the engine said, for a failure no one watched happen.
+        if (HasFailure() && session_) {
+            for (const auto& line : session_->log()) std::cerr << line << '\n';
+        }
+    }
+
 private:
     std::unique_ptr<FcitxSession> session_;
 };
@@ -68,7 +76,7 @@ TEST_P(Fcitx5EndToEndTest, ConvertsTheWordAndBack) {
 TEST_P(Fcitx5EndToEndTest, ConvertsTheWordTypedAfterOthers) {
     start();
     auto window = session().openWindow(toolkit());
-    window->command("text hello ");
+    typeWord(*window, "hello ");
     typeWord(*window, "ghbdtn");
     session().keyboard().doubleShift();
     EXPECT_TRUE(window->waitForText("hello привет")) << window->text();
@@ -125,6 +133,9 @@ TEST_P(Fcitx5EndToEndTest, ALayoutTheUserSwitchesClearsTheWord) {
 }
 
 TEST_P(Fcitx5EndToEndTest, FocusMovingToAnotherFieldClearsTheWord) {
+    if (toolkit() == Toolkit::qt)
+        GTEST_SKIP() << "Qt's fcitx5 module has one input context per window and tells fcitx5 nothing when the "
+                        "focus moves between its fields";
     start();
     auto window = session().openWindow(toolkit(), {"--fields", "2"});
     typeWord(*window, "ghbdtn");

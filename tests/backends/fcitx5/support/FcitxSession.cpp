@@ -152,29 +152,31 @@ std::unique_ptr<ImWindow> FcitxSession::openWindow(Toolkit toolkit, std::vector<
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     auto window = std::make_unique<ImWindow>(xsession::ProcessOptions{argv, environment});
-    waitForFocusedInputContext(fs::path(program).filename().string());
-    return window;
+    const std::string name = fs::path(program).filename().string();
+    // Qt's fcitx5 module sometimes makes its input context after the window took the focus and
+    // never focuses it: the field is focused once more then.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (xsession::waitUntil([&] { return hasFocusedInputContext(name); }, 5s, 20ms)) return window;
+        window->command("focus 0");
+    }
+    throw std::runtime_error(name + " has no focused input context of fcitx5's: " +
+                             controller("DebugInfo").value_or("(no answer)"));
 }
 
-void FcitxSession::waitForFocusedInputContext(const std::string& program) {
+bool FcitxSession::hasFocusedInputContext(const std::string& program) {
     // GTK's text-input-v3 tells fcitx5 no program name.
     const bool named = !(options_.server == DisplayServer::sway && program.find("gtk") != std::string::npos);
-    const bool focused = xsession::waitUntil(
-        [&] {
-            const auto info = controller("DebugInfo");
-            if (!info) return false;
-            // One "IC [uuid] program:NAME frontend:NAME cap:FLAGS focus:0|1" per input context.
-            for (auto start = info->find("IC ["); start != std::string::npos;) {
-                const auto next = info->find("IC [", start + 1);
-                const auto entry = info->substr(start, next == std::string::npos ? std::string::npos : next - start);
-                start = next;
-                if (entry.find("focus:1") == std::string::npos) continue;
-                if (!named || entry.find("program:" + program + " ") != std::string::npos) return true;
-            }
-            return false;
-        },
-        20s, 20ms);
-    if (!focused) throw std::runtime_error(program + " has no focused input context of fcitx5's");
+    const auto info = controller("DebugInfo");
+    if (!info) return false;
+    // One "IC [uuid] program:NAME frontend:NAME cap:FLAGS focus:0|1" per input context.
+    for (auto start = info->find("IC ["); start != std::string::npos;) {
+        const auto next = info->find("IC [", start + 1);
+        const auto entry = info->substr(start, next == std::string::npos ? std::string::npos : next - start);
+        start = next;
+        if (entry.find("focus:1") == std::string::npos) continue;
+        if (!named || entry.find("program:" + program + " ") != std::string::npos) return true;
+    }
+    return false;
 }
 
 std::optional<std::string> FcitxSession::controller(const std::string& method,

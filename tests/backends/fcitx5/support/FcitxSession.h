@@ -63,7 +63,7 @@ private:
     xsession::Environment clientEnvironment() const;
     std::optional<std::string> controller(const std::string& method, const std::vector<std::string>& arguments = {});
     void writeProfile(const Options& options);
-    void waitForFocusedInputContext(const std::string& program);
+    bool hasFocusedInputContext(const std::string& program);
 
     Options options_;
     std::filesystem::path directory_;

@@ -26,9 +26,9 @@ std::string unescaped(const std::string& text) {
 ImWindow::ImWindow(xsession::ProcessOptions options)
     : process_(std::make_unique<xsession::Process>(std::move(options))) {
     if (!process_->waitForOutput("ready", 20s)) {
-        const auto errors = process_->stderrLines();
-        throw std::runtime_error(process_->name() + " did not take the focus" +
-                                 (errors.empty() ? std::string() : ": " + errors.back()));
+        std::string said;
+        for (const auto& line : process_->stderrLines()) said += "\n" + line;
+        throw std::runtime_error(process_->name() + " did not take the focus" + said);
     }
 }
 
