@@ -137,8 +137,8 @@ void Fcitx5Desktop::surroundingTextChanged(fcitx::InputContext& ic) {
         return;
     }
     if (!typed && previous) {
-        FCITX_LOGC(parlivoxLog, Debug) << "Focus: the field changed without a key (cursor " << previous->cursor << " -> "
-                                       << state->cursor << ")";
+        FCITX_LOGC(parlivoxLog, Debug) << "Focus: the field changed without a key (cursor " << previous->cursor
+                                       << " -> " << state->cursor << ")";
         contextChanged();
     }
 }

@@ -70,7 +70,8 @@ void Fcitx5FieldEditor::apply(const platform::Event& event) {
 void Fcitx5FieldEditor::erase(fcitx::InputContext& ic) {
     auto* before = textBeforeCursor(ic);
     if (!before) {
-        forward(ic, fcitx::Key(FcitxKey_BackSpace, fcitx::KeyStates(), Fcitx5KeyTranslator::physicalKeyCode(K::deleteKey)));
+        forward(ic,
+                fcitx::Key(FcitxKey_BackSpace, fcitx::KeyStates(), Fcitx5KeyTranslator::physicalKeyCode(K::deleteKey)));
         return;
     }
     // One character is a whole grapheme, made of as many code points as it has.

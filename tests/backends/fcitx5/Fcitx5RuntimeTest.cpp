@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,13 +28,13 @@ bool runUntil(fcitx::EventLoop& loop, const std::function<bool()>& done, std::ch
                                        source->setOneShot();
                                        return true;
                                    });
-    auto limit = loop.addTimeEvent(CLOCK_MONOTONIC,
-                                   fcitx::now(CLOCK_MONOTONIC) +
-                                       std::chrono::duration_cast<std::chrono::microseconds>(deadline).count(),
-                                   1000, [&](fcitx::EventSourceTime*, std::uint64_t) {
-                                       loop.exit();
-                                       return true;
-                                   });
+    auto limit = loop.addTimeEvent(
+        CLOCK_MONOTONIC,
+        fcitx::now(CLOCK_MONOTONIC) + std::chrono::duration_cast<std::chrono::microseconds>(deadline).count(), 1000,
+        [&](fcitx::EventSourceTime*, std::uint64_t) {
+            loop.exit();
+            return true;
+        });
     loop.exec();
     return done();
 }

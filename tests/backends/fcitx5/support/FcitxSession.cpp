@@ -159,8 +159,8 @@ std::unique_ptr<ImWindow> FcitxSession::openWindow(Toolkit toolkit, std::vector<
         if (xsession::waitUntil([&] { return hasFocusedInputContext(name); }, 5s, 20ms)) return window;
         window->command("focus 0");
     }
-    throw std::runtime_error(name + " has no focused input context of fcitx5's: " +
-                             controller("DebugInfo").value_or("(no answer)"));
+    throw std::runtime_error(
+        name + " has no focused input context of fcitx5's: " + controller("DebugInfo").value_or("(no answer)"));
 }
 
 bool FcitxSession::hasFocusedInputContext(const std::string& program) {
@@ -187,8 +187,7 @@ std::optional<std::string> FcitxSession::controller(const std::string& method,
 }
 
 void FcitxSession::selectInputMethod(const std::string& name) {
-    if (!controller("SetCurrentIM", {"string:" + name}))
-        throw std::runtime_error("fcitx5 did not switch to " + name);
+    if (!controller("SetCurrentIM", {"string:" + name})) throw std::runtime_error("fcitx5 did not switch to " + name);
 }
 
 std::string FcitxSession::currentInputMethod() { return controller("CurrentInputMethod").value_or(""); }

@@ -25,7 +25,8 @@ VirtualKeyboard::~VirtualKeyboard() {
 void VirtualKeyboard::send(const char* command, std::uint8_t keycode) {
     const auto from = process_->lineCount();
     process_->writeLine(std::string(command) + " " + std::to_string(keycode - evdevOffset));
-    if (!process_->waitForLine(xsession::Process::Stream::output, [](const std::string&) { return true; }, 10s, from))
+    if (!process_->waitForLine(
+            xsession::Process::Stream::output, [](const std::string&) { return true; }, 10s, from))
         throw std::runtime_error("the virtual keyboard did not answer");
 }
 
