@@ -137,7 +137,7 @@ void Fcitx5Desktop::surroundingTextChanged(fcitx::InputContext& ic) {
         return;
     }
     if (!typed && previous) {
-        FCITX_LOGC(parlivoxLog, Debug) << "Focus: the field changed without a key (cursor " << previous->cursor
+        FCITX_LOGC(parlivoxLog, Debug) << "Field: changed with no key of the user's (cursor " << previous->cursor
                                        << " -> " << state->cursor << ")";
         contextChanged();
     }
