@@ -23,8 +23,8 @@ namespace parlivox::fcitx5 {
 /// inside it before a delete.
 class Fcitx5FieldEditor {
 public:
-    /// `sent` runs after each batch of edits went to a field, with the text the field should then
-    /// show before its cursor, when that is known.
+    /// `sent` runs after each edit went to a field, with the text the field should then show
+    /// before its cursor, when that is known.
     using Sent = std::function<void(const std::optional<std::string>& textBeforeCursor)>;
     Fcitx5FieldEditor(platform::Pasteboard& pasteboard, Sent sent = {})
         : pasteboard_(pasteboard), sent_(std::move(sent)) {}
@@ -51,6 +51,7 @@ private:
     void forward(fcitx::InputContext& ic, const fcitx::Key& key);
     /// The text before the cursor as the edits so far left it; none without surrounding text.
     std::string* textBeforeCursor(fcitx::InputContext& ic);
+    /// Tells `sent_` about an edit that just went out.
     void sent();
 
     platform::Pasteboard& pasteboard_;
