@@ -128,7 +128,10 @@ std::optional<platform::Event> Fcitx5KeyTranslator::key(const fcitx::Key& key, b
     // The states are those before this key: what the client held with it.
     std::uint64_t flags = flagsOf(key.states());
     if (!modifier) {
-        return platform::Event(isRelease ? platform::keyUp : platform::keyDown, virtualKeyCode(key.code()), flags);
+        const auto keyCode = virtualKeyCode(key.code());
+        return platform::Event(isRelease ? platform::keyUp : platform::keyDown,
+                               key.states().test(fcitx::KeyState::NumLock) ? keyCode : xkb::withoutNumLock(keyCode),
+                               flags);
     }
     if (modifier->role == Role::capsLock) {
         // Caps Lock locks on its press and unlocks on the next one: the states tell which.

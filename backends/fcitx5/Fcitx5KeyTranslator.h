@@ -12,7 +12,8 @@
 namespace parlivox::fcitx5 {
 
 /// Turns the keys fcitx5 reports into the engine's events, as the X11 backend turns raw X input:
-/// the physical key code (evdev + 8, what X reports) into a virtual key code, the key's modifier
+/// the physical key code (evdev + 8, what X reports) into a virtual key code (a keypad key without
+/// Num Lock as the caret key it then is; a key with none as `unmapped`), the key's modifier
 /// states into flags (Shift, Lock as Caps Lock, Control, the level-3 shift as Option, Alt and
 /// Super as Command), and modifier keys into flags-changed events carrying the flags after the
 /// change. Main thread only.

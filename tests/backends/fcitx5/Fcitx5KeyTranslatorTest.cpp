@@ -98,6 +98,35 @@ TEST(Fcitx5KeyTranslatorTest, KeysCarryTheFlagsOfTheirStates) {
     }
 }
 
+TEST(Fcitx5KeyTranslatorTest, CaretAndKeypadKeysHaveTheirVirtualCodesAndAKeyWithoutOneIsUnmapped) {
+    struct Case {
+        int code;  // X key code of a pc105 evdev keyboard
+        bool numLock;
+        std::uint16_t keyCode;
+    };
+    for (const auto& [code, numLock, keyCode] : std::vector<Case>{
+             {110, false, K::home},
+             {115, false, K::end},
+             {112, false, K::pageUp},
+             {117, false, K::pageDown},
+             {119, false, K::forwardDelete},
+             {87, true, K::keypad1},
+             {87, false, K::end},
+             {79, false, K::home},
+             {91, true, K::keypadDecimal},
+             {91, false, K::forwardDelete},
+             {84, false, K::unmapped},
+             {86, false, K::keypadPlus},
+             {135, true, K::unmapped},  // Menu: no virtual code names it
+         }) {
+        Fcitx5KeyTranslator translator;
+        const fcitx::KeyStates states = numLock ? fcitx::KeyStates(S::NumLock) : fcitx::KeyStates();
+        EXPECT_EQ(translator.key(fcitx::Key(FcitxKey_None, states, code), false),
+                  platform::Event(platform::keyDown, keyCode, 0))
+            << code << (numLock ? " with Num Lock" : "");
+    }
+}
+
 TEST(Fcitx5KeyTranslatorTest, PhysicalAndVirtualKeyCodesGoBothWays) {
     for (const auto keyCode : K::characterKeys) {
         const int physical = Fcitx5KeyTranslator::physicalKeyCode(keyCode);
