@@ -91,15 +91,17 @@ void Fcitx5Desktop::handleKeyEvent(fcitx::KeyEvent& event) {
     if (ic != lastFocused_.get()) focusIn(*ic);
     if (isSecret(*ic)) return;
     auto translated = translator_.key(event.origKey(), event.isRelease());
+    if (hold_.isHolding()) {
+        // Taken from the stream: the field gets it after the conversion's text, and the taps hear
+        // it then.
+        hold_.take({ic->watch(), event.origKey(), event.isRelease(), translated});
+        event.filterAndAccept();
+        return;
+    }
     // A key press may change the field; a release or a modifier does not.
     if (translated && translated->type() == platform::keyDown) {
         ++unreportedKeys_;
         awaitingEdits_ = false;
-    }
-    if (hold_.isHolding()) {
-        // Taken from the stream: the field gets it after the conversion's text.
-        hold_.take({ic->watch(), event.origKey(), event.isRelease(), translated});
-        event.filterAndAccept();
     }
     if (translated) eventSystem_.deliver(*translated);
 }

@@ -1,5 +1,8 @@
 #include "backends/fcitx5/Fcitx5EventSystem.h"
 
+#include "logging/Logger.h"
+#include "platform/KeyCodes.h"
+
 namespace parlivox::fcitx5 {
 
 namespace {
@@ -40,18 +43,29 @@ std::unique_ptr<platform::Event> Fcitx5EventSystem::createKeyboardEvent(const pl
     return std::make_unique<platform::Event>(keyDown ? platform::keyDown : platform::keyUp, keyCode);
 }
 
-void Fcitx5EventSystem::post(platform::EventTapLocation, const platform::Event& event) {
+bool Fcitx5EventSystem::post(platform::EventTapLocation, const platform::Event& event) {
     // Key-ups carry nothing a field needs.
-    if (event.type() != platform::keyDown) return;
+    if (event.type() != platform::keyDown) return true;
+    if (event.flags() & platform::EventFlags::command) {
+        const auto keyCode = event.integerValueField(platform::keyboardEventKeycode);
+        if (keyCode == platform::KeyCodes::c)
+            Logger::shared().log("Clipboard: an input method cannot copy from the field, copy skipped");
+        if (keyCode != platform::KeyCodes::v || !editor_.target()) return false;
+    }
     auto apply = [this, alive = std::weak_ptr<bool>(alive_), event] {
         if (alive.lock()) editor_.apply(event);
     };
     runtime_.async(std::move(apply));
+    return true;
 }
 
-void Fcitx5EventSystem::holdUserInput() {
+void Fcitx5EventSystem::holdUserInput(std::function<void()> whenHeld) {
     hold_.hold();
     editor_.beginEdits();
+    if (!whenHeld) return;
+    runtime_.async([alive = std::weak_ptr<bool>(alive_), whenHeld = std::move(whenHeld)] {
+        if (alive.lock()) whenHeld();
+    });
 }
 
 void Fcitx5EventSystem::releaseUserInput() {

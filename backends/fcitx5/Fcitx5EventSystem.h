@@ -6,6 +6,7 @@
 #include "platform/TapRegistry.h"
 #include "runtime/Runtime.h"
 
+#include <functional>
 #include <memory>
 
 namespace parlivox::fcitx5 {
@@ -13,7 +14,8 @@ namespace parlivox::fcitx5 {
 /// Taps over the keys of every input context, and synthetic events that become edits of the
 /// focused field. Posting may come from any thread (the key simulator's queue): the edit is handed
 /// to the main thread, behind everything the main queue holds already, so edits keep the order
-/// they were posted in and come after the key handler has returned.
+/// they were posted in and come after the key handler has returned. The input method takes keys
+/// from the stream the moment it sees them, so a hold is in effect at once.
 class Fcitx5EventSystem final : public platform::EventSystem {
 public:
     Fcitx5EventSystem(runtime::Runtime& runtime, Fcitx5FieldEditor& editor, Fcitx5InputHold& hold);
@@ -31,8 +33,10 @@ public:
     std::shared_ptr<platform::EventSource> createSource() override;
     std::unique_ptr<platform::Event> createKeyboardEvent(const platform::EventSource* source, std::uint16_t keyCode,
                                                          bool keyDown) override;
-    void post(platform::EventTapLocation location, const platform::Event& event) override;
-    void holdUserInput() override;
+    /// Refuses a copy (an input method cannot make one) and a paste with no field to take it; the
+    /// clipboard's shortcuts come from the main thread.
+    bool post(platform::EventTapLocation location, const platform::Event& event) override;
+    void holdUserInput(std::function<void()> whenHeld) override;
     void releaseUserInput() override;
 
     /// Main thread: one input event, through every enabled tap on the main loop that asked for its type.

@@ -2,7 +2,6 @@
 
 #include "backends/fcitx5/Fcitx5KeyTranslator.h"
 #include "backends/fcitx5/FcitxLogStream.h"
-#include "logging/Logger.h"
 #include "platform/KeyCodes.h"
 #include "text/Character.h"
 
@@ -56,8 +55,6 @@ void Fcitx5FieldEditor::apply(const platform::Event& event) {
     const auto keyCode = event.integerValueField(platform::keyboardEventKeycode);
     if (event.flags() & platform::EventFlags::command) {
         if (keyCode == K::v) paste(*ic);
-        if (keyCode == K::c)
-            Logger::shared().log("Clipboard: an input method cannot copy from the field, copy skipped");
         return;
     }
     if (keyCode == K::deleteKey) {
@@ -121,6 +118,7 @@ void Fcitx5FieldEditor::paste(fcitx::InputContext& ic) {
     }
     // Without a selection the surrounding text shows, the field replaces its own on commit.
     ic.commitString(*text);
+    pasteboard_.pasted();
     before_.reset();
     if (sent_) sent_(std::nullopt);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "backends/fcitx5/Fcitx5Pasteboard.h"
 #include "platform/Event.h"
-#include "platform/Pasteboard.h"
 
 #include <fcitx-utils/key.h>
 #include <fcitx/inputcontext.h>
@@ -18,7 +18,7 @@ namespace parlivox::fcitx5 {
 /// module applies a delete and a commit that arrive together in the wrong order. A paste replaces the
 /// selection the surrounding text shows, or else commits over the one the field has. Where it does
 /// not, erase and text travel as forwarded keys, with a commit only for a character no keysym
-/// names. Copying is not possible from inside the input method: it is skipped, with a log line.
+/// names. A paste counts as the pasteboard read once its text is committed.
 /// Main thread only, and only after the key handler has returned: toolkits apply a commit made
 /// inside it before a delete.
 class Fcitx5FieldEditor {
@@ -26,8 +26,7 @@ public:
     /// `sent` runs after each edit went to a field, with the text the field should then show
     /// before its cursor, when that is known.
     using Sent = std::function<void(const std::optional<std::string>& textBeforeCursor)>;
-    Fcitx5FieldEditor(platform::Pasteboard& pasteboard, Sent sent = {})
-        : pasteboard_(pasteboard), sent_(std::move(sent)) {}
+    Fcitx5FieldEditor(Fcitx5Pasteboard& pasteboard, Sent sent = {}) : pasteboard_(pasteboard), sent_(std::move(sent)) {}
 
     /// The field edits go to; none drops them.
     void setTarget(fcitx::InputContext* ic);
@@ -54,7 +53,7 @@ private:
     /// Tells `sent_` about an edit that just went out.
     void sent();
 
-    platform::Pasteboard& pasteboard_;
+    Fcitx5Pasteboard& pasteboard_;
     Sent sent_;
     fcitx::TrackableObjectReference<fcitx::InputContext> target_;
     bool editing_ = false;

@@ -8,4 +8,19 @@ std::optional<std::string> Fcitx5Pasteboard::string() {
     return found->second;
 }
 
+void Fcitx5Pasteboard::clearContents() {
+    contents_.clear();
+    ++changeCount_;
+}
+
+void Fcitx5Pasteboard::setString(const std::string& text) {
+    contents_[plainTextType] = text;
+    ++changeCount_;
+}
+
+void Fcitx5Pasteboard::setContents(const Contents& contents) {
+    contents_ = contents;
+    ++changeCount_;
+}
+
 }  // namespace parlivox::fcitx5

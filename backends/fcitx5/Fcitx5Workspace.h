@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -24,14 +23,12 @@ public:
     const std::optional<std::string>& frontmost() const { return frontmost_; }
 
     std::optional<platform::RunningApplication> frontmostApplication() override;
-    std::uint64_t addActivationObserver(std::function<void()> handler) override;
-    void removeActivationObserver(std::uint64_t token) override;
+    platform::Subscription addActivationObserver(std::function<void()> handler) override;
 
 private:
     std::function<std::int32_t(const std::string&)> processOf_;
     std::optional<std::string> frontmost_;
-    std::map<std::uint64_t, std::function<void()>> observers_;
-    std::uint64_t nextToken_ = 1;
+    platform::ObserverList<> observers_;
 };
 
 }  // namespace parlivox::fcitx5

@@ -1,8 +1,7 @@
 #include "backends/fcitx5/ParlivoxAddon.h"
 
-#include "app/CanberraSoundService.h"
-#include "app/Locations.h"
 #include "backends/atspi/AtspiAccessibility.h"
+#include "backends/canberra/CanberraSoundService.h"
 #include "backends/fcitx5/Fcitx5Desktop.h"
 #include "backends/fcitx5/Fcitx5Runtime.h"
 #include "backends/fcitx5/FcitxLogStream.h"
@@ -13,6 +12,7 @@
 #include "settings/AppSettings.h"
 #include "settings/SoundPlayer.h"
 
+#include <fcitx-utils/standardpath.h>
 #include <fcitx/addonfactory.h>
 #include <fcitx/addonmanager.h>
 #include <fcitx/globalconfig.h>
@@ -80,7 +80,9 @@ struct ParlivoxAddon::Parts {
     explicit Parts(fcitx::Instance& instance)
         : runtime(std::make_shared<Fcitx5Runtime>(instance.eventLoop())),
           logStream(fcitx::LogLevel::Debug),
-          defaults(app::Locations::configHome() / "parlivox" / "parlivox.conf") {
+          defaults(
+              std::filesystem::path(fcitx::StandardPath::global().userDirectory(fcitx::StandardPath::Type::Config)) /
+              "parlivox" / "parlivox.conf") {
         runtime::Runtime::installShared(runtime);
         if (parlivoxLog().checkLogLevel(fcitx::LogLevel::Debug)) {
             Logger::shared().setEnabled(true);
@@ -145,7 +147,7 @@ struct ParlivoxAddon::Parts {
     std::optional<LogEcho> echo;
     std::optional<atspi::AtspiAccessibility> accessibility;
     IniDefaultsStore defaults;
-    std::optional<app::CanberraSoundService> sounds;
+    std::optional<canberra::CanberraSoundService> sounds;
     std::optional<Fcitx5Desktop> desktop;
     std::optional<SettingsFileWatcher> watcher;
     std::shared_ptr<KeyboardMonitor> monitor;
