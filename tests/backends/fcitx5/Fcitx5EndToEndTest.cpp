@@ -1,7 +1,7 @@
 // The addon in a real fcitx5, on private X11 and headless sway desktops, typed on as a user types,
 // each case in a text window of each toolkit the input method serves there.
 
-#include "support/FcitxSession.h"
+#include "support/fcitx5/FcitxSession.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +176,34 @@ TEST(Fcitx5ThreeLayoutsTest, ConvertsBetweenTheEnglishAndRussianOfThree) {
     EXPECT_TRUE(window->waitForText("привет")) << window->text();
     EXPECT_TRUE(xsession::waitUntil([&] { return session.currentInputMethod() == "keyboard-ru"; }, 5s));
 }
+
+struct CyrillicLayout {
+    const char* inputMethod;
+    const char* typed;
+    const char* converted;
+};
+
+class Fcitx5CyrillicLayoutTest : public ::testing::TestWithParam<CyrillicLayout> {};
+
+// Ukrainian and Belarusian are the Cyrillic side of the conversion as Russian is, with their own
+// letters.
+TEST_P(Fcitx5CyrillicLayoutTest, ConvertsToTheEnabledCyrillicLayoutAndSwitchesToIt) {
+    const auto& layout = GetParam();
+    FcitxSession session({.server = DisplayServer::x11, .inputMethods = {"keyboard-us", layout.inputMethod}});
+    auto window = session.openWindow(Toolkit::qt);
+    session.keyboard().type(layout.typed);
+    ASSERT_TRUE(window->waitForText(layout.typed));
+    session.keyboard().doubleShift();
+    EXPECT_TRUE(window->waitForText(layout.converted)) << window->text();
+    EXPECT_TRUE(xsession::waitUntil([&] { return session.currentInputMethod() == layout.inputMethod; }, 5s));
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, Fcitx5CyrillicLayoutTest,
+                         ::testing::Values(CyrillicLayout{"keyboard-ua", "ghbdsn", "привіт"},
+                                           CyrillicLayout{"keyboard-by", "ghsdbnfyyt", "прывітанне"}),
+                         [](const ::testing::TestParamInfo<CyrillicLayout>& info) {
+                             return std::string(info.param.inputMethod).substr(std::string("keyboard-").size());
+                         });
 
 TEST(Fcitx5DefaultsTest, SaysWhatFcitx5sOwnDefaultsDoToADoubleShift) {
     FcitxSession session({.server = DisplayServer::x11, .fcitxDefaults = true});

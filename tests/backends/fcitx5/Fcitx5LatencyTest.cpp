@@ -2,7 +2,7 @@
 // measurement, not a check, so it runs only when asked for:
 //   parlivox_fcitx5_tests --gtest_also_run_disabled_tests --gtest_filter='*Latency*'
 
-#include "support/FcitxSession.h"
+#include "support/fcitx5/FcitxSession.h"
 #include "text/Character.h"
 #include "tools/xsession/Wait.h"
 

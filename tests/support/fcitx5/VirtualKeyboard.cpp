@@ -1,4 +1,4 @@
-#include "VirtualKeyboard.h"
+#include "support/fcitx5/VirtualKeyboard.h"
 
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ImWindow.h"
-#include "SwaySession.h"
-#include "TestKeyboard.h"
+#include "support/fcitx5/ImWindow.h"
+#include "support/fcitx5/SwaySession.h"
+#include "support/fcitx5/TestKeyboard.h"
 #include "tools/xsession/PrivateDesktop.h"
 #include "tools/xsession/Process.h"
 #include "tools/xsession/SessionBus.h"

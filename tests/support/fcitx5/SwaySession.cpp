@@ -1,4 +1,4 @@
-#include "SwaySession.h"
+#include "support/fcitx5/SwaySession.h"
 
 #include "tools/xsession/Wait.h"
 

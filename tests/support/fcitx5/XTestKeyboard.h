@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestKeyboard.h"
+#include "support/fcitx5/TestKeyboard.h"
 #include "tools/xsession/XUser.h"
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "ImWindow.h"
+#include "support/fcitx5/ImWindow.h"
 
 #include "tools/xsession/Wait.h"
 

@@ -1,4 +1,4 @@
-#include "TestKeyboard.h"
+#include "support/fcitx5/TestKeyboard.h"
 
 #include "backends/fcitx5/Fcitx5KeyTranslator.h"
 #include "backends/xkb/XkbLayout.h"

@@ -1,7 +1,7 @@
-#include "FcitxSession.h"
+#include "support/fcitx5/FcitxSession.h"
 
-#include "VirtualKeyboard.h"
-#include "XTestKeyboard.h"
+#include "support/fcitx5/VirtualKeyboard.h"
+#include "support/fcitx5/XTestKeyboard.h"
 #include "tools/xsession/Wait.h"
 
 #include <fstream>
