@@ -104,6 +104,9 @@ TEST_P(Fcitx5EndToEndTest, KeysTypedDuringTheConversionComeAfterIt) {
     session().keyboard().type(" 123", 5ms);
     EXPECT_TRUE(window->waitForText("привет 123")) << window->text();
     waitForConversionEnd(from);
+    // Keys reach the field in order: once this one shows, every held key has come, and none twice.
+    session().keyboard().type("9");
+    EXPECT_TRUE(window->waitForText("привет 1239")) << window->text();
 }
 
 TEST_P(Fcitx5EndToEndTest, APasswordFieldIsNeverWatched) {
