@@ -40,7 +40,6 @@ protected:
             case Toolkit::gtk4:
                 program = GetParam() == Toolkit::gtk3 ? PARLIVOX_IMWINDOW_GTK3_PATH : PARLIVOX_IMWINDOW_GTK4_PATH;
                 environment["GDK_BACKEND"] = "x11";
-                environment["GTK_IM_MODULE"] = "gtk-im-context-simple";
                 environment["NO_AT_BRIDGE"] = "1";
                 break;
         }
