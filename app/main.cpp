@@ -1,6 +1,6 @@
 #include "app/AccessibilityBusPermission.h"
 #include "shell/AppDelegate.h"
-#include "app/CanberraSoundService.h"
+#include "backends/canberra/CanberraSoundService.h"
 #include "shell/CommandLine.h"
 #include "shell/Locations.h"
 #include "app/PasswordFocus.h"
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
         std::cerr << "parlivox: " << settingsFile.string() << " is not a regular file of at most "
                   << app::QtDefaultsStore::maxFileBytes / 1024 << " KiB; settings are kept until the program quits\n";
     }
-    app::CanberraSoundService sounds({{SoundPlayer::switchSoundName, shell::Locations::dataDirectory() / "switch.wav"}});
+    canberra::CanberraSoundService sounds({{SoundPlayer::switchSoundName, shell::Locations::dataDirectory() / "switch.wav"}});
     x11::X11Desktop::Options options;
     options.pasteboard = &pasteboard;
     options.accessibility = &accessibility;

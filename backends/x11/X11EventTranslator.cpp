@@ -1,5 +1,6 @@
 #include "backends/x11/X11EventTranslator.h"
 
+#include "backends/xkb/VirtualKeyCodes.h"
 #include "platform/EventTap.h"
 #include "platform/KeyCodes.h"
 
@@ -10,37 +11,6 @@ namespace parlivox::x11 {
 namespace {
 
 std::size_t index(ModifierRole role) { return static_cast<std::size_t>(role); }
-
-/// What a keypad key is without Num Lock: the caret key printed under its digit, or none where
-/// no virtual key code stands for it (the middle key, Insert).
-std::uint16_t withoutNumLock(std::uint16_t keyCode) {
-    namespace K = platform::KeyCodes;
-    switch (keyCode) {
-        case K::keypad1:
-            return K::end;
-        case K::keypad2:
-            return K::downArrow;
-        case K::keypad3:
-            return K::pageDown;
-        case K::keypad4:
-            return K::leftArrow;
-        case K::keypad6:
-            return K::rightArrow;
-        case K::keypad7:
-            return K::home;
-        case K::keypad8:
-            return K::upArrow;
-        case K::keypad9:
-            return K::pageUp;
-        case K::keypadDecimal:
-            return K::forwardDelete;
-        case K::keypad0:
-        case K::keypad5:
-            return K::unmapped;
-        default:
-            return keyCode;
-    }
-}
 
 platform::Event tagged(platform::Event event) {
     event.setIntegerValueField(platform::eventSourceUserData, platform::syntheticEventTag);
@@ -72,7 +42,7 @@ std::optional<platform::Event> X11EventTranslator::key(std::uint8_t keycode, boo
     if (role == ModifierRole::none) {
         const std::uint16_t keyCode = keymap_->virtualKeyCode(keycode);
         platform::Event event(pressed ? platform::keyDown : platform::keyUp,
-                              numLocked_ ? keyCode : withoutNumLock(keyCode), injected ? 0 : flags());
+                              numLocked_ ? keyCode : xkb::withoutNumLock(keyCode), injected ? 0 : flags());
         return injected ? tagged(std::move(event)) : event;
     }
     if (injected) return tagged(platform::Event(platform::flagsChanged, keymap_->modifierKeyCode(keycode), 0));

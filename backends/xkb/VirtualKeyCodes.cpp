@@ -124,4 +124,32 @@ std::optional<std::uint16_t> virtualKeyCode(std::string_view xkbName) {
     return std::nullopt;
 }
 
+std::uint16_t withoutNumLock(std::uint16_t keyCode) {
+    switch (keyCode) {
+        case K::keypad1:
+            return K::end;
+        case K::keypad2:
+            return K::downArrow;
+        case K::keypad3:
+            return K::pageDown;
+        case K::keypad4:
+            return K::leftArrow;
+        case K::keypad6:
+            return K::rightArrow;
+        case K::keypad7:
+            return K::home;
+        case K::keypad8:
+            return K::upArrow;
+        case K::keypad9:
+            return K::pageUp;
+        case K::keypadDecimal:
+            return K::forwardDelete;
+        case K::keypad0:
+        case K::keypad5:
+            return K::unmapped;
+        default:
+            return keyCode;
+    }
+}
+
 }  // namespace parlivox::xkb

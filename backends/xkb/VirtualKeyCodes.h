@@ -26,4 +26,9 @@ std::optional<std::string_view> xkbKeyName(std::uint16_t keyCode);
 /// The virtual key code of an XKB key name, e.g. "AD01" -> 12. Aliases are not resolved here.
 std::optional<std::uint16_t> virtualKeyCode(std::string_view xkbName);
 
+/// What a keypad key is without Num Lock: the caret key printed under its digit, or
+/// `platform::KeyCodes::unmapped` where no virtual key code stands for it (the middle key, Insert).
+/// Any other key is itself.
+std::uint16_t withoutNumLock(std::uint16_t keyCode);
+
 }  // namespace parlivox::xkb

@@ -129,6 +129,9 @@ void PrivateDesktop::setEnvironment() {
         {"DESKTOP_SESSION", std::nullopt},
         {"QT_QPA_PLATFORMTHEME", std::nullopt},
         {"QT_QPA_PLATFORM", "xcb"},
+        // Nor the input method modules the machine has: fcitx5's GTK module claims every locale,
+        // and without fcitx5 running it is not what a plain X11 desktop gives GTK.
+        {"GTK_IM_MODULE", "gtk-im-context-simple"},
     };
 }
 

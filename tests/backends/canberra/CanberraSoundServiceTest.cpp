@@ -1,4 +1,4 @@
-#include "app/CanberraSoundService.h"
+#include "backends/canberra/CanberraSoundService.h"
 
 #include "runtime/VirtualRuntime.h"
 #include "tools/xsession/Wait.h"
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace parlivox::app {
+namespace parlivox::canberra {
 namespace {
 
 using namespace std::chrono_literals;
@@ -150,4 +150,4 @@ TEST_F(CanberraSoundServiceTest, AnUnknownNameOrAMissingFileIsNoSound) {
 }
 
 }  // namespace
-}  // namespace parlivox::app
+}  // namespace parlivox::canberra

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace parlivox::app {
+namespace parlivox::canberra {
 
 /// Named sounds of our own, played from their files through libcanberra (PulseAudio, PipeWire or
 /// ALSA, whichever the desktop has). Playing is handed to a queue of its own, so the caller never
@@ -45,4 +45,4 @@ private:
     std::shared_ptr<Context> context_;  // the queue's tasks share it, so it outlives a late one
 };
 
-}  // namespace parlivox::app
+}  // namespace parlivox::canberra

@@ -1,4 +1,4 @@
-#include "app/CanberraSoundService.h"
+#include "backends/canberra/CanberraSoundService.h"
 
 #include <alsa/asoundlib.h>
 #include <canberra.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-namespace parlivox::app {
+namespace parlivox::canberra {
 
 namespace {
 
@@ -82,4 +82,4 @@ bool CanberraSoundService::play(const std::string& name) {
     return true;
 }
 
-}  // namespace parlivox::app
+}  // namespace parlivox::canberra

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "backends/fcitx5/Fcitx5Pasteboard.h"
+#include "platform/Event.h"
+
+#include <fcitx-utils/key.h>
+#include <fcitx/inputcontext.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace parlivox::fcitx5 {
+
+/// What the engine's synthetic key events do to the focused field through the input method.
+/// Where the field reports its surrounding text, a Delete removes the character before the cursor
+/// (all the code points of that character) and typed text is committed, each as it comes: Qt's
+/// module applies a delete and a commit that arrive together in the wrong order. A paste replaces the
+/// selection the surrounding text shows, or else commits over the one the field has. Where it does
+/// not, erase and text travel as forwarded keys, with a commit only for a character no keysym
+/// names. A paste counts as the pasteboard read once its text is committed.
+/// Main thread only, and only after the key handler has returned: toolkits apply a commit made
+/// inside it before a delete.
+class Fcitx5FieldEditor {
+public:
+    /// `sent` runs after each edit went to a field, with the text the field should then show
+    /// before its cursor, when that is known.
+    using Sent = std::function<void(const std::optional<std::string>& textBeforeCursor)>;
+    Fcitx5FieldEditor(Fcitx5Pasteboard& pasteboard, Sent sent = {}) : pasteboard_(pasteboard), sent_(std::move(sent)) {}
+
+    /// The field edits go to; none drops them.
+    void setTarget(fcitx::InputContext* ic);
+    fcitx::InputContext* target() const { return target_.get(); }
+
+    /// From here to `endEdits()` the edits follow a copy of the text before the cursor, since the
+    /// field reports its new text only later.
+    void beginEdits();
+    void endEdits();
+    bool isEditing() const { return editing_; }
+
+    void apply(const platform::Event& event);
+
+    /// Whether the field reports the text around its cursor.
+    static bool hasSurroundingText(const fcitx::InputContext& ic);
+
+private:
+    void erase(fcitx::InputContext& ic);
+    void type(fcitx::InputContext& ic, const std::string& text);
+    void paste(fcitx::InputContext& ic);
+    void forward(fcitx::InputContext& ic, const fcitx::Key& key);
+    /// The text before the cursor as the edits so far left it; none without surrounding text.
+    std::string* textBeforeCursor(fcitx::InputContext& ic);
+    /// Tells `sent_` about an edit that just went out.
+    void sent();
+
+    Fcitx5Pasteboard& pasteboard_;
+    Sent sent_;
+    fcitx::TrackableObjectReference<fcitx::InputContext> target_;
+    bool editing_ = false;
+    std::optional<std::string> before_;
+};
+
+}  // namespace parlivox::fcitx5

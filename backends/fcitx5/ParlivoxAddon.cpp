@@ -1,0 +1,175 @@
+#include "backends/fcitx5/ParlivoxAddon.h"
+
+#include "backends/atspi/AtspiAccessibility.h"
+#include "backends/canberra/CanberraSoundService.h"
+#include "backends/fcitx5/Fcitx5Desktop.h"
+#include "backends/fcitx5/Fcitx5Runtime.h"
+#include "backends/fcitx5/FcitxLogStream.h"
+#include "backends/fcitx5/IniDefaultsStore.h"
+#include "backends/fcitx5/SettingsFileWatcher.h"
+#include "keyboard/KeyboardMonitor.h"
+#include "logging/LogEcho.h"
+#include "settings/AppSettings.h"
+#include "settings/SoundPlayer.h"
+
+#include <fcitx-utils/standardpath.h>
+#include <fcitx/addonfactory.h>
+#include <fcitx/addonmanager.h>
+#include <fcitx/globalconfig.h>
+#include <fcitx/inputcontextmanager.h>
+
+#include <dbus/dbus.h>
+#include <glib.h>
+
+#include <exception>
+#include <optional>
+
+namespace parlivox::fcitx5 {
+
+namespace {
+
+/// libatspi hears focus reports on GLib's main context, which fcitx5 does not run: what arrived
+/// is taken in just before the engine asks, so an idle input method is never woken for it.
+void takeAccessibilityEvents() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+/// Whether the accessibility bus runs now. Asked without starting it: libatspi would start it on
+/// demand and wait for it, and the input method must never wait at start.
+bool accessibilityBusRuns() {
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* bus = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+    bool runs = false;
+    if (bus != nullptr) {
+        dbus_connection_set_exit_on_disconnect(bus, FALSE);
+        runs = dbus_bus_name_has_owner(bus, "org.a11y.Bus", &error);
+        dbus_connection_close(bus);
+        dbus_connection_unref(bus);
+    }
+    dbus_error_free(&error);
+    return runs;
+}
+
+/// fcitx5's own settings that work against a double Shift: said once at start, never changed.
+void reportFcitxSettings(fcitx::Instance& instance) {
+    const auto& config = instance.globalConfig();
+    std::vector<std::string> lines;
+    for (const auto& key : config.altTriggerKeys()) {
+        if (key.sym() == FcitxKey_Shift_L || key.sym() == FcitxKey_Shift_R) {
+            lines.push_back("Setup: fcitx5 toggles its input method with a lone " + key.toString() +
+                            " ([Hotkey] AltTriggerKeys): the first tap of a double Shift switches it");
+            break;
+        }
+    }
+    if (config.shareInputState() != fcitx::PropertyPropagatePolicy::All) {
+        lines.push_back(
+            "Setup: fcitx5 keeps a layout per window ([Behavior] ShareInputState is not All): the layout a double "
+            "Shift switches to stays in that window");
+    }
+    for (const auto& line : lines) {
+        FCITX_LOGC(parlivoxLog, Info) << line;
+        Logger::shared().log(line);
+    }
+}
+
+}  // namespace
+
+struct ParlivoxAddon::Parts {
+    explicit Parts(fcitx::Instance& instance)
+        : runtime(std::make_shared<Fcitx5Runtime>(instance.eventLoop())),
+          logStream(fcitx::LogLevel::Debug),
+          defaults(
+              std::filesystem::path(fcitx::StandardPath::global().userDirectory(fcitx::StandardPath::Type::Config)) /
+              "parlivox" / "parlivox.conf") {
+        runtime::Runtime::installShared(runtime);
+        if (parlivoxLog().checkLogLevel(fcitx::LogLevel::Debug)) {
+            Logger::shared().setEnabled(true);
+            echo.emplace(Logger::shared(), logStream);
+        }
+        if (accessibilityBusRuns()) {
+            accessibility.emplace(atspi::AtspiAccessibility::Options{.trusted = [] { return true; }});
+        } else {
+            FCITX_LOGC(parlivoxLog, Info)
+                << "Setup: no accessibility bus, selections are read only where a field reports its surrounding text";
+        }
+        sounds.emplace(
+            std::map<std::string, std::filesystem::path>{{SoundPlayer::switchSoundName, PARLIVOX_SOUND_FILE}},
+            *runtime);
+        Fcitx5Desktop::Options options;
+        options.accessibility = accessibility ? &*accessibility : nullptr;
+        options.defaults = &defaults;
+        options.sounds = &*sounds;
+        options.processOf = [this](const std::string&) {
+            if (!accessibility) return 0;
+            takeAccessibilityEvents();
+            const auto focus = accessibility->focus();
+            return focus ? focus->processIdentifier : 0;
+        };
+        desktop.emplace(instance, std::move(options), *runtime);
+        watcher.emplace(instance.eventLoop(), defaults.file(), [this] { settingsChanged(); });
+        // Addons load before fcitx5's input method groups: the engine starts with the loop.
+        start = instance.eventLoop().addDeferEvent([this, &instance](fcitx::EventSource*) {
+            reportFcitxSettings(instance);
+            monitor = KeyboardMonitor::create();
+            monitor->start();
+            start.reset();
+            return true;
+        });
+    }
+
+    ~Parts() {
+        start.reset();
+        if (monitor) monitor->stop();
+        monitor.reset();
+        watcher.reset();
+        desktop.reset();
+        sounds.reset();
+        echo.reset();
+    }
+
+    void settingsChanged() {
+        defaults.reload();
+        auto& settings = AppSettings::shared();
+        auto stored = [&](const char* key) {
+            const auto value = defaults.object(key);
+            return !value || std::get<bool>(*value);
+        };
+        if (settings.playSoundOnSwitch() != stored(AppSettings::playSoundKey))
+            settings.setPlaySoundOnSwitch(stored(AppSettings::playSoundKey));
+        if (settings.showWelcomeOnLaunch() != stored(AppSettings::showWelcomeOnLaunchKey))
+            settings.setShowWelcomeOnLaunch(stored(AppSettings::showWelcomeOnLaunchKey));
+    }
+
+    std::shared_ptr<Fcitx5Runtime> runtime;
+    FcitxLogStream logStream;
+    std::optional<LogEcho> echo;
+    std::optional<atspi::AtspiAccessibility> accessibility;
+    IniDefaultsStore defaults;
+    std::optional<canberra::CanberraSoundService> sounds;
+    std::optional<Fcitx5Desktop> desktop;
+    std::optional<SettingsFileWatcher> watcher;
+    std::shared_ptr<KeyboardMonitor> monitor;
+    std::unique_ptr<fcitx::EventSource> start;
+};
+
+ParlivoxAddon::ParlivoxAddon(fcitx::Instance& instance) : parts_(std::make_unique<Parts>(instance)) {}
+
+ParlivoxAddon::~ParlivoxAddon() = default;
+
+class ParlivoxAddonFactory final : public fcitx::AddonFactory {
+public:
+    fcitx::AddonInstance* create(fcitx::AddonManager* manager) override {
+        try {
+            return new ParlivoxAddon(*manager->instance());
+        } catch (const std::exception& error) {
+            FCITX_LOGC(parlivoxLog, Error) << "Parlivox cannot start, fcitx5 goes on without it: " << error.what();
+        }
+        return new InertAddon();
+    }
+};
+
+}  // namespace parlivox::fcitx5
+
+FCITX_ADDON_FACTORY(parlivox::fcitx5::ParlivoxAddonFactory);

@@ -1,0 +1,210 @@
+#include "support/fcitx5/FcitxSession.h"
+
+#include "support/fcitx5/VirtualKeyboard.h"
+#include "support/fcitx5/XTestKeyboard.h"
+#include "tools/xsession/Wait.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace parlivox::fcitx5::testing {
+
+namespace fs = std::filesystem;
+
+const char* nameOf(DisplayServer server) { return server == DisplayServer::x11 ? "X11" : "Sway"; }
+
+const char* nameOf(Toolkit toolkit) {
+    switch (toolkit) {
+        case Toolkit::qt:
+            return "Qt";
+        case Toolkit::gtk3:
+            return "Gtk3";
+        case Toolkit::gtk4:
+            return "Gtk4";
+    }
+    return "?";
+}
+
+namespace {
+
+// What the tests need of fcitx5: the frontends, the keyboard input methods and the wayland
+// modules. Everything else would only slow the start or draw windows.
+constexpr const char* disabledAddons =
+    "xim,clipboard,kimpanel,notificationitem,classicui,notifications,quickphrase,unicode,emoji,spell,imselector,"
+    "fcitx4frontend,ibusfrontend";
+
+void write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+}  // namespace
+
+FcitxSession::FcitxSession(Options options) : options_(std::move(options)) {
+    char name[] = "/tmp/parlivox-fcitx5-XXXXXX";
+    if (!mkdtemp(name)) throw std::runtime_error("cannot make a directory for fcitx5");
+    directory_ = name;
+    try {
+        writeProfile(options_);
+        fs::create_directories(directory_ / "run");
+        fs::permissions(directory_ / "run", fs::perms::owner_all);
+        xsession::Environment fcitxEnvironment{
+            {"XDG_CONFIG_HOME", (directory_ / "config").string()},
+            {"XDG_DATA_HOME", (directory_ / "data").string()},
+            {"XDG_CACHE_HOME", (directory_ / "cache").string()},
+            {"XDG_RUNTIME_DIR", (directory_ / "run").string()},
+            {"XDG_DATA_DIRS", std::string(PARLIVOX_BUILD_DIR) + "/share:/usr/share"},
+            {"FCITX_ADDON_DIRS", std::string(PARLIVOX_BUILD_DIR) + "/fcitx5:/usr/lib/x86_64-linux-gnu/fcitx5"},
+        };
+        if (options_.server == DisplayServer::x11) {
+            x11_ = std::make_unique<xsession::PrivateDesktop>(
+                xsession::PrivateDesktopOptions{.layouts = "us", .bus = xsession::Bus::accessibility});
+            for (const auto& [key, value] : x11_->environment()) fcitxEnvironment.emplace(key, value);
+        } else {
+            bus_ = std::make_unique<xsession::SessionBus>(xsession::SessionBusOptions{.accessibility = true});
+            sway_ = std::make_unique<SwaySession>();
+            fcitxEnvironment["DBUS_SESSION_BUS_ADDRESS"] = bus_->address();
+            fcitxEnvironment["WAYLAND_DISPLAY"] = sway_->socket();
+            fcitxEnvironment["DISPLAY"] = std::nullopt;
+        }
+        fcitx_ = std::make_unique<xsession::Process>(xsession::ProcessOptions{
+            {"fcitx5", std::string("--disable=") + disabledAddons, "--verbose=parlivox=5"}, fcitxEnvironment});
+        if (!waitForLog("Layout: initial layout is", 30s)) throw std::runtime_error("fcitx5 did not start the addon");
+        if (!xsession::waitUntil([&] { return controller("CurrentInputMethod").has_value(); }, 10s, 20ms))
+            throw std::runtime_error("fcitx5 does not answer on the bus");
+        if (options_.server == DisplayServer::x11) {
+            keyboard_ = std::make_unique<XTestKeyboard>(x11_->display());
+        } else {
+            keyboard_ = std::make_unique<VirtualKeyboard>(PARLIVOX_VKBD_PATH, clientEnvironment());
+        }
+    } catch (...) {
+        keyboard_.reset();
+        if (fcitx_) fcitx_->stop();
+        sway_.reset();
+        bus_.reset();
+        x11_.reset();
+        fs::remove_all(directory_);
+        throw;
+    }
+}
+
+FcitxSession::~FcitxSession() {
+    keyboard_.reset();
+    fcitx_->stop(5s);
+    sway_.reset();
+    bus_.reset();
+    x11_.reset();
+    std::error_code ignored;
+    fs::remove_all(directory_, ignored);
+}
+
+void FcitxSession::writeProfile(const Options& options) {
+    std::ostringstream profile;
+    profile << "[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=" << options.inputMethods.front() << "\n\n";
+    for (std::size_t i = 0; i < options.inputMethods.size(); ++i)
+        profile << "[Groups/0/Items/" << i << "]\nName=" << options.inputMethods[i] << "\nLayout=\n\n";
+    profile << "[GroupOrder]\n0=Default\n";
+    write(directory_ / "config/fcitx5/profile", profile.str());
+    if (!options.fcitxDefaults) {
+        // A lone Shift must not toggle the input method, and one layout serves every window.
+        write(directory_ / "config/fcitx5/config",
+              "[Hotkey/TriggerKeys]\n\n[Hotkey/AltTriggerKeys]\n\n[Behavior]\nShareInputState=All\n");
+    }
+    // The program's settings, which the addon reads: no sound in tests.
+    write(directory_ / "config/parlivox/parlivox.conf", "[General]\nplaySoundOnSwitch=false\n");
+}
+
+xsession::Environment FcitxSession::clientEnvironment() const {
+    xsession::Environment environment;
+    if (x11_) {
+        environment = x11_->environment();
+    } else {
+        environment["DBUS_SESSION_BUS_ADDRESS"] = bus_->address();
+        environment["WAYLAND_DISPLAY"] = sway_->socket();
+        environment["DISPLAY"] = std::nullopt;
+        environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    }
+    environment["XDG_RUNTIME_DIR"] = (directory_ / "run").string();
+    environment["XDG_CONFIG_HOME"] = (directory_ / "config").string();
+    return environment;
+}
+
+std::unique_ptr<ImWindow> FcitxSession::openWindow(Toolkit toolkit, std::vector<std::string> arguments) {
+    auto environment = clientEnvironment();
+    const bool wayland = options_.server == DisplayServer::sway;
+    std::string program;
+    switch (toolkit) {
+        case Toolkit::qt:
+            program = PARLIVOX_IMWINDOW_QT_PATH;
+            environment["QT_QPA_PLATFORM"] = wayland ? "wayland" : "xcb";
+            // Qt 6.4 speaks no text-input-v3: fcitx5's own module, over the bus, on both.
+            environment["QT_IM_MODULE"] = "fcitx";
+            break;
+        case Toolkit::gtk3:
+        case Toolkit::gtk4:
+            program = toolkit == Toolkit::gtk3 ? PARLIVOX_IMWINDOW_GTK3_PATH : PARLIVOX_IMWINDOW_GTK4_PATH;
+            environment["GDK_BACKEND"] = wayland ? "wayland" : "x11";
+            // On Wayland, GTK's own text-input-v3 module, which the compositor relays to fcitx5.
+            environment["GTK_IM_MODULE"] = wayland ? "wayland" : "fcitx";
+            break;
+    }
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    auto window = std::make_unique<ImWindow>(xsession::ProcessOptions{argv, environment});
+    const std::string name = fs::path(program).filename().string();
+    // Qt's fcitx5 module sometimes makes its input context after the window took the focus and
+    // never focuses it: the field is focused once more then.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (xsession::waitUntil([&] { return hasFocusedInputContext(name); }, 5s, 20ms)) return window;
+        window->command("focus 0");
+    }
+    throw std::runtime_error(
+        name + " has no focused input context of fcitx5's: " + controller("DebugInfo").value_or("(no answer)"));
+}
+
+bool FcitxSession::hasFocusedInputContext(const std::string& program) {
+    // GTK's text-input-v3 tells fcitx5 no program name.
+    const bool named = !(options_.server == DisplayServer::sway && program.find("gtk") != std::string::npos);
+    const auto info = controller("DebugInfo");
+    if (!info) return false;
+    // One "IC [uuid] program:NAME frontend:NAME cap:FLAGS focus:0|1" per input context.
+    for (auto start = info->find("IC ["); start != std::string::npos;) {
+        const auto next = info->find("IC [", start + 1);
+        const auto entry = info->substr(start, next == std::string::npos ? std::string::npos : next - start);
+        start = next;
+        if (entry.find("focus:1") == std::string::npos) continue;
+        if (!named || entry.find("program:" + program + " ") != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::optional<std::string> FcitxSession::controller(const std::string& method,
+                                                    const std::vector<std::string>& arguments) {
+    const std::string address = x11_ ? x11_->sessionBusAddress() : bus_->address();
+    return xsession::callBus(address, "org.fcitx.Fcitx5", "/controller", "org.fcitx.Fcitx.Controller1." + method,
+                             arguments);
+}
+
+void FcitxSession::selectInputMethod(const std::string& name) {
+    if (!controller("SetCurrentIM", {"string:" + name})) throw std::runtime_error("fcitx5 did not switch to " + name);
+}
+
+std::string FcitxSession::currentInputMethod() { return controller("CurrentInputMethod").value_or(""); }
+
+std::optional<std::string> FcitxSession::waitForLog(const std::string& text, std::chrono::milliseconds timeout,
+                                                    std::size_t from) const {
+    return fcitx_->waitForLine(
+        xsession::Process::Stream::error, [&](const std::string& line) { return line.find(text) != std::string::npos; },
+        timeout, from);
+}
+
+std::size_t FcitxSession::countLog(const std::string& text, std::size_t from) const {
+    const auto lines = log();
+    std::size_t count = 0;
+    for (std::size_t i = from; i < lines.size(); ++i)
+        if (lines[i].find(text) != std::string::npos) ++count;
+    return count;
+}
+
+}  // namespace parlivox::fcitx5::testing

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "support/fcitx5/ImWindow.h"
+#include "support/fcitx5/SwaySession.h"
+#include "support/fcitx5/TestKeyboard.h"
+#include "tools/xsession/PrivateDesktop.h"
+#include "tools/xsession/Process.h"
+#include "tools/xsession/SessionBus.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace parlivox::fcitx5::testing {
+
+enum class DisplayServer { x11, sway };
+enum class Toolkit { qt, gtk3, gtk4 };
+
+const char* nameOf(DisplayServer server);
+const char* nameOf(Toolkit toolkit);
+
+struct FcitxSessionOptions {
+    DisplayServer server = DisplayServer::x11;
+    /// The profile's one group, in order.
+    std::vector<std::string> inputMethods{"keyboard-us", "keyboard-ru"};
+    /// fcitx5's own defaults (a lone Shift toggles, a layout per window) instead of the tests'.
+    bool fcitxDefaults = false;
+};
+
+/// A private desktop with a private fcitx5 running the built addon: Xvfb (with a window manager)
+/// or a headless sway, a private session bus with the accessibility bus, fcitx5 with a profile of
+/// its own, and a keyboard to type on. Everything is stopped by PID when it goes.
+class FcitxSession {
+public:
+    using Options = FcitxSessionOptions;
+
+    /// Returns once fcitx5 answers on the bus and the addon has started; throws otherwise.
+    explicit FcitxSession(Options options = {});
+    ~FcitxSession();
+    FcitxSession(const FcitxSession&) = delete;
+    FcitxSession& operator=(const FcitxSession&) = delete;
+
+    TestKeyboard& keyboard() { return *keyboard_; }
+    /// A text window of `toolkit` that has the focus and an input context of fcitx5's.
+    std::unique_ptr<ImWindow> openWindow(Toolkit toolkit, std::vector<std::string> arguments = {});
+
+    /// Switches fcitx5's input method as the user does (its controller on the bus).
+    void selectInputMethod(const std::string& name);
+    std::string currentInputMethod();
+
+    /// fcitx5's log; with it, the engine's.
+    std::vector<std::string> log() const { return fcitx_->stderrLines(); }
+    std::size_t logLineCount() const { return fcitx_->lineCount(xsession::Process::Stream::error); }
+    /// The first log line from `from` on that contains `text`.
+    std::optional<std::string> waitForLog(const std::string& text, std::chrono::milliseconds timeout,
+                                          std::size_t from = 0) const;
+    /// How many log lines from `from` on contain `text`.
+    std::size_t countLog(const std::string& text, std::size_t from = 0) const;
+
+private:
+    xsession::Environment clientEnvironment() const;
+    std::optional<std::string> controller(const std::string& method, const std::vector<std::string>& arguments = {});
+    void writeProfile(const Options& options);
+    bool hasFocusedInputContext(const std::string& program);
+
+    Options options_;
+    std::filesystem::path directory_;
+    std::unique_ptr<xsession::PrivateDesktop> x11_;
+    std::unique_ptr<xsession::SessionBus> bus_;
+    std::unique_ptr<SwaySession> sway_;
+    std::unique_ptr<xsession::Process> fcitx_;
+    std::unique_ptr<TestKeyboard> keyboard_;
+};
+
+}  // namespace parlivox::fcitx5::testing

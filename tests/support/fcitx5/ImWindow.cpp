@@ -1,0 +1,62 @@
+#include "support/fcitx5/ImWindow.h"
+
+#include "tools/xsession/Wait.h"
+
+#include <stdexcept>
+
+namespace parlivox::fcitx5::testing {
+
+namespace {
+
+std::string unescaped(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            ++i;
+            out += text[i] == 'n' ? '\n' : text[i];
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+ImWindow::ImWindow(xsession::ProcessOptions options)
+    : process_(std::make_unique<xsession::Process>(std::move(options))) {
+    if (!process_->waitForOutput("ready", 20s)) {
+        std::string said;
+        for (const auto& line : process_->stderrLines()) said += "\n" + line;
+        throw std::runtime_error(process_->name() + " did not take the focus" + said);
+    }
+}
+
+ImWindow::~ImWindow() {
+    process_->writeLine("quit");
+    process_->stop();
+}
+
+void ImWindow::command(const std::string& line) {
+    const auto from = process_->lineCount();
+    process_->writeLine(line);
+    const auto answer = process_->waitForLine(
+        xsession::Process::Stream::output,
+        [](const std::string& reply) { return reply == "ok" || reply.starts_with("error"); }, 10s, from);
+    if (!answer || *answer != "ok") throw std::runtime_error("the window did not do \"" + line + "\"");
+}
+
+std::string ImWindow::text(int field) const {
+    const std::string prefix = "text " + std::to_string(field) + " ";
+    const auto lines = process_->stdoutLines();
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        if (line->starts_with(prefix)) return unescaped(line->substr(prefix.size()));
+    }
+    return {};
+}
+
+bool ImWindow::waitForText(const std::string& expected, std::chrono::milliseconds timeout, int field) const {
+    return xsession::waitUntil([&] { return text(field) == expected; }, timeout, 5ms);
+}
+
+}  // namespace parlivox::fcitx5::testing

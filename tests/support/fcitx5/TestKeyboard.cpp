@@ -1,0 +1,45 @@
+#include "support/fcitx5/TestKeyboard.h"
+
+#include "backends/fcitx5/Fcitx5KeyTranslator.h"
+#include "backends/xkb/XkbLayout.h"
+#include "platform/KeyCodes.h"
+#include "platform/KeyTranslation.h"
+#include "text/Character.h"
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace parlivox::fcitx5::testing {
+
+std::uint8_t TestKeyboard::leftShift() {
+    return static_cast<std::uint8_t>(Fcitx5KeyTranslator::physicalKeyCode(platform::KeyCodes::leftShift));
+}
+
+void TestKeyboard::tap(std::uint8_t keycode, std::chrono::milliseconds hold) {
+    press(keycode);
+    if (hold > 0ms) std::this_thread::sleep_for(hold);
+    release(keycode);
+}
+
+void TestKeyboard::type(std::string_view text, std::chrono::milliseconds interval) {
+    const auto us = xkb::XkbLayoutData::fromLayoutName("us");
+    for (const auto& character : text::characters(text)) {
+        const auto stroke = us->keyStrokeFor(character.utf8());
+        if (!stroke) throw std::invalid_argument("no US key types " + character.utf8());
+        const auto keycode = static_cast<std::uint8_t>(Fcitx5KeyTranslator::physicalKeyCode(stroke->keyCode));
+        const bool shifted = (stroke->modifiers & platform::ModifierState::shift) != 0;
+        if (shifted) press(leftShift());
+        tap(keycode);
+        if (shifted) release(leftShift());
+        if (interval > 0ms) std::this_thread::sleep_for(interval);
+    }
+}
+
+void TestKeyboard::doubleShift() {
+    tap(leftShift(), 40ms);
+    std::this_thread::sleep_for(60ms);
+    tap(leftShift(), 40ms);
+}
+
+}  // namespace parlivox::fcitx5::testing

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string_view>
+
+namespace parlivox::fcitx5::testing {
+
+using namespace std::chrono_literals;
+
+/// A keyboard a test types on: physical keys by their X key codes (evdev + 8), whatever layout the
+/// input method uses, and US ASCII text typed on those keys.
+class TestKeyboard {
+public:
+    virtual ~TestKeyboard() = default;
+    /// Returns once the key reached the display server.
+    virtual void press(std::uint8_t keycode) = 0;
+    virtual void release(std::uint8_t keycode) = 0;
+
+    void tap(std::uint8_t keycode, std::chrono::milliseconds hold = 0ms);
+    /// US ASCII on the keys a US keyboard has for it, Shift included.
+    void type(std::string_view text, std::chrono::milliseconds interval = 20ms);
+    /// Two taps of the left Shift, well inside the double Shift's limits.
+    void doubleShift();
+
+    static std::uint8_t leftShift();
+};
+
+}  // namespace parlivox::fcitx5::testing

@@ -1,0 +1,33 @@
+#include "support/fcitx5/VirtualKeyboard.h"
+
+#include <stdexcept>
+
+namespace parlivox::fcitx5::testing {
+
+namespace {
+// Evdev codes are X key codes less 8.
+constexpr int evdevOffset = 8;
+}  // namespace
+
+VirtualKeyboard::VirtualKeyboard(const std::string& program, const xsession::Environment& environment)
+    : process_(std::make_unique<xsession::Process>(xsession::ProcessOptions{{program}, environment})) {
+    if (!process_->waitForOutput("ready", 10s)) {
+        const auto errors = process_->stderrLines();
+        throw std::runtime_error("the virtual keyboard did not start: " + (errors.empty() ? "" : errors.front()));
+    }
+}
+
+VirtualKeyboard::~VirtualKeyboard() {
+    process_->writeLine("quit");
+    process_->stop();
+}
+
+void VirtualKeyboard::send(const char* command, std::uint8_t keycode) {
+    const auto from = process_->lineCount();
+    process_->writeLine(std::string(command) + " " + std::to_string(keycode - evdevOffset));
+    if (!process_->waitForLine(
+            xsession::Process::Stream::output, [](const std::string&) { return true; }, 10s, from))
+        throw std::runtime_error("the virtual keyboard did not answer");
+}
+
+}  // namespace parlivox::fcitx5::testing

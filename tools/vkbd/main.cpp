@@ -1,0 +1,130 @@
+// A virtual keyboard for tests on wlroots compositors (sway): one zwp_virtual_keyboard_v1 with a
+// fixed evdev "us" keymap, kept for the whole run, so every key means the same physical key
+// whatever layout the input method uses. Commands on standard input, one per line:
+//   press CODE     an evdev key code goes down
+//   release CODE   and up
+//   quit
+// Each command is answered "ok" once the compositor has taken it (or "error ..."); "ready" comes
+// first, once the keyboard exists. The modifier state goes with the keys, as a keyboard's would.
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// The protocol's two interfaces, as virtual-keyboard-unstable-v1 defines them.
+extern const wl_interface virtualKeyboardInterface;
+
+const wl_interface* createTypes[] = {&wl_seat_interface, &virtualKeyboardInterface};
+const wl_message managerRequests[] = {{"create_virtual_keyboard", "on", createTypes}};
+const wl_interface managerInterface = {"zwp_virtual_keyboard_manager_v1", 1, 1, managerRequests, 0, nullptr};
+
+const wl_interface* noTypes[] = {nullptr, nullptr, nullptr, nullptr};
+const wl_message keyboardRequests[] = {
+    {"keymap", "uhu", noTypes},
+    {"key", "uuu", noTypes},
+    {"modifiers", "uuuu", noTypes},
+    {"destroy", "", noTypes},
+};
+const wl_interface virtualKeyboardInterface = {"zwp_virtual_keyboard_v1", 1, 4, keyboardRequests, 0, nullptr};
+
+enum KeyboardRequest : std::uint32_t { keymapRequest = 0, keyRequest = 1, modifiersRequest = 2, destroyRequest = 3 };
+constexpr std::uint32_t keymapFormatXkbV1 = 1;
+// Evdev codes are X key codes less 8.
+constexpr std::uint32_t evdevOffset = 8;
+
+struct Globals {
+    wl_seat* seat = nullptr;
+    wl_proxy* manager = nullptr;
+};
+
+void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
+    auto* globals = static_cast<Globals*>(data);
+    if (std::strcmp(interface, wl_seat_interface.name) == 0 && !globals->seat) {
+        globals->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+    } else if (std::strcmp(interface, managerInterface.name) == 0) {
+        globals->manager = static_cast<wl_proxy*>(wl_registry_bind(registry, name, &managerInterface, 1));
+    }
+}
+
+void globalRemove(void*, wl_registry*, std::uint32_t) {}
+
+const wl_registry_listener registryListener = {global, globalRemove};
+
+int fail(const std::string& message) {
+    std::cerr << "parlivox-vkbd: " << message << '\n';
+    return 1;
+}
+
+}  // namespace
+
+int main() {
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) return fail("cannot connect to the Wayland display");
+    Globals globals;
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &registryListener, &globals);
+    wl_display_roundtrip(display);
+    if (!globals.seat || !globals.manager) return fail("the compositor offers no seat or no virtual keyboard");
+
+    auto* keyboard = wl_proxy_marshal_constructor(globals.manager, 0, &virtualKeyboardInterface, globals.seat, nullptr);
+
+    std::unique_ptr<xkb_context, decltype(&xkb_context_unref)> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS),
+                                                                       &xkb_context_unref);
+    const xkb_rule_names names{"evdev", "pc105", "us", "", ""};
+    std::unique_ptr<xkb_keymap, decltype(&xkb_keymap_unref)> keymap(
+        xkb_keymap_new_from_names(context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS), &xkb_keymap_unref);
+    if (!keymap) return fail("cannot compile the us keymap");
+    std::unique_ptr<char, decltype(&std::free)> text(xkb_keymap_get_as_string(keymap.get(), XKB_KEYMAP_FORMAT_TEXT_V1),
+                                                     &std::free);
+    const std::size_t size = std::strlen(text.get()) + 1;
+    const int fd = memfd_create("parlivox-vkbd-keymap", MFD_CLOEXEC);
+    if (fd < 0 || write(fd, text.get(), size) != static_cast<ssize_t>(size)) return fail("cannot pass the keymap");
+    wl_proxy_marshal(keyboard, keymapRequest, keymapFormatXkbV1, fd, static_cast<std::uint32_t>(size));
+    close(fd);
+    std::unique_ptr<xkb_state, decltype(&xkb_state_unref)> state(xkb_state_new(keymap.get()), &xkb_state_unref);
+    if (wl_display_roundtrip(display) < 0) return fail("the compositor refused the keyboard");
+    std::cout << "ready" << std::endl;
+
+    std::uint32_t time = 0;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream words(line);
+        std::string command;
+        std::uint32_t code = 0;
+        words >> command;
+        if (command == "quit") break;
+        if ((command != "press" && command != "release") || !(words >> code)) {
+            std::cout << "error unknown command: " << line << std::endl;
+            continue;
+        }
+        const bool down = command == "press";
+        // The compositor applies no keys to a virtual keyboard's modifiers: they are sent along.
+        const auto changed = xkb_state_update_key(state.get(), code + evdevOffset, down ? XKB_KEY_DOWN : XKB_KEY_UP);
+        wl_proxy_marshal(keyboard, keyRequest, time += 10, code, down ? 1u : 0u);
+        if (changed != 0) {
+            wl_proxy_marshal(keyboard, modifiersRequest,
+                             xkb_state_serialize_mods(state.get(), XKB_STATE_MODS_DEPRESSED),
+                             xkb_state_serialize_mods(state.get(), XKB_STATE_MODS_LATCHED),
+                             xkb_state_serialize_mods(state.get(), XKB_STATE_MODS_LOCKED),
+                             xkb_state_serialize_layout(state.get(), XKB_STATE_LAYOUT_EFFECTIVE));
+        }
+        if (wl_display_roundtrip(display) < 0) return fail("the connection to the compositor broke");
+        std::cout << "ok" << std::endl;
+    }
+    wl_proxy_marshal(keyboard, destroyRequest);
+    wl_proxy_destroy(keyboard);
+    wl_display_roundtrip(display);
+    wl_display_disconnect(display);
+    return 0;
+}
