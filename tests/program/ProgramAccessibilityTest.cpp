@@ -88,7 +88,15 @@ TEST_F(ParlivoxAccessibility, ConvertsTheSelectionOfAGtkEntry) {
             return active != XCB_NONE && active != window().window() && user().hasFocus(active);
         },
         10s));
-    user().doubleShift();
+    // Until zenity answers the accessibility bus, its field may be a password field and the
+    // program hears no key there; a user whose double Shift went unheard taps again.
+    ASSERT_TRUE(xsession::waitUntil(
+        [&] {
+            user().doubleShift();
+            return waitForLog("Shift: DOUBLE SHIFT DETECTED!", 1s).has_value();
+        },
+        10s))
+        << output();
     ASSERT_TRUE(waitForLog("DoubleShift: selection conversion complete", 10s)) << output();
     user().tapKeyNamed("RTRN");
     ASSERT_TRUE(zenity.waitForExit(5s));
