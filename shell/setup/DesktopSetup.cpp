@@ -309,12 +309,22 @@ std::vector<std::unique_ptr<SetupStep>> DesktopSetup::makeSteps() const {
     return steps;
 }
 
-std::vector<platform::RunningProcess> DesktopSetup::runningFcitx() {
-    auto running = processes_.runningProcesses();
-    std::erase_if(running, [](const platform::RunningProcess& process) {
-        return !process.executable || fs::path(*process.executable).filename() != "fcitx5";
-    });
-    return running;
+std::optional<platform::RunningProcess> DesktopSetup::runningFcitx() {
+    // The fcitx5 of this session is the one on its bus: fcitx5 of other sessions (or of
+    // other configuration directories) never writes these files.
+    const auto answer = context_.output({"dbus-send", "--session", "--print-reply=literal",
+                                         "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                         "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:org.fcitx.Fcitx5"});
+    std::istringstream words(answer.value_or(""));
+    std::string type;
+    std::int32_t pid = 0;
+    if (!(words >> type >> pid) || type != "uint32") return std::nullopt;
+    for (auto& process : processes_.runningProcesses()) {
+        if (process.processIdentifier == pid && process.executable &&
+            fs::path(*process.executable).filename() == "fcitx5")
+            return process;
+    }
+    return std::nullopt;
 }
 
 std::vector<DesktopSetup::Line> DesktopSetup::plan() {
@@ -351,7 +361,7 @@ std::vector<DesktopSetup::Line> DesktopSetup::plan() {
                 break;
         }
     }
-    if (changesFcitx && !runningFcitx().empty()) {
+    if (changesFcitx && runningFcitx()) {
         lines.push_back({State::needed,
                          {compositorStartsFcitx()
                               ? PARLIVOX_TRANSLATABLE("DesktopSetup",
@@ -391,23 +401,16 @@ DesktopSetup::Outcome DesktopSetup::apply() {
     }
 
     // A running fcitx5 writes its profile when it quits: it goes first, so that it writes the old one.
-    std::vector<platform::RunningProcess> stopped;
     const bool changesFcitx = std::any_of(
         needed.begin(), needed.end(), [](const Needed& each) { return !each.failure && each.step->changesFcitx(); });
-    if (changesFcitx) {
-        stopped = runningFcitx();
-        for (const auto& process : stopped) processes_.terminate(process);
+    const auto stopped = changesFcitx ? runningFcitx() : std::nullopt;
+    if (stopped) {
+        processes_.terminate(*stopped);
         const auto checks = static_cast<int>(std::lround(fcitxQuitWait / fcitxCheckInterval));
-        const auto anyRunning = [&] {
-            return std::any_of(stopped.begin(), stopped.end(),
-                               [&](const auto& process) { return !processes_.isTerminated(process); });
-        };
-        for (int check = 0; check < checks && anyRunning(); ++check) runtime_.pause(fcitxCheckInterval);
-        for (const auto& process : stopped) {
-            if (!processes_.isTerminated(process)) processes_.kill(process);
-        }
-        if (!stopped.empty())
-            outcome.lines.push_back({PARLIVOX_TRANSLATABLE("DesktopSetup", "stopped fcitx5 while its files change")});
+        for (int check = 0; check < checks && !processes_.isTerminated(*stopped); ++check)
+            runtime_.pause(fcitxCheckInterval);
+        if (!processes_.isTerminated(*stopped)) processes_.kill(*stopped);
+        outcome.lines.push_back({PARLIVOX_TRANSLATABLE("DesktopSetup", "stopped fcitx5 while its files change")});
     }
 
     for (auto& [step, failure] : needed) {
@@ -427,7 +430,7 @@ DesktopSetup::Outcome DesktopSetup::apply() {
         }
     }
 
-    if (!stopped.empty() && !compositorStartsFcitx()) {
+    if (stopped && !compositorStartsFcitx()) {
         if (context_.startDaemon({"fcitx5", "-d"})) {
             outcome.lines.push_back({PARLIVOX_TRANSLATABLE("DesktopSetup", "started fcitx5 again")});
         } else {

@@ -90,7 +90,8 @@ private:
     void addFcitxSteps(std::vector<std::unique_ptr<SetupStep>>& steps) const;
     Layouts desktopLayouts() const;
     std::filesystem::path system(const std::filesystem::path& path) const;
-    std::vector<platform::RunningProcess> runningFcitx();
+    /// The fcitx5 that serves this session, as its bus says.
+    std::optional<platform::RunningProcess> runningFcitx();
     /// fcitx5 restarts in a KDE Wayland session with KWin, not with us.
     bool compositorStartsFcitx() const;
 

@@ -203,7 +203,9 @@ TEST(DesktopSetupTest, ARunningFcitx5IsStoppedBeforeItsFilesChangeAndStartedAgai
           RunningFcitxCase{"kde/fresh", 0.3, {Kind::terminate}, {}}}) {
         SetupOnSandbox on(fixtureCase);
         on.processes.add({200, 5, 1000, "/usr/bin/fcitx5", std::nullopt}, quitDelay);
-        on.processes.add({300, 6, 1000, "/usr/bin/fcitx5-remote", std::nullopt}, std::nullopt);
+        // Another session's fcitx5, which writes other files.
+        on.processes.add({250, 6, 1000, "/usr/bin/fcitx5", std::nullopt}, 0.0);
+        on.sandbox.outputs["dbus-send"] = "   uint32 200\n";
 
         const auto run = on.command({.assumeYes = true});
 
@@ -230,12 +232,29 @@ TEST(DesktopSetupTest, AnFcitx5LeftAloneWhenItsFilesNeedNoChange) {
     for (const char* file : {".config/fcitx5/profile", ".config/fcitx5/config", ".config/kxkbrc"})
         SetupSandbox::write(on.sandbox.home / file, SetupSandbox::read(done.sandbox.home / file));
     on.processes.add({200, 5, 1000, "/usr/bin/fcitx5", std::nullopt});
+    on.sandbox.outputs["dbus-send"] = "   uint32 200\n";
 
     const auto run = on.command({.assumeYes = true});
 
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(on.processes.signals().empty()) << run.output;
     EXPECT_TRUE(on.sandbox.started.empty());
+}
+
+TEST(DesktopSetupTest, OnlyAnFcitx5ProcessOnTheSessionBusIsStopped) {
+    for (const std::string answer : {"   uint32 300\n", "   uint32 400\n", "Error org.freedesktop.DBus.Error\n"}) {
+        SetupOnSandbox on("sway/fresh");
+        on.processes.add({250, 6, 1000, "/usr/bin/fcitx5", std::nullopt}, 0.0);
+        // Whatever else owns the name is no fcitx5 of ours.
+        on.processes.add({300, 7, 1000, "/usr/bin/ibus-daemon", std::nullopt}, 0.0);
+        on.sandbox.outputs["dbus-send"] = answer;
+
+        const auto run = on.command({.assumeYes = true});
+
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(on.processes.signals().empty()) << answer;
+        EXPECT_TRUE(on.sandbox.started.empty()) << answer;
+    }
 }
 
 }  // namespace
