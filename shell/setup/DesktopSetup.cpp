@@ -311,8 +311,15 @@ std::vector<std::unique_ptr<SetupStep>> DesktopSetup::makeSteps() const {
 
 std::optional<platform::RunningProcess> DesktopSetup::runningFcitx() {
     // The fcitx5 of this session is the one on its bus: fcitx5 of other sessions (or of
-    // other configuration directories) never writes these files.
-    const auto answer = context_.output({"dbus-send", "--session", "--print-reply=literal",
+    // other configuration directories) never writes these files. Without a bus, none is asked
+    // for: dbus-send would start one.
+    auto bus = context_.environment("DBUS_SESSION_BUS_ADDRESS").value_or("");
+    if (const auto runtime = context_.environment("XDG_RUNTIME_DIR"); bus.empty() && runtime && !runtime->empty()) {
+        std::error_code error;
+        if (fs::is_socket(fs::path(*runtime) / "bus", error)) bus = "unix:path=" + *runtime + "/bus";
+    }
+    if (bus.empty()) return std::nullopt;
+    const auto answer = context_.output({"dbus-send", "--bus=" + bus, "--print-reply=literal",
                                          "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
                                          "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:org.fcitx.Fcitx5"});
     std::istringstream words(answer.value_or(""));

@@ -75,6 +75,7 @@ shell::SetupContext SetupSandbox::context() {
             return found == environment.end() ? std::nullopt : std::optional<std::string>(found->second);
         },
         .output = [this](const std::vector<std::string>& argv) -> std::optional<std::string> {
+            ran.push_back(argv);
             const auto found = outputs.find(argv.at(0));
             return found == outputs.end() ? std::nullopt : std::optional<std::string>(found->second);
         },

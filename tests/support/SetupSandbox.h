@@ -41,7 +41,8 @@ public:
     std::map<std::string, std::string> environment;
     /// What a program prints, by its name; a program not listed fails.
     std::map<std::string, std::string> outputs;
-    /// Every program started, with its arguments.
+    /// Every program run for its output, and every one started, with its arguments.
+    std::vector<std::vector<std::string>> ran;
     std::vector<std::vector<std::string>> started;
 
 private:

@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -205,6 +211,7 @@ TEST(DesktopSetupTest, ARunningFcitx5IsStoppedBeforeItsFilesChangeAndStartedAgai
         on.processes.add({200, 5, 1000, "/usr/bin/fcitx5", std::nullopt}, quitDelay);
         // Another session's fcitx5, which writes other files.
         on.processes.add({250, 6, 1000, "/usr/bin/fcitx5", std::nullopt}, 0.0);
+        on.sandbox.environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/run/user/1000/bus";
         on.sandbox.outputs["dbus-send"] = "   uint32 200\n";
 
         const auto run = on.command({.assumeYes = true});
@@ -218,6 +225,11 @@ TEST(DesktopSetupTest, ARunningFcitx5IsStoppedBeforeItsFilesChangeAndStartedAgai
             sent.push_back(signal.kind);
         }
         EXPECT_EQ(sent, signals) << fixtureCase;
+        EXPECT_EQ(on.sandbox.ran.back(),
+                  (std::vector<std::string>{"dbus-send", "--bus=unix:path=/run/user/1000/bus", "--print-reply=literal",
+                                            "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                            "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                                            "string:org.fcitx.Fcitx5"}));
         EXPECT_EQ(on.sandbox.started, started) << fixtureCase;
         if (!quitDelay) {
             EXPECT_DOUBLE_EQ(on.processes.signals().back().at, DesktopSetup::fcitxQuitWait);
@@ -232,6 +244,7 @@ TEST(DesktopSetupTest, AnFcitx5LeftAloneWhenItsFilesNeedNoChange) {
     for (const char* file : {".config/fcitx5/profile", ".config/fcitx5/config", ".config/kxkbrc"})
         SetupSandbox::write(on.sandbox.home / file, SetupSandbox::read(done.sandbox.home / file));
     on.processes.add({200, 5, 1000, "/usr/bin/fcitx5", std::nullopt});
+    on.sandbox.environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/run/user/1000/bus";
     on.sandbox.outputs["dbus-send"] = "   uint32 200\n";
 
     const auto run = on.command({.assumeYes = true});
@@ -241,12 +254,48 @@ TEST(DesktopSetupTest, AnFcitx5LeftAloneWhenItsFilesNeedNoChange) {
     EXPECT_TRUE(on.sandbox.started.empty());
 }
 
+TEST(DesktopSetupTest, WithoutASessionBusNoBusIsStartedToAskIt) {
+    SetupOnSandbox on("sway/fresh");
+    on.processes.add({200, 5, 1000, "/usr/bin/fcitx5", std::nullopt}, 0.0);
+    on.sandbox.environment["XDG_RUNTIME_DIR"] = (on.sandbox.root / "runtime").string();
+
+    const auto run = on.command({.assumeYes = true});
+
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const auto& argv : on.sandbox.ran) EXPECT_NE(argv.at(0), "dbus-send");
+    EXPECT_TRUE(on.processes.signals().empty());
+}
+
+TEST(DesktopSetupTest, TheUsersBusInTheRuntimeDirectoryIsTheSessionBus) {
+    SetupOnSandbox on("sway/fresh");
+    const auto runtime = on.sandbox.root / "runtime";
+    fs::create_directories(runtime);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const auto path = (runtime / "bus").string();
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::copy(path.begin(), path.end(), address.sun_path);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    on.sandbox.environment["XDG_RUNTIME_DIR"] = runtime.string();
+    on.processes.add({200, 5, 1000, "/usr/bin/fcitx5", std::nullopt}, 0.0);
+    on.sandbox.outputs["dbus-send"] = "   uint32 200\n";
+
+    const auto run = on.command({.assumeYes = true});
+    ::close(listener);
+
+    EXPECT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(on.processes.signals().size(), 1u) << run.output;
+    EXPECT_EQ(on.sandbox.ran.back().at(1), "--bus=unix:path=" + path);
+}
+
 TEST(DesktopSetupTest, OnlyAnFcitx5ProcessOnTheSessionBusIsStopped) {
     for (const std::string answer : {"   uint32 300\n", "   uint32 400\n", "Error org.freedesktop.DBus.Error\n"}) {
         SetupOnSandbox on("sway/fresh");
         on.processes.add({250, 6, 1000, "/usr/bin/fcitx5", std::nullopt}, 0.0);
         // Whatever else owns the name is no fcitx5 of ours.
         on.processes.add({300, 7, 1000, "/usr/bin/ibus-daemon", std::nullopt}, 0.0);
+        on.sandbox.environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/run/user/1000/bus";
         on.sandbox.outputs["dbus-send"] = answer;
 
         const auto run = on.command({.assumeYes = true});
