@@ -13,9 +13,12 @@
 #include "app/TrayColors.h"
 #include "shell/WaylandSession.h"
 #include "shell/XdgAutostart.h"
+#include "shell/setup/DesktopSetup.h"
+#include "shell/setup/SetupCommand.h"
 #include "backends/atspi/AtspiAccessibility.h"
 #include "backends/x11/X11Desktop.h"
 #include "logging/LogEcho.h"
+#include "runtime/RealRuntime.h"
 #include "settings/SoundPlayer.h"
 #include "ui/AppIcon.h"
 #include "ui/LogWindowController.h"
@@ -52,6 +55,14 @@ int main(int argc, char** argv) {
     if (commandLine.exitStatus) {
         (*commandLine.exitStatus == 0 ? std::cout : std::cerr) << commandLine.message;
         return *commandLine.exitStatus;
+    }
+    // A terminal command: it needs no display, and the program does not start.
+    if (commandLine.setup) {
+        runtime::RealRuntime runtime;
+        shell::ProcProcessTable processes;
+        shell::DesktopSetup setup(shell::SetupContext::forThisUser(), processes, runtime);
+        return shell::SetupCommand(setup, translations.function())
+            .run({.undo = commandLine.undo, .assumeYes = commandLine.assumeYes}, std::cin, std::cout);
     }
     // Qt ends the process when it cannot open the display: find out first, and say why.
     try {
@@ -113,7 +124,8 @@ int main(int argc, char** argv) {
     auto loginItems = shell::XdgAutostart::forThisProgram();
     app::AccessibilityBusPermission permission;
     shell::ProcProcessTable processes;
-    ui::WelcomeWindowController welcome({AppSettings::shared(), loginItems, permission, *runtime});
+    shell::DesktopSetup desktopSetup(shell::SetupContext::forThisUser(), processes, *runtime);
+    ui::WelcomeWindowController welcome({AppSettings::shared(), loginItems, permission, *runtime, &desktopSetup});
     // Made on the first "Logs": until then the program keeps no window.
     std::unique_ptr<ui::LogWindowController> logs;
     std::shared_ptr<shell::AppDelegate> delegate;

@@ -10,12 +10,23 @@ std::string names(const CommandLine::Option& option) {
     return *option.shortName ? std::string(option.shortName) + ", " + option.longName : option.longName;
 }
 
+/// "parlivox: MESSAGE" with %1 replaced by the quoted argument, then the usage.
+std::string mistake(const platform::Translate& translate, const char* text, const std::string& argument) {
+    std::string message = translate("CommandLine", text);
+    if (const auto at = message.find("%1"); at != std::string::npos) message.replace(at, 2, "\"" + argument + "\"");
+    return "parlivox: " + message + "\n" + CommandLine::usage(translate);
+}
+
 }  // namespace
 
 const std::vector<CommandLine::Option>& CommandLine::options() {
     static const std::vector<Option> all{
         {Request::log, "", "--log",
          PARLIVOX_TRANSLATABLE("CommandLine", "print the diagnostic log on standard output")},
+        {Request::setup, "", "--setup",
+         PARLIVOX_TRANSLATABLE("CommandLine", "set fcitx5 up as this desktop's input method and exit")},
+        {Request::undo, "", "--undo", PARLIVOX_TRANSLATABLE("CommandLine", "with --setup: put back what it changed")},
+        {Request::yes, "", "--yes", PARLIVOX_TRANSLATABLE("CommandLine", "with --setup: change files without asking")},
         {Request::help, "-h", "--help", PARLIVOX_TRANSLATABLE("CommandLine", "show this help and exit")},
         {Request::version, "-v", "--version", PARLIVOX_TRANSLATABLE("CommandLine", "show the version and exit")},
     };
@@ -48,17 +59,22 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments, const 
             return argument == candidate.longName || (*candidate.shortName && argument == candidate.shortName);
         });
         if (option == all.end()) {
-            static constexpr const char* unknown = PARLIVOX_TRANSLATABLE("CommandLine", "unknown option %1");
-            std::string message = translate("CommandLine", unknown);
-            if (const auto at = message.find("%1"); at != std::string::npos)
-                message.replace(at, 2, "\"" + argument + "\"");
             line.exitStatus = 2;
-            line.message = "parlivox: " + message + "\n" + usage(translate);
+            line.message = mistake(translate, PARLIVOX_TRANSLATABLE("CommandLine", "unknown option %1"), argument);
             return line;
         }
         switch (option->request) {
             case Request::log:
                 line.echoLog = true;
+                break;
+            case Request::setup:
+                line.setup = true;
+                break;
+            case Request::undo:
+                line.undo = true;
+                break;
+            case Request::yes:
+                line.assumeYes = true;
                 break;
             case Request::help:
                 line.exitStatus = 0;
@@ -69,6 +85,11 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments, const 
                 line.message = "parlivox " PARLIVOX_VERSION "\n";
                 return line;
         }
+    }
+    if (!line.setup && (line.undo || line.assumeYes)) {
+        line.exitStatus = 2;
+        line.message = mistake(translate, PARLIVOX_TRANSLATABLE("CommandLine", "%1 works only with --setup"),
+                               line.undo ? "--undo" : "--yes");
     }
     return line;
 }

@@ -11,7 +11,7 @@ namespace parlivox::shell {
 /// What the command line asks for. Parlivox needs no options to do its job; these help to see
 /// what it does.
 struct CommandLine {
-    enum class Request { log, help, version };
+    enum class Request { log, setup, undo, yes, help, version };
     struct Option {
         Request request;
         /// "-v", or empty when the option has no short form.
@@ -23,6 +23,11 @@ struct CommandLine {
 
     /// Switch the log on at launch and print every entry on standard output as it is published.
     bool echoLog = false;
+    /// Set up fcitx5 for this desktop (or, with `undo`, put the files back) instead of running.
+    bool setup = false;
+    bool undo = false;
+    /// Change files without asking first.
+    bool assumeYes = false;
     /// Set when the program should end at once with this status (help, version, a bad option);
     /// `message` then goes to standard output (status 0) or standard error.
     std::optional<int> exitStatus;

@@ -8,20 +8,16 @@
 
 namespace parlivox::shell {
 
-namespace {
-
-std::filesystem::path homeDirectory() {
+std::filesystem::path Locations::home() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
     if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
     return "/";
 }
 
-}  // namespace
-
 std::filesystem::path Locations::configHome() {
     // A relative value is invalid and must be ignored, says the XDG base directory rule.
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') return config;
-    return homeDirectory() / ".config";
+    return home() / ".config";
 }
 
 std::filesystem::path Locations::executable() {

@@ -7,6 +7,8 @@ namespace parlivox::shell {
 /// Where the program's own files are and where the user's configuration goes.
 class Locations {
 public:
+    /// $HOME, else the user's home directory in the password database.
+    static std::filesystem::path home();
     /// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
     static std::filesystem::path configHome();
     /// The running program's file.

@@ -3,6 +3,7 @@
 #include "ui/AppIcon.h"
 #include "ui/TextStyle.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -42,6 +43,18 @@ QVBoxLayout* section(const QString& header, int spacing, QWidget* parent) {
 }
 
 int title3Size() { return QFontMetrics(TextStyle::title3()).height(); }
+
+QPixmap statusSymbol(bool good, qreal ratio) {
+    const int size = title3Size();
+    return good ? Symbols::pixmap(Symbols::Symbol::checkmarkCircleFill, size, QColor(0x34, 0xc7, 0x59), ratio)
+                : Symbols::pixmap(Symbols::Symbol::xmarkCircleFill, size, QColor(0xff, 0x3b, 0x30), ratio);
+}
+
+QString translated(const shell::SetupMessage& message) {
+    return QString::fromStdString(message.shown([](const char* context, const char* text) {
+        return QCoreApplication::translate(context, text).toStdString();
+    }));
+}
 
 }  // namespace
 
@@ -130,7 +143,61 @@ QLayout* WelcomeWindow::permissionsSection() {
     connect(openSettingsButton_, &QPushButton::clicked, this, [this] { services_.permission.openSettings(); });
     row->addWidget(openSettingsButton_, 0, Qt::AlignVCenter);
     permissions->addLayout(row);
+    addSetupRow(*permissions);
     return permissions;
+}
+
+void WelcomeWindow::addSetupRow(QVBoxLayout& section) {
+    auto* setup = services_.desktopSetup;
+    // On X11 without fcitx5 the program needs nothing of it: the window stays as it always was.
+    if (!setup || (!setup->fcitxInstalled() && setup->session().server != shell::DesktopSession::Server::wayland))
+        return;
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    setupIcon_ = new QLabel(this);
+    setupIcon_->setFixedSize(title3Size(), title3Size());
+    row->addWidget(setupIcon_, 0, Qt::AlignVCenter);
+    row->addWidget(label(tr("Input Method"), TextStyle::body(), this), 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    setupButton_ = new QPushButton(tr("Set Up fcitx5"), this);
+    setupButton_->setFont(TextStyle::subheadline());
+    connect(setupButton_, &QPushButton::clicked, this, [this] { setUp(); });
+    row->addWidget(setupButton_, 0, Qt::AlignVCenter);
+    section.addLayout(row);
+    setupDetails_ = secondaryLabel({}, TextStyle::caption(), this);
+    setupDetails_->setWordWrap(true);
+    section.addWidget(setupDetails_);
+    showSetup(setup->plan());
+}
+
+void WelcomeWindow::showSetup(const std::vector<shell::DesktopSetup::Line>& plan) {
+    setupIcon_->setPixmap(statusSymbol(shell::DesktopSetup::isComplete(plan), devicePixelRatioF()));
+    const bool work = shell::DesktopSetup::hasWork(plan);
+    setupButton_->setVisible(work);
+    // Pressing the button is the consent: what it would change is there to read beside it.
+    QStringList lines;
+    if (work) {
+        lines << tr("On %1 Parlivox works inside the input method fcitx5. The button makes these changes and keeps "
+                    "a copy of every file it changes (parlivox --setup --undo puts them back):")
+                     .arg(QString::fromStdString(services_.desktopSetup->session().description()));
+    }
+    for (const auto& line : plan) {
+        if (line.state != shell::SetupStep::State::done) lines << QStringLiteral("• ") + translated(line.text);
+    }
+    setupDetails_->setText(lines.join(QLatin1Char('\n')));
+    setupDetails_->setVisible(!lines.isEmpty());
+}
+
+void WelcomeWindow::setUp() {
+    const auto outcome = services_.desktopSetup->apply();
+    const auto plan = services_.desktopSetup->plan();
+    showSetup(plan);
+    QStringList lines;
+    for (const auto& line : outcome.lines) lines << translated(line);
+    setupDetails_->setText(lines.join(QLatin1Char('\n')));
+    setupDetails_->setVisible(true);
+    // The window is as tall as its content, which has just changed.
+    if (auto* top = window(); top != this) top->setFixedSize(width, heightForWidth(width));
 }
 
 QLayout* WelcomeWindow::settingsSection() {
@@ -164,11 +231,7 @@ void WelcomeWindow::showSettings() {
 }
 
 void WelcomeWindow::showPermission() {
-    const int size = title3Size();
-    permissionIcon_->setPixmap(
-        accessibilityGranted_
-            ? Symbols::pixmap(Symbols::Symbol::checkmarkCircleFill, size, QColor(0x34, 0xc7, 0x59), devicePixelRatioF())
-            : Symbols::pixmap(Symbols::Symbol::xmarkCircleFill, size, QColor(0xff, 0x3b, 0x30), devicePixelRatioF()));
+    permissionIcon_->setPixmap(statusSymbol(accessibilityGranted_, devicePixelRatioF()));
     openSettingsButton_->setVisible(!accessibilityGranted_);
 }
 

@@ -4,15 +4,18 @@
 #include "platform/LoginItems.h"
 #include "runtime/Runtime.h"
 #include "settings/AppSettings.h"
+#include "shell/setup/DesktopSetup.h"
 #include "ui/Symbols.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace parlivox::ui {
 
@@ -23,11 +26,15 @@ struct WelcomeWindowServices {
     platform::AccessibilityPermission& permission;
     /// For the permission's poll.
     runtime::Runtime& runtime;
+    /// Offers fcitx5's setup where the program works inside it (Wayland), or could (fcitx5 is
+    /// installed); null: never.
+    shell::DesktopSetup* desktopSetup = nullptr;
 };
 
 /// The welcome window's content, built afresh for each opening: what the program does, whether
-/// the accessibility permission is there (checked once a second while shown, until it is), and
-/// the settings. 460 wide, as tall as its content. Main thread only.
+/// the accessibility permission is there (checked once a second while shown, until it is),
+/// where it applies whether fcitx5 is set up (with the changes its button makes), and the
+/// settings. 460 wide, as tall as its content. Main thread only.
 class WelcomeWindow : public QWidget {
     Q_OBJECT
 
@@ -48,6 +55,10 @@ public:
     QCheckBox* dontShowBox() { return dontShowBox_; }
     QPushButton& openSettingsButton() { return *openSettingsButton_; }
     QLabel& permissionIcon() { return *permissionIcon_; }
+    /// The input method row's parts; null when the window has no such row.
+    QLabel* setupIcon() { return setupIcon_; }
+    QPushButton* setupButton() { return setupButton_; }
+    QLabel* setupDetails() { return setupDetails_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -56,6 +67,9 @@ protected:
 private:
     QWidget* useCaseRow(Symbols::Symbol icon, const QString& title, const QString& description);
     QLayout* permissionsSection();
+    void addSetupRow(QVBoxLayout& section);
+    void showSetup(const std::vector<shell::DesktopSetup::Line>& plan);
+    void setUp();
     QLayout* settingsSection();
     void startPolling();
     void stopPolling();
@@ -71,6 +85,9 @@ private:
 
     QLabel* permissionIcon_ = nullptr;
     QPushButton* openSettingsButton_ = nullptr;
+    QLabel* setupIcon_ = nullptr;
+    QPushButton* setupButton_ = nullptr;
+    QLabel* setupDetails_ = nullptr;
     QCheckBox* launchAtStartBox_ = nullptr;
     QCheckBox* playSoundBox_ = nullptr;
     QCheckBox* dontShowBox_ = nullptr;

@@ -30,6 +30,241 @@ the selection or the copied text between English and Russian.</source>
         <source>unknown option %1</source>
         <translation>неизвестный параметр %1</translation>
     </message>
+    <message>
+        <source>set fcitx5 up as this desktop&apos;s input method and exit</source>
+        <translation>настроить fcitx5 как метод ввода этого рабочего стола и выйти</translation>
+    </message>
+    <message>
+        <source>with --setup: put back what it changed</source>
+        <translation>с --setup: вернуть то, что настройка изменила</translation>
+    </message>
+    <message>
+        <source>with --setup: change files without asking</source>
+        <translation>с --setup: менять файлы, не спрашивая</translation>
+    </message>
+    <message>
+        <source>%1 works only with --setup</source>
+        <translation>%1 работает только вместе с --setup</translation>
+    </message>
+</context>
+<context>
+    <name>DesktopSetup</name>
+    <message>
+        <source>%1 does not exist, and there is no default to start it from</source>
+        <translation>%1 нет, и нет настроек по умолчанию, чтобы создать его</translation>
+    </message>
+    <message>
+        <source>fcitx5 has the layouts of KDE&apos;s keyboard settings: %2 (%1)</source>
+        <translation>в fcitx5 раскладки из настроек клавиатуры KDE: %2 (%1)</translation>
+    </message>
+    <message>
+        <source>fcitx5 has the layouts of GNOME&apos;s input sources: %2 (%1)</source>
+        <translation>в fcitx5 раскладки из источников ввода GNOME: %2 (%1)</translation>
+    </message>
+    <message>
+        <source>fcitx5 has the layouts of sway&apos;s configuration: %2 (%1)</source>
+        <translation>в fcitx5 раскладки из настроек sway: %2 (%1)</translation>
+    </message>
+    <message>
+        <source>fcitx5 has the layouts of Hyprland&apos;s configuration: %2 (%1)</source>
+        <translation>в fcitx5 раскладки из настроек Hyprland: %2 (%1)</translation>
+    </message>
+    <message>
+        <source>fcitx5 has the layouts of the X server: %2 (%1)</source>
+        <translation>в fcitx5 раскладки X-сервера: %2 (%1)</translation>
+    </message>
+    <message>
+        <source>fcitx5 has the layouts of the system&apos;s keyboard settings: %2 (%1)</source>
+        <translation>в fcitx5 раскладки из системных настроек клавиатуры: %2 (%1)</translation>
+    </message>
+    <message>
+        <source>applications reach fcitx5 through the session&apos;s environment (%1)</source>
+        <translation>приложения находят fcitx5 через окружение сеанса (%1)</translation>
+    </message>
+    <message>
+        <source>KWin starts fcitx5 as the virtual keyboard (%1: [Wayland] InputMethod)</source>
+        <translation>KWin запускает fcitx5 как виртуальную клавиатуру (%1: [Wayland] InputMethod)</translation>
+    </message>
+    <message>
+        <source>fcitx5 starts with the session (%1)</source>
+        <translation>fcitx5 запускается вместе с сеансом (%1)</translation>
+    </message>
+    <message>
+        <source>sway starts fcitx5 (%1)</source>
+        <translation>sway запускает fcitx5 (%1)</translation>
+    </message>
+    <message>
+        <source>Hyprland gives applications the environment that reaches fcitx5 (%1)</source>
+        <translation>Hyprland даёт приложениям окружение, через которое они находят fcitx5 (%1)</translation>
+    </message>
+    <message>
+        <source>Hyprland starts fcitx5 (%1)</source>
+        <translation>Hyprland запускает fcitx5 (%1)</translation>
+    </message>
+    <message>
+        <source>im-config starts fcitx5 and sets the environment at login (%1)</source>
+        <translation>im-config при входе запускает fcitx5 и задаёт окружение (%1)</translation>
+    </message>
+    <message>
+        <source>im-config is not installed: install it (sudo apt install im-config) and run the setup again</source>
+        <translation>im-config не установлен: установите его (sudo apt install im-config) и запустите настройку снова</translation>
+    </message>
+    <message>
+        <source>fcitx5 is the desktop&apos;s input method</source>
+        <translation>fcitx5 — метод ввода рабочего стола</translation>
+    </message>
+    <message>
+        <source>the setup does not know this Wayland desktop (%1): make fcitx5 its input method as its documentation says</source>
+        <translation>настройка не знает этот рабочий стол Wayland (%1): сделайте fcitx5 его методом ввода, как сказано в его документации</translation>
+    </message>
+    <message>
+        <source>no desktop session was found (neither WAYLAND_DISPLAY nor DISPLAY is set)</source>
+        <translation>сеанс рабочего стола не найден (не задана ни WAYLAND_DISPLAY, ни DISPLAY)</translation>
+    </message>
+    <message>
+        <source>a lone Shift does not switch fcitx5&apos;s input method (%1: [Hotkey/AltTriggerKeys])</source>
+        <translation>одиночный Shift не переключает метод ввода fcitx5 (%1: [Hotkey/AltTriggerKeys])</translation>
+    </message>
+    <message>
+        <source>every window has the same layout (%1: [Behavior] ShareInputState=All)</source>
+        <translation>у всех окон одна раскладка (%1: [Behavior] ShareInputState=All)</translation>
+    </message>
+    <message>
+        <source>fcitx5 is not installed: install it (sudo apt install fcitx5) and run the setup again</source>
+        <translation>fcitx5 не установлен: установите его (sudo apt install fcitx5) и запустите настройку снова</translation>
+    </message>
+    <message>
+        <source>already done: %1</source>
+        <translation>уже сделано: %1</translation>
+    </message>
+    <message>
+        <source>to do: %1</source>
+        <translation>будет сделано: %1</translation>
+    </message>
+    <message>
+        <source>not possible: %1 (%2)</source>
+        <translation>невозможно: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>to do: fcitx5 is running; it is stopped while its files change (KWin starts it again at the next login)</source>
+        <translation>будет сделано: fcitx5 запущен; он будет остановлен, пока меняются его файлы (KWin снова запустит его при следующем входе)</translation>
+    </message>
+    <message>
+        <source>to do: fcitx5 is running; it is stopped while its files change and started again afterwards</source>
+        <translation>будет сделано: fcitx5 запущен; он будет остановлен, пока меняются его файлы, и затем запущен снова</translation>
+    </message>
+    <message>
+        <source>Everything is set up already.</source>
+        <translation>Всё уже настроено.</translation>
+    </message>
+    <message>
+        <source>stopped fcitx5 while its files change</source>
+        <translation>fcitx5 остановлен, пока меняются его файлы</translation>
+    </message>
+    <message>
+        <source>failed: %1 (%2)</source>
+        <translation>не удалось: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>done: %1</source>
+        <translation>сделано: %1</translation>
+    </message>
+    <message>
+        <source>started fcitx5 again</source>
+        <translation>fcitx5 снова запущен</translation>
+    </message>
+    <message>
+        <source>fcitx5 could not be started again: start it with fcitx5 -d</source>
+        <translation>fcitx5 не удалось запустить снова: запустите его командой fcitx5 -d</translation>
+    </message>
+    <message>
+        <source>The files as they were before are kept in %1; parlivox --setup --undo puts them back.</source>
+        <translation>Прежние версии файлов сохранены в %1; parlivox --setup --undo вернёт их.</translation>
+    </message>
+    <message>
+        <source>Log out and back in for the desktop to start fcitx5 this way.</source>
+        <translation>Выйдите из сеанса и войдите снова, чтобы рабочий стол запустил fcitx5 так.</translation>
+    </message>
+    <message>
+        <source>to remove: %1 (made by the setup)</source>
+        <translation>будет удалён: %1 (создан настройкой)</translation>
+    </message>
+    <message>
+        <source>to put back: %1</source>
+        <translation>будет возвращён: %1</translation>
+    </message>
+    <message>
+        <source>Nothing to undo.</source>
+        <translation>Отменять нечего.</translation>
+    </message>
+    <message>
+        <source>failed to put back %1 (%2)</source>
+        <translation>не удалось вернуть %1 (%2)</translation>
+    </message>
+    <message>
+        <source>removed: %1</source>
+        <translation>удалён: %1</translation>
+    </message>
+    <message>
+        <source>put back: %1</source>
+        <translation>возвращён: %1</translation>
+    </message>
+    <message>
+        <source>%1 had changed since the setup: that version is kept in %2</source>
+        <translation>%1 изменился после настройки: эта версия сохранена в %2</translation>
+    </message>
+    <message>
+        <source>no keyboard layouts were found on this desktop</source>
+        <translation>на этом рабочем столе не найдено раскладок клавиатуры</translation>
+    </message>
+    <message>
+        <source>y</source>
+        <translation>д</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>да</translation>
+    </message>
+    <message>
+        <source>Desktop: none found</source>
+        <translation>Рабочий стол: не найден</translation>
+    </message>
+    <message>
+        <source>Desktop: %1</source>
+        <translation>Рабочий стол: %1</translation>
+    </message>
+    <message>
+        <source>Make these changes? [y/N]</source>
+        <translation>Внести эти изменения? [д/Н]</translation>
+    </message>
+    <message>
+        <source>Nothing was changed.</source>
+        <translation>Ничего не изменено.</translation>
+    </message>
+    <message>
+        <source>Put these files back? [y/N]</source>
+        <translation>Вернуть эти файлы? [д/Н]</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>не удаётся записать %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 is outside your configuration: the setup leaves it alone</source>
+        <translation>%1 вне ваших настроек: настройка его не трогает</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 — не обычный файл</translation>
+    </message>
+    <message>
+        <source>%1 is larger than 1 MiB</source>
+        <translation>%1 больше 1 МиБ</translation>
+    </message>
+    <message>
+        <source>cannot read %1</source>
+        <translation>не удаётся прочитать %1</translation>
+    </message>
 </context>
 <context>
     <name>StatusMenu</name>
@@ -192,6 +427,18 @@ the selection or the copied text between English and Russian.</source>
     <message>
         <source>Play Sound on Switch</source>
         <translation>Звук при переключении</translation>
+    </message>
+    <message>
+        <source>Input Method</source>
+        <translation>Метод ввода</translation>
+    </message>
+    <message>
+        <source>Set Up fcitx5</source>
+        <translation>Настроить fcitx5</translation>
+    </message>
+    <message>
+        <source>On %1 Parlivox works inside the input method fcitx5. The button makes these changes and keeps a copy of every file it changes (parlivox --setup --undo puts them back):</source>
+        <translation>В %1 Parlivox работает внутри метода ввода fcitx5. Кнопка вносит эти изменения и сохраняет копию каждого изменяемого файла (parlivox --setup --undo вернёт их):</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@ namespace {
 struct ParseCase {
     std::vector<std::string> arguments;
     bool echoLog;
+    /// --setup, --undo, --yes
+    std::array<bool, 3> setup;
     std::optional<int> exitStatus;
     /// The message's first line.
     std::string firstLine;
@@ -23,19 +26,25 @@ class CommandLineParseTest : public ::testing::TestWithParam<ParseCase> {};
 TEST_P(CommandLineParseTest, WhatItAsksFor) {
     const auto line = CommandLine::parse(GetParam().arguments);
     EXPECT_EQ(line.echoLog, GetParam().echoLog);
+    EXPECT_EQ((std::array<bool, 3>{line.setup, line.undo, line.assumeYes}), GetParam().setup);
     EXPECT_EQ(line.exitStatus, GetParam().exitStatus);
     EXPECT_EQ(line.message.substr(0, line.message.find('\n')), GetParam().firstLine);
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, CommandLineParseTest,
-                         ::testing::Values(ParseCase{{}, false, std::nullopt, ""},
-                                           ParseCase{{"--log"}, true, std::nullopt, ""},
-                                           ParseCase{{"-h"}, false, 0, "Usage: parlivox [OPTION]..."},
-                                           ParseCase{{"--help"}, false, 0, "Usage: parlivox [OPTION]..."},
-                                           ParseCase{{"-v"}, false, 0, "parlivox " PARLIVOX_VERSION},
-                                           ParseCase{{"--log", "--version"}, true, 0, "parlivox " PARLIVOX_VERSION},
-                                           ParseCase{{"--log", "-x"}, true, 2, "parlivox: unknown option \"-x\""},
-                                           ParseCase{{"-"}, false, 2, "parlivox: unknown option \"-\""}));
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, CommandLineParseTest,
+    ::testing::Values(
+        ParseCase{{}, false, {}, std::nullopt, ""}, ParseCase{{"--log"}, true, {}, std::nullopt, ""},
+        ParseCase{{"-h"}, false, {}, 0, "Usage: parlivox [OPTION]..."},
+        ParseCase{{"--help"}, false, {}, 0, "Usage: parlivox [OPTION]..."},
+        ParseCase{{"-v"}, false, {}, 0, "parlivox " PARLIVOX_VERSION},
+        ParseCase{{"--log", "--version"}, true, {}, 0, "parlivox " PARLIVOX_VERSION},
+        ParseCase{{"--log", "-x"}, true, {}, 2, "parlivox: unknown option \"-x\""},
+        ParseCase{{"-"}, false, {}, 2, "parlivox: unknown option \"-\""},
+        ParseCase{{"--setup"}, false, {true, false, false}, std::nullopt, ""},
+        ParseCase{{"--yes", "--setup", "--undo"}, false, {true, true, true}, std::nullopt, ""},
+        ParseCase{{"--undo"}, false, {false, true, false}, 2, "parlivox: \"--undo\" works only with --setup"},
+        ParseCase{{"--yes", "--log"}, true, {false, false, true}, 2, "parlivox: \"--yes\" works only with --setup"}));
 
 TEST(CommandLineTest, TheHelpListsEveryOptionAligned) {
     EXPECT_EQ(CommandLine::usage(),
@@ -44,6 +53,9 @@ TEST(CommandLineTest, TheHelpListsEveryOptionAligned) {
               "the selection or the copied text between English and Russian.\n"
               "\n"
               "  --log          print the diagnostic log on standard output\n"
+              "  --setup        set fcitx5 up as this desktop's input method and exit\n"
+              "  --undo         with --setup: put back what it changed\n"
+              "  --yes          with --setup: change files without asking\n"
               "  -h, --help     show this help and exit\n"
               "  -v, --version  show the version and exit\n");
 }
@@ -66,6 +78,9 @@ TEST(CommandLineTest, EveryTextGoesThroughTheTranslation) {
               "THE SELECTION OR THE COPIED TEXT BETWEEN ENGLISH AND RUSSIAN.\n"
               "\n"
               "  --log          PRINT THE DIAGNOSTIC LOG ON STANDARD OUTPUT\n"
+              "  --setup        SET FCITX5 UP AS THIS DESKTOP'S INPUT METHOD AND EXIT\n"
+              "  --undo         WITH --SETUP: PUT BACK WHAT IT CHANGED\n"
+              "  --yes          WITH --SETUP: CHANGE FILES WITHOUT ASKING\n"
               "  -h, --help     SHOW THIS HELP AND EXIT\n"
               "  -v, --version  SHOW THE VERSION AND EXIT\n");
     EXPECT_EQ(contexts, std::vector<std::string>(contexts.size(), "CommandLine"));

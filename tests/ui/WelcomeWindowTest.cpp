@@ -3,6 +3,7 @@
 #include "backends/sim/SimDefaultsStore.h"
 #include "backends/sim/SimLoginItems.h"
 #include "runtime/VirtualRuntime.h"
+#include "support/SetupSandbox.h"
 #include "ui/TextStyle.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -362,6 +365,121 @@ TEST_F(WelcomeWindowTest, EveryOpeningStartsFreshInTheSameWindow) {
     EXPECT_TRUE(second.launchAtStartBox().isChecked());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(old.isNull());
+}
+
+/// A desktop where fcitx5 does not run: the window's setup never stops a process.
+class NoOtherProcesses final : public platform::ProcessTable {
+public:
+    platform::RunningProcess currentProcess() override { return {100, 1, 1000, "/usr/bin/parlivox", ":0"}; }
+    std::vector<platform::RunningProcess> runningProcesses() override { return {currentProcess()}; }
+    void terminate(const platform::RunningProcess&) override { ADD_FAILURE() << "a process was asked to quit"; }
+    void kill(const platform::RunningProcess&) override { ADD_FAILURE() << "a process was killed"; }
+    bool isTerminated(const platform::RunningProcess&) override { return true; }
+};
+
+/// The window on a desktop whose setup runs on a sandboxed home (tests/fixtures/setup).
+class WelcomeWindowSetupTest : public WelcomeWindowTest {
+protected:
+    void onDesktop(const std::string& fixtureCase) {
+        sandbox.emplace(fixtureCase);
+        setup.emplace(sandbox->context(), processes, runtime);
+        setupController.emplace(WelcomeWindow::Services{settings, loginItems, permission, runtime, &*setup});
+    }
+    WelcomeWindow& openWithSetup() {
+        setupController->showWindow(false);
+        return *setupController->content();
+    }
+    std::vector<std::string> shownWithSetup() {
+        std::vector<std::string> lines;
+        describe(setupController->content()->layout(), setupController->window(), lines);
+        return lines;
+    }
+    /// The lines from the accessibility row to the settings.
+    std::vector<std::string> permissionsPart() {
+        auto lines = shownWithSetup();
+        const auto from = std::find(lines.begin(), lines.end(), "Accessibility");
+        const auto to = std::find(lines.begin(), lines.end(), "Settings");
+        return {from, to};
+    }
+
+    QImage setupSymbol(Symbols::Symbol which, const QColor& color) {
+        auto& content = *setupController->content();
+        return Symbols::pixmap(which, content.setupIcon()->width(), color, content.devicePixelRatioF()).toImage();
+    }
+
+    std::optional<test::SetupSandbox> sandbox;
+    NoOtherProcesses processes;
+    std::optional<shell::DesktopSetup> setup;
+    std::optional<WelcomeWindowController> setupController;
+};
+
+TEST_F(WelcomeWindowSetupTest, OnX11WithoutFcitx5TheWindowIsAsItAlwaysWas) {
+    onDesktop("x11/fresh");
+    sandbox->systemRoot = sandbox->root / "bare-system";
+    setup.emplace(sandbox->context(), processes, runtime);
+
+    openWithSetup();
+
+    EXPECT_EQ(permissionsPart(), (std::vector<std::string>{"Accessibility", "(Open System Settings)", "---"}));
+    EXPECT_EQ(setupController->content()->setupButton(), nullptr);
+}
+
+TEST_F(WelcomeWindowSetupTest, OnWaylandWithoutFcitx5ItSaysWhatIsMissing) {
+    onDesktop("sway/fresh");
+    sandbox->systemRoot = sandbox->root / "bare-system";
+    setup.emplace(sandbox->context(), processes, runtime);
+
+    auto& window = openWithSetup();
+
+    EXPECT_EQ(permissionsPart(),
+              (std::vector<std::string>{
+                  "Accessibility", "(Open System Settings)", "[image]", "Input Method",
+                  "• fcitx5 is not installed: install it (sudo apt install fcitx5) and run the setup again", "---"}));
+    EXPECT_EQ(imageOf(*window.setupIcon()), setupSymbol(Symbols::Symbol::xmarkCircleFill, QColor(0xff, 0x3b, 0x30)));
+}
+
+TEST_F(WelcomeWindowSetupTest, TheButtonShowsWhatItChangesMakesItAndSaysWhatItDid) {
+    onDesktop("x11/partial");
+    const auto expected = test::SetupSandbox::files(test::SetupSandbox::fixtures() / "x11/partial/after");
+    auto& window = openWithSetup();
+
+    EXPECT_EQ(permissionsPart(),
+              (std::vector<std::string>{
+                  "Accessibility", "(Open System Settings)", "[image]", "Input Method", "(Set Up fcitx5)",
+                  "On XFCE (X11) Parlivox works inside the input method fcitx5. The button makes these changes and "
+                  "keeps a copy of every file it changes (parlivox --setup --undo puts them back):\n"
+                  "• to do: im-config starts fcitx5 and sets the environment at login (~/.xinputrc)\n"
+                  "• to do: fcitx5 has the layouts of the X server: us, ru (~/.config/fcitx5/profile)\n"
+                  "• to do: a lone Shift does not switch fcitx5's input method (~/.config/fcitx5/config: "
+                  "[Hotkey/AltTriggerKeys])\n"
+                  "• to do: every window has the same layout (~/.config/fcitx5/config: [Behavior] "
+                  "ShareInputState=All)",
+                  "---"}));
+    EXPECT_TRUE(test::SetupSandbox::files(sandbox->home / ".config/fcitx5").count("profile") == 0);
+    const int heightBefore = setupController->window()->height();
+
+    window.setupButton()->click();
+
+    EXPECT_EQ(test::SetupSandbox::files(sandbox->home, sandbox->backupFolder()), expected);
+    EXPECT_FALSE(window.setupButton()->isVisibleTo(setupController->window()));
+    EXPECT_EQ(imageOf(*window.setupIcon()),
+              setupSymbol(Symbols::Symbol::checkmarkCircleFill, QColor(0x34, 0xc7, 0x59)));
+    const auto text = window.setupDetails()->text().toStdString();
+    EXPECT_EQ(text.rfind("done: im-config starts fcitx5", 0), 0u) << text;
+    EXPECT_NE(text.find("parlivox --setup --undo puts them back."), std::string::npos) << text;
+    EXPECT_NE(setupController->window()->height(), heightBefore);
+    EXPECT_EQ(setupController->window()->height(), setupController->content()->heightForWidth(WelcomeWindow::width));
+}
+
+TEST_F(WelcomeWindowSetupTest, SetUpAlreadyTheRowIsGreenWithNothingToPress) {
+    onDesktop("kde/done");
+
+    auto& window = openWithSetup();
+
+    EXPECT_EQ(permissionsPart(),
+              (std::vector<std::string>{"Accessibility", "(Open System Settings)", "[image]", "Input Method", "---"}));
+    EXPECT_EQ(imageOf(*window.setupIcon()),
+              setupSymbol(Symbols::Symbol::checkmarkCircleFill, QColor(0x34, 0xc7, 0x59)));
 }
 
 }  // namespace

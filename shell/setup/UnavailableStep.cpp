@@ -1,0 +1,8 @@
+#include "shell/setup/UnavailableStep.h"
+
+namespace parlivox::shell {
+
+UnavailableStep::UnavailableStep(SetupMessage description, SetupMessage reason)
+    : description_(std::move(description)), reason_(std::move(reason)) {}
+
+}  // namespace parlivox::shell
