@@ -20,10 +20,7 @@ X11Desktop::X11Desktop(Options options, runtime::Runtime& runtime)
               .keymapChanged = [this](std::shared_ptr<const X11Keymap> keymap,
                                       std::uint32_t group) { inputSources_.setKeymap(std::move(keymap), group); },
               .activeWindowChanged =
-                  [this](std::optional<WindowOwner> owner) {
-                      workspace_.activeWindowChanged(std::move(owner));
-                      reader_->focusChangeResolved();
-                  },
+                  [this](std::optional<WindowOwner> owner) { workspace_.activeWindowChanged(std::move(owner)); },
               .holdTookEffect = [this] { eventSystem_.holdTookEffect(); },
               .disconnected =
                   [this] {

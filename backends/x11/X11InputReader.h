@@ -61,11 +61,9 @@ public:
     /// field has it is not known yet): they are followed, never handed on; a key press goes on as
     /// a key the program cannot read, which ends the word before it.
     void setSecret(bool secret) { secret_ = secret; }
-    /// Any thread: from each change of the active window until the main thread has worked out
-    /// what has the focus (`focusChangeResolved`), keys are secret too.
+    /// Any thread: from each change of the active window until the main thread's
+    /// `activeWindowChanged` has run for it, keys are secret too.
     void setGuardsFocusChanges(bool guards) { guardsFocusChanges_ = guards; }
-    /// Main thread: every change of the active window handed on so far has been looked into.
-    void focusChangeResolved() { focusChangesResolved_ = focusChangesSeen_.load(); }
 
 private:
     void selectEvents();

@@ -193,20 +193,27 @@ TEST_F(Safety, KeysTypedWhileAFrozenPasswordWindowTakesTheFocusAreNeverWatched) 
     start({.bus = xsession::Bus::accessibility});
     xsession::TestWindowDriver secret(program->session, PARLIVOX_TESTWINDOW_PATH,
                                       {.field = xsession::TestWindowOptions::Field::password, .title = "Secret"});
-    ASSERT_TRUE(program->user.activate(program->window.window()));
-    ASSERT_TRUE(program->waitForLog("Buffer: clearing due to app switch") || true);
     secret.command("freeze 1500");
     ASSERT_TRUE(program->user.activate(secret.window()));
     const auto before = program->parlivox.lineCount();
     program->user.type("hunter");
     ASSERT_TRUE(xsession::waitUntil([&] { return secret.text().value_or("").size() == 6; }, 15s));
-    // Well after the window answered again: nothing it was typed was buffered or logged.
     program->user.doubleShift();
-    ASSERT_TRUE(program->waitForLog("Shift: DOUBLE SHIFT DETECTED", 5s) || true);
+    // A plain window next: once a key typed there is heard, every key before it has been handled.
+    ASSERT_TRUE(program->user.activate(program->window.window()));
+    ASSERT_TRUE(xsession::waitUntil(
+        [&] {
+            program->user.type("q");
+            return program->waitForLog("Buffer: append 'q'", 300ms).has_value();
+        },
+        10s))
+        << program->output();
     const auto lines = program->parlivox.stdoutLines();
     for (std::size_t i = before; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].find("hunter"), std::string::npos) << lines[i];
-        EXPECT_EQ(lines[i].find("Buffer: append"), std::string::npos) << lines[i];
+        if (lines[i].find("Buffer: append") != std::string::npos)
+            EXPECT_NE(lines[i].find("append 'q'"), std::string::npos) << lines[i];
+        EXPECT_EQ(lines[i].find("Shift:"), std::string::npos) << lines[i];
     }
 }
 

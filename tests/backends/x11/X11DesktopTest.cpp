@@ -9,7 +9,9 @@
 #include "tools/xsession/XUser.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -237,6 +239,41 @@ TEST_F(X11DesktopTest, AnActivationNoticeOnlyWhenAnotherApplicationComesToTheFro
     ASSERT_TRUE(user.activate(window.window()));
     ASSERT_TRUE(spinUntil([&] { return notices == 2; }, 10s));
     EXPECT_EQ(desktop.workspace().frontmostApplication()->processIdentifier, window.process().pid());
+}
+
+TEST_F(X11DesktopTest, AKeyThatArrivesWithAFocusChangeIsNotWatchedUntilTheChangeIsKnown) {
+    desktop.setGuardsFocusChanges(true);
+    xsession::TestWindowDriver other(session, PARLIVOX_TESTWINDOW_PATH, {.title = "Other"});
+    ASSERT_TRUE(user.activate(window.window()));
+    const auto a = user.keyNamed("AC01");
+    // Taps once and waits for the tap: true when it was heard as the key it is.
+    const auto tapHeard = [&] {
+        const auto presses = [&] {
+            const auto keys = seenKeys(false);
+            return std::count_if(keys.begin(), keys.end(), [](const Seen& key) { return key.type == platform::keyDown; });
+        };
+        const auto before = presses();
+        user.tap(a);
+        if (!spinUntil([&] { return presses() > before; }, 5s) || seenKeys(false).back().keyCode != K::a) return false;
+        return spinUntil([&] { return seenKeys(false).back() == Seen{platform::keyUp, K::a, 0, false}; }, 5s);
+    };
+    ASSERT_TRUE(xsession::waitUntil(tapHeard, 10s));
+    seen.clear();
+    auto& x = user.connection();
+    // One write: the reader reads the new active window and the key in the same burst, as it
+    // does when it runs late on a busy machine.
+    const xcb_window_t front = other.window();
+    xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, x.root(), x.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32,
+                        1, &front);
+    for (const std::uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE})
+        xcb_test_fake_input(x.get(), type, a, XCB_CURRENT_TIME, x.root(), 0, 0, XCB_NONE);
+    x.sync();
+    ASSERT_TRUE(spinUntil([&] { return !seenKeys(false).empty(); }, 10s));
+    EXPECT_EQ(seenKeys(false), (std::vector<Seen>{{platform::keyDown, K::unmapped, 0, false}}));
+
+    // Once the main thread has the change, keys are heard again.
+    seen.clear();
+    EXPECT_TRUE(xsession::waitUntil(tapHeard, 10s));
 }
 
 TEST_F(X11DesktopTest, NoControlShortcutReachesATerminal) {
