@@ -318,7 +318,7 @@ TEST(ParlivoxKeymaps, AUkrainianLayoutIsTheCyrillicSide) {
     EXPECT_EQ(user.lockedGroup(), 0u);
 }
 
-TEST(ParlivoxLifecycle, InAWaylandSessionItSaysItWatchesOnlyX11WindowsAndCorrectsThem) {
+TEST(ParlivoxLifecycle, InAWaylandSessionWithoutTheAddonItSaysWhatIsMissingAndCorrectsX11Windows) {
     test::ProgramOnDesktop desktop({.environment = {{"XDG_SESSION_TYPE", "wayland"}}});
     auto& user = desktop.user;
     auto& window = desktop.window;
@@ -326,9 +326,12 @@ TEST(ParlivoxLifecycle, InAWaylandSessionItSaysItWatchesOnlyX11WindowsAndCorrect
     EXPECT_TRUE(desktop.parlivox.waitForLine(
         Process::Stream::error,
         [](const std::string& line) {
-            return line == "parlivox: this is a Wayland session; only X11 windows (XWayland) are watched and corrected";
+            return line ==
+                   "parlivox: this is a Wayland session and the Parlivox addon of fcitx5 is not running, so only X11 "
+                   "windows (XWayland) are corrected. To correct every window, run parlivox --setup and log in again";
         },
-        10s));
+        10s))
+        << desktop.output();
 
     // The tests' window stands for an X11 application shown by XWayland.
     user.type("ghbdtn");
