@@ -46,6 +46,7 @@ protected:
     }
 
     void TearDown() override {
+        QDBusConnection::disconnectFromBus(busName);
         if (!HasFailure()) return;
         for (const auto& line : session.log()) std::cerr << "fcitx5: " << line << '\n';
         if (program) {
@@ -55,6 +56,8 @@ protected:
     }
 
     static inline QApplication* application = nullptr;
+    /// The test's connection to the session's bus, as Qt names it.
+    const QString busName = QStringLiteral("parlivox-test");
     FcitxSession session;
     std::unique_ptr<xsession::Process> program;
 };
@@ -82,7 +85,7 @@ TEST_F(Fcitx5ProgramTest, TheAddonConvertsOnceTheProgramShowsItsLogAndTheAddonFo
     EXPECT_EQ(countContaining(program->stdoutLines(), conversion), 1u) << "converted by the addon only";
 
     // The log window, as the program makes it, on the same bus: the addon's lines are there.
-    auto bus = QDBusConnection::connectToBus(QString::fromStdString(session.busAddress()), "parlivox-test");
+    auto bus = QDBusConnection::connectToBus(QString::fromStdString(session.busAddress()), busName);
     app::QtRuntime runtime;
     auto logger = Logger::create(runtime);
     app::QtAddonLink addon(bus);
