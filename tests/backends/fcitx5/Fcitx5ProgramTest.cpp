@@ -8,6 +8,8 @@
 #include "shell/AddonLogMirror.h"
 #include "support/desktop/QtWait.h"
 #include "support/fcitx5/FcitxSession.h"
+#include "tools/xsession/WindowTree.h"
+#include "tools/xsession/XUser.h"
 #include "ui/LogWindowController.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +85,10 @@ TEST_F(Fcitx5ProgramTest, TheAddonConvertsOnceTheProgramShowsItsLogAndTheAddonFo
     const std::string conversion = "DoubleShift: converting buffer \"ghbdtn\"";
     EXPECT_EQ(session.countLog(conversion), 1u);
     EXPECT_EQ(countContaining(program->stdoutLines(), conversion), 1u) << "converted by the addon only";
+    // The program reads its settings file as an interface too: the welcome window stays closed, as
+    // the file says, and the keys went to the text window.
+    xsession::XUser user(session.display());
+    EXPECT_FALSE(xsession::WindowTree(user.connection()).viewableTitled("Parlivox"));
 
     // The log window, as the program makes it, on the same bus: the addon's lines are there.
     auto bus = QDBusConnection::connectToBus(QString::fromStdString(session.busAddress()), busName);

@@ -50,6 +50,8 @@ public:
     /// configuration (the addon's settings file among it).
     xsession::Environment environment() const;
     std::string busAddress() const;
+    /// The X display; empty on sway.
+    std::string display() const { return x11_ ? x11_->display() : std::string(); }
     std::filesystem::path configHome() const { return directory_ / "config"; }
 
     /// Switches fcitx5's input method as the user does (its controller on the bus).
