@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QSystemTrayIcon>
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -68,14 +69,20 @@ int main(int argc, char** argv) {
             .run({.undo = commandLine.undo, .assumeYes = commandLine.assumeYes}, std::cin, std::cout);
     }
     // Qt ends the process when it cannot open the display: find out first, and say why.
+    std::optional<x11::X11Error> noX11;
     try {
         x11::X11Connection::open("");
     } catch (const x11::X11Error& error) {
-        std::cerr << message(translations, error);
+        noX11 = error;
+    }
+    // Without X11, a Wayland session may still have the addon, which needs only an interface.
+    const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+    if (noX11 && (waylandDisplay == nullptr || *waylandDisplay == '\0')) {
+        std::cerr << message(translations, *noX11);
         return 1;
     }
     // The clipboard and the windows must live on the same X display as the keyboard.
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!noX11) qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
     translations.install();
     QGuiApplication::setDesktopFileName(QString::fromLatin1(ui::AppIcon::id));
@@ -101,6 +108,10 @@ int main(int argc, char** argv) {
                                                "this is a Wayland session and the Parlivox addon of fcitx5 is not "
                                                "running, so only X11 windows (XWayland) are corrected. To correct "
                                                "every window, run parlivox --setup and log in again"));
+    }
+    if (noX11 && !addon.isPresent()) {
+        std::cerr << message(translations, *noX11);
+        return 1;
     }
     app::QtPasteboard pasteboard;
     // On X11 any client may watch and send input: the display that opened above is the permission.

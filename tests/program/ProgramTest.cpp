@@ -1,6 +1,7 @@
 #include "backends/x11/Xcb.h"
 #include "support/desktop/ProgramOnDesktop.h"
 #include "tools/xsession/SeenProcess.h"
+#include "tools/xsession/SessionBus.h"
 
 #include <gtest/gtest.h>
 
@@ -338,6 +339,29 @@ TEST(ParlivoxLifecycle, InAWaylandSessionWithoutTheAddonItSaysWhatIsMissingAndCo
     ASSERT_TRUE(desktop.waitForLog("-> \"ghbdtn\""));
     user.doubleShift();
     EXPECT_TRUE(window.waitForText("привет")) << window.text().value_or("");
+}
+
+TEST(ParlivoxLifecycle, OnWaylandWithoutX11OrTheAddonItSaysWhatIsMissingAndExitsWithStatusOne) {
+    // A bus of the test's own, where no addon runs; the windows would go nowhere.
+    xsession::SessionBus bus({});
+    Process parlivox({.argv = {PARLIVOX_PROGRAM_PATH},
+                      .environment = {{"DISPLAY", std::nullopt},
+                                      {"WAYLAND_DISPLAY", "parlivox-test-no-compositor"},
+                                      {"QT_QPA_PLATFORM", "offscreen"},
+                                      {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                                      {"LC_ALL", "C.UTF-8"},
+                                      {"LANGUAGE", std::nullopt}}});
+    const auto status = parlivox.waitForExit(20s);
+    ASSERT_TRUE(status) << test::outputOf(parlivox);
+    EXPECT_EQ(*status, ExitStatus::exitedWith(1));
+    std::vector<std::string> said;
+    for (const auto& line : parlivox.stderrLines())
+        if (line.rfind("parlivox: ", 0) == 0) said.push_back(line);
+    EXPECT_EQ(said,
+              (std::vector<std::string>{
+                  "parlivox: this is a Wayland session and the Parlivox addon of fcitx5 is not running, so only X11 "
+                  "windows (XWayland) are corrected. To correct every window, run parlivox --setup and log in again",
+                  "parlivox: no X display: DISPLAY is not set"}));
 }
 
 TEST(ParlivoxLifecycle, WithoutADisplayItSaysSoAndExitsWithStatusOne) {

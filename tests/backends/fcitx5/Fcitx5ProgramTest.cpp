@@ -47,10 +47,23 @@ protected:
         application = nullptr;
     }
 
+    /// fcitx5 with the addon on `server`, and `parlivox --log` beside it once it says it is the
+    /// addon's interface.
+    void start(DisplayServer server) {
+        session_ = std::make_unique<FcitxSession>(FcitxSession::Options{.server = server});
+        auto environment = session_->environment();
+        environment["LC_ALL"] = "C.UTF-8";
+        environment["LANGUAGE"] = std::nullopt;
+        program = std::make_unique<xsession::Process>(
+            xsession::ProcessOptions{{PARLIVOX_PROGRAM_PATH, "--log"}, environment});
+        ASSERT_TRUE(program->waitForOutput("this program is its interface only and watches no keys", 20s));
+    }
+    FcitxSession& session() { return *session_; }
+
     void TearDown() override {
         QDBusConnection::disconnectFromBus(busName);
-        if (!HasFailure()) return;
-        for (const auto& line : session.log()) std::cerr << "fcitx5: " << line << '\n';
+        if (!HasFailure() || !session_) return;
+        for (const auto& line : session_->log()) std::cerr << "fcitx5: " << line << '\n';
         if (program) {
             for (const auto& line : program->stdoutLines()) std::cerr << "parlivox: " << line << '\n';
             for (const auto& line : program->stderrLines()) std::cerr << "parlivox (error): " << line << '\n';
@@ -60,38 +73,33 @@ protected:
     static inline QApplication* application = nullptr;
     /// The test's connection to the session's bus, as Qt names it.
     const QString busName = QStringLiteral("parlivox-test");
-    FcitxSession session;
+    std::unique_ptr<FcitxSession> session_;
     std::unique_ptr<xsession::Process> program;
 };
 
 TEST_F(Fcitx5ProgramTest, TheAddonConvertsOnceTheProgramShowsItsLogAndTheAddonFollowsTheProgramsSettings) {
-    auto environment = session.environment();
-    environment["LC_ALL"] = "C.UTF-8";
-    environment["LANGUAGE"] = std::nullopt;
-    program =
-        std::make_unique<xsession::Process>(xsession::ProcessOptions{{PARLIVOX_PROGRAM_PATH, "--log"}, environment});
-    ASSERT_TRUE(program->waitForOutput("this program is its interface only and watches no keys", 20s));
+    start(DisplayServer::x11);
 
     // Typed on the X server, where the program's own engine would hear every key as well.
-    auto window = session.openWindow(Toolkit::qt);
-    session.keyboard().type("ghbdtn");
+    auto window = session().openWindow(Toolkit::qt);
+    session().keyboard().type("ghbdtn");
     ASSERT_TRUE(window->waitForText("ghbdtn")) << window->text();
-    session.keyboard().doubleShift();
+    session().keyboard().doubleShift();
     ASSERT_TRUE(window->waitForText("привет")) << window->text();
     // In the layout the conversion switched to; a second conversion would have left other text.
-    session.keyboard().type("z");
+    session().keyboard().type("z");
     EXPECT_TRUE(window->waitForText("приветя")) << window->text();
     ASSERT_TRUE(program->waitForOutput("Buffer: append '\u044f'", 10s)) << "the addon's lines reach the program";
     const std::string conversion = "DoubleShift: converting buffer \"ghbdtn\"";
-    EXPECT_EQ(session.countLog(conversion), 1u);
+    EXPECT_EQ(session().countLog(conversion), 1u);
     EXPECT_EQ(countContaining(program->stdoutLines(), conversion), 1u) << "converted by the addon only";
     // The program reads its settings file as an interface too: the welcome window stays closed, as
     // the file says, and the keys went to the text window.
-    xsession::XUser user(session.display());
+    xsession::XUser user(session().display());
     EXPECT_FALSE(xsession::WindowTree(user.connection()).viewableTitled("Parlivox"));
 
     // The log window, as the program makes it, on the same bus: the addon's lines are there.
-    auto bus = QDBusConnection::connectToBus(QString::fromStdString(session.busAddress()), busName);
+    auto bus = QDBusConnection::connectToBus(QString::fromStdString(session().busAddress()), busName);
     app::QtRuntime runtime;
     auto logger = Logger::create(runtime);
     app::QtAddonLink addon(bus);
@@ -109,7 +117,7 @@ TEST_F(Fcitx5ProgramTest, TheAddonConvertsOnceTheProgramShowsItsLogAndTheAddonFo
     EXPECT_TRUE(view.enableBox().isChecked());
 
     // A setting changed as the program changes it: the addon follows, and its line is shown.
-    app::QtDefaultsStore defaults(session.configHome() / "parlivox" / "parlivox.conf");
+    app::QtDefaultsStore defaults(session().configHome() / "parlivox" / "parlivox.conf");
     AppSettings settings(defaults);
     settings.setPlaySoundOnSwitch(true);
     EXPECT_TRUE(spinUntil([&] { return shown("Settings: the sound on a switch is on"); }, 10s));
@@ -118,16 +126,30 @@ TEST_F(Fcitx5ProgramTest, TheAddonConvertsOnceTheProgramShowsItsLogAndTheAddonFo
     // "Enable log" switches the addon's log: what is typed while it is off is logged nowhere.
     view.enableBox().click();
     ASSERT_TRUE(spinUntil([&] { return !addon.isLogging(); }, 5s));
-    const auto from = session.logLineCount();
-    session.keyboard().type("x");
+    const auto from = session().logLineCount();
+    session().keyboard().type("x");
     ASSERT_TRUE(window->waitForText("приветяч")) << window->text();
     view.enableBox().click();
     ASSERT_TRUE(spinUntil([&] { return addon.isLogging(); }, 5s));
-    session.keyboard().type("c");
-    ASSERT_TRUE(session.waitForLog("Buffer: append '\u0441'", 10s, from));
+    session().keyboard().type("c");
+    ASSERT_TRUE(session().waitForLog("Buffer: append '\u0441'", 10s, from));
     EXPECT_TRUE(spinUntil([&] { return shown("Buffer: append '\u0441'"); }, 5s));
-    EXPECT_EQ(session.countLog("'\u0447'", from), 0u);
+    EXPECT_EQ(session().countLog("'\u0447'", from), 0u);
     EXPECT_FALSE(shown("'\u0447'"));
+}
+
+TEST_F(Fcitx5ProgramTest, OnWaylandWithoutX11TheProgramIsTheAddonsInterfaceAndShowsItsLog) {
+    start(DisplayServer::sway);
+
+    auto window = session().openWindow(Toolkit::qt);
+    session().keyboard().type("ghbdtn");
+    ASSERT_TRUE(window->waitForText("ghbdtn")) << window->text();
+    session().keyboard().doubleShift();
+    EXPECT_TRUE(window->waitForText("привет")) << window->text();
+
+    EXPECT_TRUE(program->waitForOutput("DoubleShift: converting buffer \"ghbdtn\"", 10s));
+    EXPECT_TRUE(program->isRunning());
+    EXPECT_EQ(program->stop(5s), xsession::ExitStatus::exitedWith(0));
 }
 
 }  // namespace
