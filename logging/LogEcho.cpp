@@ -3,8 +3,9 @@
 namespace parlivox {
 
 LogEcho::LogEcho(Logger& logger, std::ostream& out)
-    : LogEcho(logger, [&out](const std::string& entry) { out << entry << '\n'
-                                                             << std::flush; }) {}
+    : LogEcho(logger, [&out](const std::string& entry) { out << entry << '\n'; }) {
+    stream_ = &out;
+}
 
 LogEcho::LogEcho(Logger& logger, Print print) : logger_(logger), print_(std::move(print)) {
     printed_ = logger_.entries().size();
@@ -17,6 +18,7 @@ void LogEcho::printNewEntries() {
     // remaining one was printed.
     if (printed_ > entries.size()) printed_ = entries.size();
     while (printed_ < entries.size()) print_(entries[printed_++]);
+    if (stream_) stream_->flush();
 }
 
 }  // namespace parlivox

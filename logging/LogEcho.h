@@ -28,6 +28,8 @@ public:
 private:
     Logger& logger_;
     Print print_;
+    /// Flushed after each batch, when the entries go to a stream.
+    std::ostream* stream_ = nullptr;
     platform::Subscription observer_;
     std::size_t printed_ = 0;
 };
