@@ -2,19 +2,23 @@
 
 namespace parlivox {
 
-LogEcho::LogEcho(Logger& logger, std::ostream& out) : logger_(logger), out_(out) {
+LogEcho::LogEcho(Logger& logger, std::ostream& out)
+    : LogEcho(logger, [&out](const std::string& entry) { out << entry << '\n'; }) {
+    stream_ = &out;
+}
+
+LogEcho::LogEcho(Logger& logger, Print print) : logger_(logger), print_(std::move(print)) {
     printed_ = logger_.entries().size();
     observer_ = logger_.addObserver([this] { printNewEntries(); });
 }
-
 
 void LogEcho::printNewEntries() {
     const auto& entries = logger_.entries();
     // The log drops its oldest entries past its cap (or all of them when cleared), and every
     // remaining one was printed.
     if (printed_ > entries.size()) printed_ = entries.size();
-    for (; printed_ < entries.size(); ++printed_) out_ << entries[printed_] << '\n';
-    out_.flush();
+    while (printed_ < entries.size()) print_(entries[printed_++]);
+    if (stream_) stream_->flush();
 }
 
 }  // namespace parlivox

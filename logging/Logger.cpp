@@ -154,6 +154,17 @@ void Logger::publish(std::vector<std::string> batch) {
     }
 }
 
+void Logger::addStampedLines(const std::vector<std::string>& lines) {
+    if (!isEnabled() || lines.empty()) return;
+    std::vector<std::string> batch;
+    batch.reserve(lines.size());
+    for (const auto& line : lines) {
+        batch.emplace_back();
+        appendBounded(batch.back(), line, maxMessageBytes);
+    }
+    publish(std::move(batch));
+}
+
 void Logger::clear() {
     std::weak_ptr<Logger> weak = weak_from_this();
     pendingQueue_->async([weak] {

@@ -47,6 +47,10 @@ public:
         record(message);
     }
 
+    /// Main thread. Publishes lines another log stamped (another process's), as they are, after what
+    /// is published; nothing while logging is off. A line longer than `maxMessageBytes` is cut.
+    void addStampedLines(const std::vector<std::string>& lines);
+
     /// Main thread. Empties the log asynchronously.
     void clear();
 

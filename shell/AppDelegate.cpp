@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 
+#include "logging/Logger.h"
 #include "shell/SingleInstance.h"
 
 namespace parlivox::shell {
@@ -15,8 +16,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     menuBarController_ = parts_.makeMenuBarController();
     accessibilityManager_ = AccessibilityManager::create(parts_.accessibility, parts_.runtime);
     if (parts_.settings.showWelcomeOnLaunch()) parts_.showWelcomeWindow(true);
+    if (parts_.addon) addonObserver_ = parts_.addon->addPresenceObserver([this] { followAddon(); });
     if (parts_.accessibility.isProcessTrusted()) {
-        startKeyboardMonitor();
+        trusted();
         return;
     }
     std::weak_ptr<AppDelegate> weak = weak_from_this();
@@ -25,7 +27,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         // Not inside the poll's timer: the engine comes up on a turn of the loop of its own.
         if (auto self = weak.lock()) {
             self->parts_.runtime.async([weak] {
-                if (auto delegate = weak.lock()) delegate->startKeyboardMonitor();
+                if (auto delegate = weak.lock()) delegate->trusted();
             });
         }
     });
@@ -45,12 +47,57 @@ void AppDelegate::terminateWhenIdle(std::function<void()> terminate) {
 }
 
 void AppDelegate::applicationWillTerminate() {
+    terminating_ = true;
+    addonObserver_.reset();
     if (keyboardMonitor_) keyboardMonitor_->stop();
+}
+
+void AppDelegate::trusted() {
+    trusted_ = true;
+    followAddon();
+}
+
+void AppDelegate::followAddon() {
+    if (terminating_ || stoppingForAddon_) return;
+    const bool addonRuns = parts_.addon && parts_.addon->isPresent();
+    if (addonRuns != interfaceOnly_) {
+        interfaceOnly_ = addonRuns;
+        Logger::shared().log(addonRuns ? "Desktop: the Parlivox addon of fcitx5 converts the keys; this program is "
+                                         "its interface only and watches no keys"
+                                       : "Desktop: the Parlivox addon of fcitx5 is not running; this program "
+                                         "watches the keys itself");
+    }
+    if (addonRuns) {
+        if (keyboardMonitor_) stopKeyboardMonitorForAddon();
+    } else if (trusted_ && !keyboardMonitor_) {
+        startKeyboardMonitor();
+    }
 }
 
 void AppDelegate::startKeyboardMonitor() {
     keyboardMonitor_ = parts_.makeKeyboardMonitor();
-    keyboardMonitor_->start();
+    if (keyboardMonitor_) keyboardMonitor_->start();
+}
+
+void AppDelegate::stopKeyboardMonitorForAddon() {
+    stoppingForAddon_ = true;
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    // A conversion under way finishes first: cut short, it would leave a word half erased.
+    keyboardMonitor_->whenIdle([weak] {
+        auto delegate = weak.lock();
+        if (!delegate) return;
+        // On a turn of its own: the monitor may be ending its conversion right now.
+        delegate->parts_.runtime.async([weak] {
+            auto self = weak.lock();
+            if (!self || self->terminating_) return;
+            self->keyboardMonitor_->stop();
+            self->keyboardMonitor_.reset();
+            if (self->parts_.keyboardMonitorStopped) self->parts_.keyboardMonitorStopped();
+            self->stoppingForAddon_ = false;
+            // The addon may have gone again meanwhile.
+            self->followAddon();
+        });
+    });
 }
 
 }  // namespace parlivox::shell

@@ -6,6 +6,7 @@
 #include "platform/ProcessTable.h"
 #include "runtime/Runtime.h"
 #include "settings/AppSettings.h"
+#include "shell/AddonLink.h"
 
 #include <functional>
 #include <memory>
@@ -23,12 +24,18 @@ struct AppDelegateParts {
     std::function<std::shared_ptr<void>()> makeMenuBarController;
     /// Opens the welcome window, with or without its "Don't show this window on launch" box.
     std::function<void(bool showDontShowCheckbox)> showWelcomeWindow;
-    /// The keyboard engine, not yet started.
+    /// The keyboard engine, not yet started; null when it cannot be had.
     std::function<std::shared_ptr<KeyboardMonitor>()> makeKeyboardMonitor = KeyboardMonitor::create;
+    /// The fcitx5 addon: while it is present, its engine converts and this one does not run, so
+    /// no key is converted twice. Null: there is none.
+    AddonLink* addon = nullptr;
+    /// The engine has stopped for the addon's: what it watched the keyboard with can go.
+    std::function<void()> keyboardMonitorStopped;
 };
 
 /// The program's launch and its end: other copies ended, the status item, the permission gate,
-/// the welcome window when wanted, and the keyboard engine once the process is trusted. Main
+/// the welcome window when wanted, and the keyboard engine once the process is trusted, unless
+/// the fcitx5 addon runs one (the program then is its interface only, until the addon goes). Main
 /// thread only.
 class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
 public:
@@ -55,9 +62,19 @@ public:
 
 private:
     explicit AppDelegate(Parts parts);
+    void trusted();
+    /// Starts or stops the engine as the addon comes and goes.
+    void followAddon();
     void startKeyboardMonitor();
+    void stopKeyboardMonitorForAddon();
 
     Parts parts_;
+    bool trusted_ = false;
+    bool stoppingForAddon_ = false;
+    bool terminating_ = false;
+    /// Whether the log last said that the addon runs the engine.
+    bool interfaceOnly_ = false;
+    platform::Subscription addonObserver_;
     std::shared_ptr<void> menuBarController_;
     std::shared_ptr<KeyboardMonitor> keyboardMonitor_;
     std::shared_ptr<AccessibilityManager> accessibilityManager_;

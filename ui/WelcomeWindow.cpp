@@ -167,7 +167,36 @@ void WelcomeWindow::addSetupRow(QVBoxLayout& section) {
     setupDetails_ = secondaryLabel({}, TextStyle::caption(), this);
     setupDetails_->setWordWrap(true);
     section.addWidget(setupDetails_);
+    addonState_ = secondaryLabel({}, TextStyle::caption(), this);
+    addonState_->setWordWrap(true);
+    section.addWidget(addonState_);
     showSetup(setup->plan());
+    showAddon();
+    if (services_.addon) {
+        addonObserver_ = services_.addon->addPresenceObserver([this] {
+            showAddon();
+            fitHeight();
+        });
+    }
+}
+
+void WelcomeWindow::showAddon() {
+    const bool active = services_.addon && services_.addon->isPresent();
+    const bool wayland = services_.desktopSetup->session().server == shell::DesktopSession::Server::wayland;
+    if (active) {
+        addonState_->setText(
+            tr("The Parlivox addon of fcitx5 is active: it corrects what you type, and this "
+               "program shows its settings and its log."));
+    } else if (wayland) {
+        addonState_->setText(
+            tr("The Parlivox addon of fcitx5 is not running, so only X11 windows (XWayland) are "
+               "corrected. Set up fcitx5 here or with parlivox --setup, then log in again."));
+    }
+    addonState_->setVisible(active || wayland);
+}
+
+void WelcomeWindow::fitHeight() {
+    if (auto* top = window(); top != this) top->setFixedSize(width, heightForWidth(width));
 }
 
 void WelcomeWindow::showSetup(const std::vector<shell::DesktopSetup::Line>& plan) {
@@ -196,8 +225,7 @@ void WelcomeWindow::setUp() {
     for (const auto& line : outcome.lines) lines << translated(line);
     setupDetails_->setText(lines.join(QLatin1Char('\n')));
     setupDetails_->setVisible(true);
-    // The window is as tall as its content, which has just changed.
-    if (auto* top = window(); top != this) top->setFixedSize(width, heightForWidth(width));
+    fitHeight();
 }
 
 QLayout* WelcomeWindow::settingsSection() {

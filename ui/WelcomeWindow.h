@@ -4,6 +4,7 @@
 #include "platform/LoginItems.h"
 #include "runtime/Runtime.h"
 #include "settings/AppSettings.h"
+#include "shell/AddonLink.h"
 #include "shell/setup/DesktopSetup.h"
 #include "ui/Symbols.h"
 
@@ -29,6 +30,8 @@ struct WelcomeWindowServices {
     /// Offers fcitx5's setup where the program works inside it (Wayland), or could (fcitx5 is
     /// installed); null: never.
     shell::DesktopSetup* desktopSetup = nullptr;
+    /// The fcitx5 addon, whose state the input method row shows; null: none.
+    shell::AddonLink* addon = nullptr;
 };
 
 /// The welcome window's content, built afresh for each opening: what the program does, whether
@@ -59,6 +62,8 @@ public:
     QLabel* setupIcon() { return setupIcon_; }
     QPushButton* setupButton() { return setupButton_; }
     QLabel* setupDetails() { return setupDetails_; }
+    /// Whether the addon converts; null when the window has no input method row.
+    QLabel* addonState() { return addonState_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -70,6 +75,9 @@ private:
     void addSetupRow(QVBoxLayout& section);
     void showSetup(const std::vector<shell::DesktopSetup::Line>& plan);
     void setUp();
+    void showAddon();
+    /// The window is as tall as its content, which has just changed.
+    void fitHeight();
     QLayout* settingsSection();
     void startPolling();
     void stopPolling();
@@ -88,6 +96,8 @@ private:
     QLabel* setupIcon_ = nullptr;
     QPushButton* setupButton_ = nullptr;
     QLabel* setupDetails_ = nullptr;
+    QLabel* addonState_ = nullptr;
+    platform::Subscription addonObserver_;
     QCheckBox* launchAtStartBox_ = nullptr;
     QCheckBox* playSoundBox_ = nullptr;
     QCheckBox* dontShowBox_ = nullptr;

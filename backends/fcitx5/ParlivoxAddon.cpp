@@ -2,6 +2,7 @@
 
 #include "backends/atspi/AtspiAccessibility.h"
 #include "backends/canberra/CanberraSoundService.h"
+#include "backends/fcitx5/AddonService.h"
 #include "backends/fcitx5/Fcitx5Desktop.h"
 #include "backends/fcitx5/Fcitx5Runtime.h"
 #include "backends/fcitx5/FcitxLogStream.h"
@@ -19,6 +20,7 @@
 #include <fcitx/inputcontextmanager.h>
 
 #include <dbus/dbus.h>
+#include <dbus_public.h>
 #include <glib.h>
 
 #include <exception>
@@ -74,6 +76,12 @@ void reportFcitxSettings(fcitx::Instance& instance) {
     }
 }
 
+/// fcitx5's own connection to the session bus; null when its dbus addon is off.
+fcitx::dbus::Bus* sessionBus(fcitx::Instance& instance) {
+    auto* dbus = instance.addonManager().addon("dbus");
+    return dbus ? dbus->call<fcitx::IDBusModule::bus>() : nullptr;
+}
+
 }  // namespace
 
 struct ParlivoxAddon::Parts {
@@ -114,6 +122,7 @@ struct ParlivoxAddon::Parts {
             reportFcitxSettings(instance);
             monitor = KeyboardMonitor::create();
             monitor->start();
+            startService(instance);
             start.reset();
             return true;
         });
@@ -121,12 +130,28 @@ struct ParlivoxAddon::Parts {
 
     ~Parts() {
         start.reset();
+        service.reset();
         if (monitor) monitor->stop();
         monitor.reset();
         watcher.reset();
         desktop.reset();
         sounds.reset();
         echo.reset();
+    }
+
+    /// Once the engine runs, the program hears of it and becomes its interface only.
+    void startService(fcitx::Instance& instance) {
+        auto* bus = sessionBus(instance);
+        if (!bus) {
+            FCITX_LOGC(parlivoxLog, Info)
+                << "Setup: fcitx5 has no session bus, the parlivox program cannot see the engine";
+            return;
+        }
+        try {
+            service.emplace(*bus, Logger::shared());
+        } catch (const std::exception& error) {
+            FCITX_LOGC(parlivoxLog, Warn) << "Setup: " << error.what();
+        }
     }
 
     void settingsChanged() {
@@ -136,8 +161,10 @@ struct ParlivoxAddon::Parts {
             const auto value = defaults.object(key);
             return !value || std::get<bool>(*value);
         };
-        if (settings.playSoundOnSwitch() != stored(AppSettings::playSoundKey))
-            settings.setPlaySoundOnSwitch(stored(AppSettings::playSoundKey));
+        if (const bool play = stored(AppSettings::playSoundKey); settings.playSoundOnSwitch() != play) {
+            settings.setPlaySoundOnSwitch(play);
+            Logger::shared().log(std::string("Settings: the sound on a switch is ") + (play ? "on" : "off"));
+        }
         if (settings.showWelcomeOnLaunch() != stored(AppSettings::showWelcomeOnLaunchKey))
             settings.setShowWelcomeOnLaunch(stored(AppSettings::showWelcomeOnLaunchKey));
     }
@@ -151,6 +178,7 @@ struct ParlivoxAddon::Parts {
     std::optional<Fcitx5Desktop> desktop;
     std::optional<SettingsFileWatcher> watcher;
     std::shared_ptr<KeyboardMonitor> monitor;
+    std::optional<AddonService> service;
     std::unique_ptr<fcitx::EventSource> start;
 };
 

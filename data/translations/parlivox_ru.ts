@@ -331,8 +331,12 @@ the selection or the copied text between English and Russian.</source>
 <context>
     <name>main</name>
     <message>
-        <source>this is a Wayland session; only X11 windows (XWayland) are watched and corrected</source>
-        <translation>это сеанс Wayland: отслеживаются и исправляются только окна X11 (XWayland)</translation>
+        <source>this is a Wayland session and the Parlivox addon of fcitx5 is not running, so only X11 windows (XWayland) are corrected. To correct every window, run parlivox --setup and log in again</source>
+        <translation>это сеанс Wayland, а дополнение Parlivox для fcitx5 не запущено, поэтому исправляются только окна X11 (XWayland). Чтобы исправлять все окна, выполните parlivox --setup и войдите в систему заново</translation>
+    </message>
+    <message>
+        <source>Parlivox: the fcitx5 addon is active</source>
+        <translation>Parlivox: дополнение fcitx5 активно</translation>
     </message>
     <message>
         <source>the connection to the X display was lost</source>
@@ -435,6 +439,14 @@ the selection or the copied text between English and Russian.</source>
     <message>
         <source>Set Up fcitx5</source>
         <translation>Настроить fcitx5</translation>
+    </message>
+    <message>
+        <source>The Parlivox addon of fcitx5 is active: it corrects what you type, and this program shows its settings and its log.</source>
+        <translation>Дополнение Parlivox для fcitx5 активно: оно исправляет набранный текст, а эта программа показывает его настройки и журнал.</translation>
+    </message>
+    <message>
+        <source>The Parlivox addon of fcitx5 is not running, so only X11 windows (XWayland) are corrected. Set up fcitx5 here or with parlivox --setup, then log in again.</source>
+        <translation>Дополнение Parlivox для fcitx5 не запущено, поэтому исправляются только окна X11 (XWayland). Настройте fcitx5 здесь или командой parlivox --setup и войдите в систему заново.</translation>
     </message>
     <message>
         <source>On %1 Parlivox works inside the input method fcitx5. The button makes these changes and keeps a copy of every file it changes (parlivox --setup --undo puts them back):</source>

@@ -1,5 +1,7 @@
 #include "logging/Logger.h"
 
+#include "logging/LogEcho.h"
+
 #include "runtime/RealRuntime.h"
 #include "runtime/VirtualRuntime.h"
 #include "support/TestSupport.h"
@@ -222,6 +224,43 @@ TEST_F(LoggerTest, ClearDropsPendingLinesAndKeepsLaterOnes) {
     rt.runUntilIdle();
     EXPECT_EQ(messages(), (std::vector<std::string>{"after clear"}));
     EXPECT_TRUE(logger->isEnabled());
+}
+
+TEST_F(LoggerTest, StampedLinesArePublishedAsTheyAreAfterWhatIsPublishedAndNotWhileOff) {
+    logger->log("own");
+    rt.runUntilIdle();
+    changes = 0;
+    const std::string huge(Logger::maxMessageBytes + 3, 'x');
+
+    logger->addStampedLines({"[08:00:00.000] other's", huge});
+
+    EXPECT_EQ(changes, 1) << "published at once, in one change";
+    ASSERT_EQ(logger->entries().size(), 3u);
+    EXPECT_EQ(test::messageOf(logger->entries()[0]), "own");
+    EXPECT_EQ(logger->entries()[1], "[08:00:00.000] other's");
+    EXPECT_EQ(logger->entries()[2], std::string(Logger::maxMessageBytes, 'x') + "\u2026 [3 more bytes]");
+
+    logger->setEnabled(false);
+    logger->addStampedLines({"[08:00:01.000] while off"});
+    EXPECT_EQ(logger->entries().size(), 3u);
+}
+
+TEST_F(LoggerTest, AnEchoHandsOnEachPublishedEntryOnceInOrder) {
+    logger->log("before the echo");
+    rt.runUntilIdle();
+    std::vector<std::string> echoed;
+    LogEcho echo(*logger, [&](const std::string& entry) { echoed.push_back(test::messageOf(entry)); });
+
+    logger->log("one");
+    logger->log("two");
+    rt.runUntilIdle();
+    logger->addStampedLines({"three"});
+    logger->clear();
+    rt.runUntilIdle();
+    logger->log("four");
+    rt.runUntilIdle();
+
+    EXPECT_EQ(echoed, (std::vector<std::string>{"one", "two", "three", "four"}));
 }
 
 TEST_F(LoggerTest, EnablingIsAnnounced) {

@@ -1,6 +1,7 @@
 #include "backends/x11/Xcb.h"
 #include "support/desktop/ProgramOnDesktop.h"
 #include "tools/xsession/SeenProcess.h"
+#include "tools/xsession/SessionBus.h"
 
 #include <gtest/gtest.h>
 
@@ -318,7 +319,7 @@ TEST(ParlivoxKeymaps, AUkrainianLayoutIsTheCyrillicSide) {
     EXPECT_EQ(user.lockedGroup(), 0u);
 }
 
-TEST(ParlivoxLifecycle, InAWaylandSessionItSaysItWatchesOnlyX11WindowsAndCorrectsThem) {
+TEST(ParlivoxLifecycle, InAWaylandSessionWithoutTheAddonItSaysWhatIsMissingAndCorrectsX11Windows) {
     test::ProgramOnDesktop desktop({.environment = {{"XDG_SESSION_TYPE", "wayland"}}});
     auto& user = desktop.user;
     auto& window = desktop.window;
@@ -326,15 +327,41 @@ TEST(ParlivoxLifecycle, InAWaylandSessionItSaysItWatchesOnlyX11WindowsAndCorrect
     EXPECT_TRUE(desktop.parlivox.waitForLine(
         Process::Stream::error,
         [](const std::string& line) {
-            return line == "parlivox: this is a Wayland session; only X11 windows (XWayland) are watched and corrected";
+            return line ==
+                   "parlivox: this is a Wayland session and the Parlivox addon of fcitx5 is not running, so only X11 "
+                   "windows (XWayland) are corrected. To correct every window, run parlivox --setup and log in again";
         },
-        10s));
+        10s))
+        << desktop.output();
 
     // The tests' window stands for an X11 application shown by XWayland.
     user.type("ghbdtn");
     ASSERT_TRUE(desktop.waitForLog("-> \"ghbdtn\""));
     user.doubleShift();
     EXPECT_TRUE(window.waitForText("привет")) << window.text().value_or("");
+}
+
+TEST(ParlivoxLifecycle, OnWaylandWithoutX11OrTheAddonItSaysWhatIsMissingAndExitsWithStatusOne) {
+    // A bus of the test's own, where no addon runs; the windows would go nowhere.
+    xsession::SessionBus bus({});
+    Process parlivox({.argv = {PARLIVOX_PROGRAM_PATH},
+                      .environment = {{"DISPLAY", std::nullopt},
+                                      {"WAYLAND_DISPLAY", "parlivox-test-no-compositor"},
+                                      {"QT_QPA_PLATFORM", "offscreen"},
+                                      {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                                      {"LC_ALL", "C.UTF-8"},
+                                      {"LANGUAGE", std::nullopt}}});
+    const auto status = parlivox.waitForExit(20s);
+    ASSERT_TRUE(status) << test::outputOf(parlivox);
+    EXPECT_EQ(*status, ExitStatus::exitedWith(1));
+    std::vector<std::string> said;
+    for (const auto& line : parlivox.stderrLines())
+        if (line.rfind("parlivox: ", 0) == 0) said.push_back(line);
+    EXPECT_EQ(said,
+              (std::vector<std::string>{
+                  "parlivox: this is a Wayland session and the Parlivox addon of fcitx5 is not running, so only X11 "
+                  "windows (XWayland) are corrected. To correct every window, run parlivox --setup and log in again",
+                  "parlivox: no X display: DISPLAY is not set"}));
 }
 
 TEST(ParlivoxLifecycle, WithoutADisplayItSaysSoAndExitsWithStatusOne) {

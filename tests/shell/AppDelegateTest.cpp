@@ -2,11 +2,14 @@
 
 #include "backends/sim/SimDesktop.h"
 #include "backends/sim/SimProcessTable.h"
+#include "support/FakeAddonLink.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,7 +46,26 @@ protected:
                     steps.push_back("monitor");
                     return KeyboardMonitor::create();
                 },
+            .addon = &addon,
+            .keyboardMonitorStopped = [this] { steps.push_back("monitor stopped"); },
         });
+    }
+
+    /// What the launch said of the engines.
+    static std::vector<std::string> desktopLines(const std::vector<std::string>& lines) {
+        std::vector<std::string> said;
+        std::copy_if(lines.begin(), lines.end(), std::back_inserter(said),
+                     [](const std::string& line) { return line.rfind("Desktop: ", 0) == 0; });
+        return said;
+    }
+
+    /// Types a word in the wrong layout and taps Shift twice; what the field then holds.
+    std::string convertWord() {
+        desktop.editor().setText("");
+        desktop.user().type("ghbdtn");
+        desktop.user().doubleShift();
+        desktop.runtime().runUntilIdle();
+        return desktop.editor().text();
     }
 
     sim::SimDesktop desktop;
@@ -51,6 +73,7 @@ protected:
     sim::SimProcessTable processes{process(100), desktop.runtime()};
     AppSettings settings{desktop.defaults()};
     std::vector<std::string> steps;
+    test::FakeAddonLink addon;
     std::shared_ptr<AppDelegate> delegate = makeDelegate();
 };
 
@@ -126,6 +149,75 @@ TEST_F(AppDelegateTest, QuittingBeforeThePermissionArrivedDoesNothingMore) {
     desktop.accessibility().setTrusted(true);
     desktop.runtime().advance(5.0);
 
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "monitor"), 0);
+}
+
+TEST_F(AppDelegateTest, WhileTheAddonRunsTheEngineTheProgramNeverStartsItsOwn) {
+    test::LogCapture log;
+    addon.present = true;
+
+    delegate->applicationDidFinishLaunching();
+
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "monitor"), 0);
+    EXPECT_FALSE(delegate->keyboardMonitor());
+    EXPECT_EQ(convertWord(), "ghbdtn") << "the addon converts, not the program";
+    EXPECT_EQ(desktopLines(log.take()),
+              (std::vector<std::string>{"Desktop: the Parlivox addon of fcitx5 converts the keys; this "
+                                        "program is its interface only and watches no keys"}));
+}
+
+TEST_F(AppDelegateTest, TheEngineStopsWhenTheAddonAppearsAndStartsAgainWhenItGoes) {
+    test::LogCapture log;
+    delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(delegate->keyboardMonitor());
+    const auto first = delegate->keyboardMonitor();
+    log.take();
+
+    addon.appear();
+    desktop.runtime().runReady();
+    EXPECT_FALSE(first->eventTap());
+    EXPECT_FALSE(delegate->keyboardMonitor());
+    EXPECT_EQ(convertWord(), "ghbdtn");
+
+    addon.disappear();
+    ASSERT_TRUE(delegate->keyboardMonitor());
+    EXPECT_NE(delegate->keyboardMonitor(), first);
+    EXPECT_EQ(convertWord(), "привет");
+    EXPECT_EQ(steps, (std::vector<std::string>{"menu after 0 signals at 0.0", "welcome with its check box, gate ready",
+                                               "monitor", "monitor stopped", "monitor"}));
+    EXPECT_EQ(desktopLines(log.take()),
+              (std::vector<std::string>{
+                  "Desktop: the Parlivox addon of fcitx5 converts the keys; this program is its interface only and "
+                  "watches no keys",
+                  "Desktop: the Parlivox addon of fcitx5 is not running; this program watches the keys itself"}));
+}
+
+TEST_F(AppDelegateTest, AConversionUnderWayFinishesBeforeTheEngineStopsForTheAddon) {
+    delegate->applicationDidFinishLaunching();
+    const auto monitor = delegate->keyboardMonitor();
+    desktop.user().type("ghbdtn");
+    desktop.user().doubleShift();
+    for (int step = 0; step < 100 && !monitor->isSimulating(); ++step) desktop.runtime().advance(0.01);
+    ASSERT_TRUE(monitor->isSimulating());
+
+    addon.appear();
+    EXPECT_TRUE(monitor->eventTap()) << "stopped in the middle of a conversion";
+    desktop.runtime().runUntilIdle();
+
+    EXPECT_EQ(desktop.editor().text(), "привет");
+    EXPECT_FALSE(monitor->eventTap());
+    EXPECT_FALSE(delegate->keyboardMonitor());
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "monitor stopped"), 1);
+}
+
+TEST_F(AppDelegateTest, WithoutTrustTheAddonGoingStartsNoEngine) {
+    desktop.accessibility().setTrusted(false);
+    addon.present = true;
+    delegate->applicationDidFinishLaunching();
+
+    addon.disappear();
+
+    EXPECT_FALSE(delegate->keyboardMonitor());
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "monitor"), 0);
 }
 

@@ -3,6 +3,7 @@
 #include "backends/sim/SimDefaultsStore.h"
 #include "backends/sim/SimLoginItems.h"
 #include "runtime/VirtualRuntime.h"
+#include "support/FakeAddonLink.h"
 #include "support/SetupSandbox.h"
 #include "ui/TextStyle.h"
 
@@ -383,7 +384,7 @@ protected:
     void onDesktop(const std::string& fixtureCase) {
         sandbox.emplace(fixtureCase);
         setup.emplace(sandbox->context(), processes, runtime);
-        setupController.emplace(WelcomeWindow::Services{settings, loginItems, permission, runtime, &*setup});
+        setupController.emplace(WelcomeWindow::Services{settings, loginItems, permission, runtime, &*setup, &addon});
     }
     WelcomeWindow& openWithSetup() {
         setupController->showWindow(false);
@@ -407,6 +408,7 @@ protected:
         return Symbols::pixmap(which, content.setupIcon()->width(), color, content.devicePixelRatioF()).toImage();
     }
 
+    test::FakeAddonLink addon;
     std::optional<test::SetupSandbox> sandbox;
     NoOtherProcesses processes;
     std::optional<shell::DesktopSetup> setup;
@@ -434,7 +436,10 @@ TEST_F(WelcomeWindowSetupTest, OnWaylandWithoutFcitx5ItSaysWhatIsMissing) {
     EXPECT_EQ(permissionsPart(),
               (std::vector<std::string>{
                   "Accessibility", "(Open System Settings)", "[image]", "Input Method",
-                  "• fcitx5 is not installed: install it (sudo apt install fcitx5) and run the setup again", "---"}));
+                  "• fcitx5 is not installed: install it (sudo apt install fcitx5) and run the setup again",
+                  "The Parlivox addon of fcitx5 is not running, so only X11 windows (XWayland) are corrected. Set up "
+                  "fcitx5 here or with parlivox --setup, then log in again.",
+                  "---"}));
     EXPECT_EQ(imageOf(*window.setupIcon()), setupSymbol(Symbols::Symbol::xmarkCircleFill, QColor(0xff, 0x3b, 0x30)));
 }
 
@@ -476,10 +481,48 @@ TEST_F(WelcomeWindowSetupTest, SetUpAlreadyTheRowIsGreenWithNothingToPress) {
 
     auto& window = openWithSetup();
 
+    // Set up, but not yet in use: the addon runs once the user logs in again.
     EXPECT_EQ(permissionsPart(),
-              (std::vector<std::string>{"Accessibility", "(Open System Settings)", "[image]", "Input Method", "---"}));
+              (std::vector<std::string>{
+                  "Accessibility", "(Open System Settings)", "[image]", "Input Method",
+                  "The Parlivox addon of fcitx5 is not running, so only X11 windows (XWayland) are corrected. Set up "
+                  "fcitx5 here or with parlivox --setup, then log in again.",
+                  "---"}));
     EXPECT_EQ(imageOf(*window.setupIcon()),
               setupSymbol(Symbols::Symbol::checkmarkCircleFill, QColor(0x34, 0xc7, 0x59)));
+}
+
+TEST_F(WelcomeWindowSetupTest, TheRowSaysWhetherTheAddonIsActiveAndFollowsItWhileOpen) {
+    onDesktop("kde/done");
+    const std::string active =
+        "The Parlivox addon of fcitx5 is active: it corrects what you type, and this program shows its settings and "
+        "its log.";
+    const std::string missing =
+        "The Parlivox addon of fcitx5 is not running, so only X11 windows (XWayland) are corrected. Set up fcitx5 "
+        "here or with parlivox --setup, then log in again.";
+    addon.present = true;
+    openWithSetup();
+    EXPECT_EQ(permissionsPart(), (std::vector<std::string>{"Accessibility", "(Open System Settings)", "[image]",
+                                                           "Input Method", active, "---"}));
+
+    addon.disappear();
+
+    EXPECT_EQ(permissionsPart(), (std::vector<std::string>{"Accessibility", "(Open System Settings)", "[image]",
+                                                           "Input Method", missing, "---"}));
+}
+
+TEST_F(WelcomeWindowSetupTest, OnX11TheAddonIsNamedOnlyWhileItIsActive) {
+    onDesktop("x11/partial");
+    openWithSetup();
+    EXPECT_FALSE(setupController->content()->addonState()->isVisibleTo(setupController->window()));
+    const int heightBefore = setupController->window()->height();
+
+    addon.appear();
+
+    EXPECT_TRUE(setupController->content()->addonState()->isVisibleTo(setupController->window()));
+    // As tall as its content, which has just grown.
+    EXPECT_GT(setupController->window()->height(), heightBefore);
+    EXPECT_EQ(setupController->window()->height(), setupController->content()->heightForWidth(WelcomeWindow::width));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "backends/fcitx5/Fcitx5Runtime.h"
 #include "backends/fcitx5/SettingsFileWatcher.h"
+#include "support/fcitx5/LoopWait.h"
 
 #include <gtest/gtest.h>
 
@@ -16,28 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/// Runs fcitx5's loop until `done` holds or the deadline passes; true when it held.
-bool runUntil(fcitx::EventLoop& loop, const std::function<bool()>& done, std::chrono::milliseconds deadline = 5s) {
-    auto check = loop.addTimeEvent(CLOCK_MONOTONIC, fcitx::now(CLOCK_MONOTONIC), 1000,
-                                   [&](fcitx::EventSourceTime* source, std::uint64_t) {
-                                       if (done()) {
-                                           loop.exit();
-                                           return true;
-                                       }
-                                       source->setNextInterval(1000);
-                                       source->setOneShot();
-                                       return true;
-                                   });
-    auto limit = loop.addTimeEvent(
-        CLOCK_MONOTONIC,
-        fcitx::now(CLOCK_MONOTONIC) + std::chrono::duration_cast<std::chrono::microseconds>(deadline).count(), 1000,
-        [&](fcitx::EventSourceTime*, std::uint64_t) {
-            loop.exit();
-            return true;
-        });
-    loop.exec();
-    return done();
-}
+using testing::runUntil;
 
 TEST(Fcitx5RuntimeTest, MainQueueTasksRunOnTheLoopInOrderFromAnyThread) {
     fcitx::EventLoop loop;

@@ -76,7 +76,7 @@ FcitxSession::FcitxSession(Options options) : options_(std::move(options)) {
         if (options_.server == DisplayServer::x11) {
             keyboard_ = std::make_unique<XTestKeyboard>(x11_->display());
         } else {
-            keyboard_ = std::make_unique<VirtualKeyboard>(PARLIVOX_VKBD_PATH, clientEnvironment());
+            keyboard_ = std::make_unique<VirtualKeyboard>(PARLIVOX_VKBD_PATH, environment());
         }
     } catch (...) {
         keyboard_.reset();
@@ -111,11 +111,15 @@ void FcitxSession::writeProfile(const Options& options) {
         write(directory_ / "config/fcitx5/config",
               "[Hotkey/TriggerKeys]\n\n[Hotkey/AltTriggerKeys]\n\n[Behavior]\nShareInputState=All\n");
     }
-    // The program's settings, which the addon reads: no sound in tests.
-    write(directory_ / "config/parlivox/parlivox.conf", "[General]\nplaySoundOnSwitch=false\n");
+    // The program's settings, which the addon reads: no sound in tests, and no welcome window to
+    // take the focus when the program runs too.
+    write(directory_ / "config/parlivox/parlivox.conf",
+          "[General]\nplaySoundOnSwitch=false\nshowWelcomeOnLaunch=false\n");
 }
 
-xsession::Environment FcitxSession::clientEnvironment() const {
+std::string FcitxSession::busAddress() const { return x11_ ? x11_->sessionBusAddress() : bus_->address(); }
+
+xsession::Environment FcitxSession::environment() const {
     xsession::Environment environment;
     if (x11_) {
         environment = x11_->environment();
@@ -131,7 +135,7 @@ xsession::Environment FcitxSession::clientEnvironment() const {
 }
 
 std::unique_ptr<ImWindow> FcitxSession::openWindow(Toolkit toolkit, std::vector<std::string> arguments) {
-    auto environment = clientEnvironment();
+    auto environment = this->environment();
     const bool wayland = options_.server == DisplayServer::sway;
     std::string program;
     switch (toolkit) {
@@ -181,8 +185,7 @@ bool FcitxSession::hasFocusedInputContext(const std::string& program) {
 
 std::optional<std::string> FcitxSession::controller(const std::string& method,
                                                     const std::vector<std::string>& arguments) {
-    const std::string address = x11_ ? x11_->sessionBusAddress() : bus_->address();
-    return xsession::callBus(address, "org.fcitx.Fcitx5", "/controller", "org.fcitx.Fcitx.Controller1." + method,
+    return xsession::callBus(busAddress(), "org.fcitx.Fcitx5", "/controller", "org.fcitx.Fcitx.Controller1." + method,
                              arguments);
 }
 

@@ -46,6 +46,14 @@ public:
     /// A text window of `toolkit` that has the focus and an input context of fcitx5's.
     std::unique_ptr<ImWindow> openWindow(Toolkit toolkit, std::vector<std::string> arguments = {});
 
+    /// What a program of this desktop's user runs with: its display, its session bus, its
+    /// configuration (the addon's settings file among it).
+    xsession::Environment environment() const;
+    std::string busAddress() const;
+    /// The X display; empty on sway.
+    std::string display() const { return x11_ ? x11_->display() : std::string(); }
+    std::filesystem::path configHome() const { return directory_ / "config"; }
+
     /// Switches fcitx5's input method as the user does (its controller on the bus).
     void selectInputMethod(const std::string& name);
     std::string currentInputMethod();
@@ -60,7 +68,6 @@ public:
     std::size_t countLog(const std::string& text, std::size_t from = 0) const;
 
 private:
-    xsession::Environment clientEnvironment() const;
     std::optional<std::string> controller(const std::string& method, const std::vector<std::string>& arguments = {});
     void writeProfile(const Options& options);
     bool hasFocusedInputContext(const std::string& program);
