@@ -7,6 +7,7 @@
 #include "backends/fcitx5/Fcitx5Runtime.h"
 #include "backends/fcitx5/FcitxLogStream.h"
 #include "backends/fcitx5/IniDefaultsStore.h"
+#include "backends/fcitx5/KdeLayoutIndicator.h"
 #include "backends/fcitx5/SettingsFileWatcher.h"
 #include "keyboard/KeyboardMonitor.h"
 #include "logging/LogEcho.h"
@@ -116,6 +117,7 @@ struct ParlivoxAddon::Parts {
             return focus ? focus->processIdentifier : 0;
         };
         desktop.emplace(instance, std::move(options), *runtime);
+        if (auto* bus = sessionBus(instance)) kdeIndicator.emplace(instance, *bus);
         watcher.emplace(instance.eventLoop(), defaults.file(), [this] { settingsChanged(); });
         // Addons load before fcitx5's input method groups: the engine starts with the loop.
         start = instance.eventLoop().addDeferEvent([this, &instance](fcitx::EventSource*) {
@@ -134,6 +136,7 @@ struct ParlivoxAddon::Parts {
         if (monitor) monitor->stop();
         monitor.reset();
         watcher.reset();
+        kdeIndicator.reset();
         desktop.reset();
         sounds.reset();
         echo.reset();
@@ -176,6 +179,7 @@ struct ParlivoxAddon::Parts {
     IniDefaultsStore defaults;
     std::optional<canberra::CanberraSoundService> sounds;
     std::optional<Fcitx5Desktop> desktop;
+    std::optional<KdeLayoutIndicator> kdeIndicator;
     std::optional<SettingsFileWatcher> watcher;
     std::shared_ptr<KeyboardMonitor> monitor;
     std::optional<AddonService> service;

@@ -1,0 +1,104 @@
+// KDE Plasma's layout indicator following fcitx5: which of KWin's layouts an input method is, and
+// the real fcitx5 with the addon telling a KWin keyboard service of the test's own after a double
+// Shift.
+
+#include "backends/fcitx5/KdeLayoutIndicator.h"
+#include "support/fcitx5/FcitxSession.h"
+#include "support/fcitx5/KdeKeyboardService.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace parlivox::fcitx5::testing {
+namespace {
+
+using Layouts = std::vector<KdeLayoutIndicator::Layout>;
+
+struct IndexCase {
+    const char* name;
+    Layouts layouts;
+    const char* inputMethod;
+    std::optional<unsigned> index;
+};
+
+class KdeLayoutIndexTest : public ::testing::TestWithParam<IndexCase> {};
+
+TEST_P(KdeLayoutIndexTest, FindsTheInputMethodsLayoutInKdesList) {
+    const auto& c = GetParam();
+    EXPECT_EQ(KdeLayoutIndicator::indexOf(c.layouts, c.inputMethod), c.index);
+}
+
+const Layouts usRu{{"us", "English (US)"}, {"ru", "Russian"}};
+const Layouts usDvorakRu{{"us", "English (US)"}, {"us", "English (Dvorak)"}, {"ru", "Russian"}};
+const Layouts dvorakThenUs{{"us", "English (Dvorak)"}, {"us", "English (US)"}};
+
+INSTANTIATE_TEST_SUITE_P(Cases, KdeLayoutIndexTest,
+                         ::testing::Values(IndexCase{"Second", usRu, "keyboard-ru", 1u},
+                                           IndexCase{"First", usRu, "keyboard-us", 0u},
+                                           IndexCase{"LayoutKdeLacks", usRu, "keyboard-de", std::nullopt},
+                                           IndexCase{"NotAKeyboard", usRu, "pinyin", std::nullopt},
+                                           IndexCase{"VariantByItsDescription", usDvorakRu, "keyboard-us-dvorak", 1u},
+                                           IndexCase{"PlainLayoutBesideItsVariant", dvorakThenUs, "keyboard-us", 1u},
+                                           IndexCase{"VariantKdeLacksIsItsLayout", usRu, "keyboard-ru-phonetic", 1u},
+                                           IndexCase{"EmptyList", {}, "keyboard-us", std::nullopt}),
+                         [](const ::testing::TestParamInfo<IndexCase>& info) { return std::string(info.param.name); });
+
+class Fcitx5KdeIndicatorTest : public ::testing::Test {
+protected:
+    void SetUp() override { session_ = std::make_unique<FcitxSession>(); }
+
+    void TearDown() override {
+        if (HasFailure()) {
+            for (const auto& line : session_->log()) std::cerr << line << '\n';
+        }
+    }
+
+    /// Types `typed`, taps Shift twice and waits until the field shows `converted`.
+    void convert(ImWindow& window, const std::string& typed, const std::string& converted) {
+        session_->keyboard().type(typed);
+        ASSERT_TRUE(window.waitForText(typed, 10s)) << window.text();
+        convertAgain(window, converted);
+    }
+
+    /// Taps Shift twice and waits until the field shows `converted` and the conversion has ended
+    /// (a Shift tapped before is taken for a key typed during it).
+    void convertAgain(ImWindow& window, const std::string& converted) {
+        const auto from = session_->logLineCount();
+        session_->keyboard().doubleShift();
+        ASSERT_TRUE(window.waitForText(converted, 10s)) << window.text();
+        ASSERT_TRUE(session_->waitForLog("conversion complete", 10s, from));
+    }
+
+    std::unique_ptr<FcitxSession> session_;
+    const std::vector<KdeKeyboardService::Layout> kdeLayouts{{"us", "English (US)"}, {"ru", "Russian"}};
+};
+
+TEST_F(Fcitx5KdeIndicatorTest, KdesLayoutFollowsEachDoubleShift) {
+    KdeKeyboardService kde(session_->busAddress(), kdeLayouts);
+    auto window = session_->openWindow(Toolkit::qt);
+    convert(*window, "ghbdtn", "привет");
+    ASSERT_TRUE(kde.waitForSelections(1, 5s));
+    EXPECT_EQ(kde.selected().back(), 1u);
+    // Again: the word goes back, and so does the layout.
+    convertAgain(*window, "ghbdtn");
+    ASSERT_TRUE(xsession::waitUntil([&] { return kde.selected().back() == 0u; }, 5s));
+    EXPECT_EQ(kde.selected(), (std::vector<unsigned>{1, 0}));
+}
+
+TEST_F(Fcitx5KdeIndicatorTest, WithoutKdeNothingIsCalledAndAKdeThatComesLaterIsTold) {
+    auto window = session_->openWindow(Toolkit::qt);
+    convert(*window, "ghbdtn", "привет");
+    // A call to a name no one owns would have come back as an error, which the addon logs.
+    EXPECT_EQ(session_->countLog("KDE's"), 0u);
+    KdeKeyboardService kde(session_->busAddress(), kdeLayouts);
+    convertAgain(*window, "ghbdtn");
+    ASSERT_TRUE(kde.waitForSelections(1, 5s));
+    EXPECT_EQ(kde.selected(), (std::vector<unsigned>{0}));
+}
+
+}  // namespace
+}  // namespace parlivox::fcitx5::testing
