@@ -111,7 +111,8 @@ TEST_P(Fcitx5EndToEndTest, KeysTypedDuringTheConversionComeAfterIt) {
 
 TEST_P(Fcitx5EndToEndTest, APasswordFieldIsNeverWatched) {
     start();
-    auto window = session().openWindow(toolkit(), {"--password"});
+    // GTK's IBus module keeps password fields from the input method: their keys never reach fcitx5.
+    auto window = session().openWindow(toolkit(), {"--password"}, toolkit() != Toolkit::gtk3IBus);
     const auto from = session().logLineCount();
     typeWord(*window, "ghbdtn");
     session().keyboard().doubleShift();
@@ -159,10 +160,11 @@ std::string desktopName(const ::testing::TestParamInfo<Desktop>& info) {
     return std::string(nameOf(std::get<0>(info.param))) + nameOf(std::get<1>(info.param));
 }
 
-// X11: the Qt and GTK 3 modules of fcitx5. Sway: GTK's own text-input-v3, Qt through fcitx5's module.
+// X11: the Qt and GTK 3 modules of fcitx5, and GTK 3's IBus module as GNOME's programs use it.
+// Sway: GTK's own text-input-v3, Qt through fcitx5's module.
 INSTANTIATE_TEST_SUITE_P(X11, Fcitx5EndToEndTest,
                          ::testing::Combine(::testing::Values(DisplayServer::x11),
-                                            ::testing::Values(Toolkit::qt, Toolkit::gtk3)),
+                                            ::testing::Values(Toolkit::qt, Toolkit::gtk3, Toolkit::gtk3IBus)),
                          desktopName);
 INSTANTIATE_TEST_SUITE_P(Sway, Fcitx5EndToEndTest,
                          ::testing::Combine(::testing::Values(DisplayServer::sway),

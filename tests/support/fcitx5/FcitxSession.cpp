@@ -22,17 +22,19 @@ const char* nameOf(Toolkit toolkit) {
             return "Gtk3";
         case Toolkit::gtk4:
             return "Gtk4";
+        case Toolkit::gtk3IBus:
+            return "Gtk3IBus";
     }
     return "?";
 }
 
 namespace {
 
-// What the tests need of fcitx5: the frontends, the keyboard input methods and the wayland
-// modules. Everything else would only slow the start or draw windows.
+// What the tests need of fcitx5: the frontends (IBus's too, as on GNOME), the keyboard input
+// methods and the wayland modules. Everything else would only slow the start or draw windows.
 constexpr const char* disabledAddons =
     "xim,clipboard,kimpanel,notificationitem,classicui,notifications,quickphrase,unicode,emoji,spell,imselector,"
-    "fcitx4frontend,ibusfrontend";
+    "fcitx4frontend";
 
 void write(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
@@ -134,7 +136,8 @@ xsession::Environment FcitxSession::environment() const {
     return environment;
 }
 
-std::unique_ptr<ImWindow> FcitxSession::openWindow(Toolkit toolkit, std::vector<std::string> arguments) {
+std::unique_ptr<ImWindow> FcitxSession::openWindow(Toolkit toolkit, std::vector<std::string> arguments,
+                                                   bool inputContext) {
     auto environment = this->environment();
     const bool wayland = options_.server == DisplayServer::sway;
     std::string program;
@@ -152,24 +155,38 @@ std::unique_ptr<ImWindow> FcitxSession::openWindow(Toolkit toolkit, std::vector<
             // On Wayland, GTK's own text-input-v3 module, which the compositor relays to fcitx5.
             environment["GTK_IM_MODULE"] = wayland ? "wayland" : "fcitx";
             break;
+        case Toolkit::gtk3IBus:
+            program = PARLIVOX_IMWINDOW_GTK3_PATH;
+            environment["GDK_BACKEND"] = wayland ? "wayland" : "x11";
+            // IBus's own module, which finds fcitx5 through the address file fcitx5 wrote in
+            // place of IBus's.
+            environment["GTK_IM_MODULE"] = "ibus";
+            break;
     }
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     auto window = std::make_unique<ImWindow>(xsession::ProcessOptions{argv, environment});
+    if (!inputContext) return window;
     const std::string name = fs::path(program).filename().string();
     // Qt's fcitx5 module sometimes makes its input context after the window took the focus and
     // never focuses it: the field is focused once more then.
     for (int attempt = 0; attempt < 4; ++attempt) {
-        if (xsession::waitUntil([&] { return hasFocusedInputContext(name); }, 5s, 20ms)) return window;
+        if (xsession::waitUntil([&] { return hasFocusedInputContext(name, toolkit); }, 5s, 20ms)) return window;
         window->command("focus 0");
     }
     throw std::runtime_error(
         name + " has no focused input context of fcitx5's: " + controller("DebugInfo").value_or("(no answer)"));
 }
 
-bool FcitxSession::hasFocusedInputContext(const std::string& program) {
-    // GTK's text-input-v3 tells fcitx5 no program name.
-    const bool named = !(options_.server == DisplayServer::sway && program.find("gtk") != std::string::npos);
+bool FcitxSession::hasFocusedInputContext(const std::string& program, Toolkit toolkit) {
+    // What the window's input context shows of it. Neither GTK's text-input-v3 nor the IBus module
+    // tells fcitx5 the program's name; the IBus one is known by its frontend.
+    std::string mark = "program:" + program + " ";
+    if (toolkit == Toolkit::gtk3IBus) {
+        mark = "frontend:ibus ";
+    } else if (options_.server == DisplayServer::sway && toolkit != Toolkit::qt) {
+        mark.clear();
+    }
     const auto info = controller("DebugInfo");
     if (!info) return false;
     // One "IC [uuid] program:NAME frontend:NAME cap:FLAGS focus:0|1" per input context.
@@ -178,7 +195,7 @@ bool FcitxSession::hasFocusedInputContext(const std::string& program) {
         const auto entry = info->substr(start, next == std::string::npos ? std::string::npos : next - start);
         start = next;
         if (entry.find("focus:1") == std::string::npos) continue;
-        if (!named || entry.find("program:" + program + " ") != std::string::npos) return true;
+        if (entry.find(mark) != std::string::npos) return true;
     }
     return false;
 }

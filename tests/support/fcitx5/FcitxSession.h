@@ -16,7 +16,8 @@
 namespace parlivox::fcitx5::testing {
 
 enum class DisplayServer { x11, sway };
-enum class Toolkit { qt, gtk3, gtk4 };
+/// gtk3IBus: GTK 3 through its IBus module, which fcitx5 serves as IBus does (GNOME's way).
+enum class Toolkit { qt, gtk3, gtk4, gtk3IBus };
 
 const char* nameOf(DisplayServer server);
 const char* nameOf(Toolkit toolkit);
@@ -43,8 +44,10 @@ public:
     FcitxSession& operator=(const FcitxSession&) = delete;
 
     TestKeyboard& keyboard() { return *keyboard_; }
-    /// A text window of `toolkit` that has the focus and an input context of fcitx5's.
-    std::unique_ptr<ImWindow> openWindow(Toolkit toolkit, std::vector<std::string> arguments = {});
+    /// A text window of `toolkit` that has the focus and, unless `inputContext` is false (a field
+    /// the toolkit keeps from input methods), an input context of fcitx5's with the focus.
+    std::unique_ptr<ImWindow> openWindow(Toolkit toolkit, std::vector<std::string> arguments = {},
+                                         bool inputContext = true);
 
     /// What a program of this desktop's user runs with: its display, its session bus, its
     /// configuration (the addon's settings file among it).
@@ -70,7 +73,7 @@ public:
 private:
     std::optional<std::string> controller(const std::string& method, const std::vector<std::string>& arguments = {});
     void writeProfile(const Options& options);
-    bool hasFocusedInputContext(const std::string& program);
+    bool hasFocusedInputContext(const std::string& program, Toolkit toolkit);
 
     Options options_;
     std::filesystem::path directory_;
