@@ -86,6 +86,10 @@ the selection or the copied text between English and Russian.</source>
         <translation>KWin запускает fcitx5 как виртуальную клавиатуру (%1: [Wayland] InputMethod)</translation>
     </message>
     <message>
+        <source>fcitx5 leaves KDE&apos;s layouts as they are, and KDE&apos;s indicator shows the layout in use (%1: Allow Overriding System XKB Settings=False)</source>
+        <translation>fcitx5 не меняет раскладки KDE, и индикатор KDE показывает текущую раскладку (%1: Allow Overriding System XKB Settings=False)</translation>
+    </message>
+    <message>
         <source>fcitx5 starts with the session (%1)</source>
         <translation>fcitx5 запускается вместе с сеансом (%1)</translation>
     </message>

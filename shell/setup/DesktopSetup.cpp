@@ -190,6 +190,19 @@ void DesktopSetup::addInputMethodSteps(std::vector<std::unique_ptr<SetupStep>>& 
         // Wayland applications reach it through KWin; X11 ones through XIM.
         steps.push_back(std::make_unique<FileContentStep>(
             FileContentStep::Options{environmentD, environmentFile({"XMODIFIERS=@im=fcitx"}), environmentDescription}));
+        // Else fcitx5 rewrites KDE's layout list to its group's default layout alone, and KDE's
+        // indicator could not show the layout the addon switched to.
+        const auto waylandConf = config / "fcitx5" / "conf" / "wayland.conf";
+        steps.push_back(std::make_unique<IniValueStep>(IniValueStep::Options{
+            waylandConf,
+            "",
+            "Allow Overriding System XKB Settings",
+            "False",
+            {PARLIVOX_TRANSLATABLE("DesktopSetup",
+                                   "fcitx5 leaves KDE's layouts as they are, and KDE's indicator shows the layout in "
+                                   "use (%1: Allow Overriding System XKB Settings=False)"),
+             {shown(waylandConf)}},
+            true}));
     } else if (session_.desktop == Desktop::gnome) {
         const auto entry = config / "autostart" / fcitxEntryName;
         steps.push_back(std::make_unique<FileContentStep>(FileContentStep::Options{

@@ -241,7 +241,8 @@ TEST(DesktopSetupTest, AnFcitx5LeftAloneWhenItsFilesNeedNoChange) {
     SetupOnSandbox on("kde/partial");
     // fcitx5's own files are right; only KWin's setting is missing.
     SetupOnSandbox done("kde/done");
-    for (const char* file : {".config/fcitx5/profile", ".config/fcitx5/config", ".config/kxkbrc"})
+    for (const char* file :
+         {".config/fcitx5/profile", ".config/fcitx5/config", ".config/fcitx5/conf/wayland.conf", ".config/kxkbrc"})
         SetupSandbox::write(on.sandbox.home / file, SetupSandbox::read(done.sandbox.home / file));
     on.processes.add({200, 5, 1000, "/usr/bin/fcitx5", std::nullopt});
     on.sandbox.environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/run/user/1000/bus";
