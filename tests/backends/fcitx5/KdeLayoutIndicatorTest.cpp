@@ -1,6 +1,6 @@
-// KDE Plasma's layout indicator following fcitx5: which of KWin's layouts an input method is, and
-// the real fcitx5 with the addon telling a KWin keyboard service of the test's own after a double
-// Shift.
+// KDE Plasma's layout indicator following fcitx5: which of KWin's layouts an input method is, the
+// real fcitx5 with the addon telling a KWin keyboard service of the test's own after a double
+// Shift, and fcitx5 leaving KDE's layout list alone once set up.
 
 #include "backends/fcitx5/KdeLayoutIndicator.h"
 #include "support/fcitx5/FcitxSession.h"
@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,6 +102,40 @@ TEST_F(Fcitx5KdeIndicatorTest, WithoutKdeNothingIsCalledAndAKdeThatComesLaterIsT
     ASSERT_TRUE(kde.waitForSelections(1, 5s));
     EXPECT_EQ(kde.selected(), (std::vector<unsigned>{0}));
 }
+
+std::string layoutListIn(const std::filesystem::path& kxkbrc) {
+    std::ifstream in(kxkbrc);
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("LayoutList=")) return line.substr(std::string("LayoutList=").size());
+    return {};
+}
+
+class Fcitx5KxkbrcTest : public ::testing::TestWithParam<bool> {};
+
+// Why the setup writes fcitx5's wayland.conf on KDE: by default fcitx5, in a Plasma
+// Wayland session, cuts KDE's layout list down to its group's default layout as soon as it has
+// loaded its group (before the addon starts), and KWin would have no other layout to select.
+TEST_P(Fcitx5KxkbrcTest, Fcitx5KeepsKdesLayoutsOnlyAsTheSetupLeavesIt) {
+    const bool setUp = GetParam();
+    std::map<std::string, std::string> files{{"kxkbrc", "[Layout]\nLayoutList=us,ru\nUse=true\n"}};
+    if (setUp) {
+        const auto written = std::filesystem::path(PARLIVOX_SOURCE_DIR) /
+                             "tests/fixtures/setup/kde/fresh/after/.config/fcitx5/conf/wayland.conf";
+        std::ifstream in(written);
+        ASSERT_TRUE(in) << written;
+        files["fcitx5/conf/wayland.conf"] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    FcitxSession session(
+        {.server = DisplayServer::sway,
+         .configFiles = files,
+         .environment = {
+             {"XDG_CURRENT_DESKTOP", "KDE"}, {"KDE_SESSION_VERSION", "5"}, {"XDG_SESSION_TYPE", "wayland"}}});
+    EXPECT_EQ(layoutListIn(session.configHome() / "kxkbrc"), setUp ? "us,ru" : "us");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sway, Fcitx5KxkbrcTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "SetUp" : "FcitxDefaults");
+});
 
 }  // namespace
 }  // namespace parlivox::fcitx5::testing

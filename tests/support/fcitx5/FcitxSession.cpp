@@ -70,6 +70,7 @@ FcitxSession::FcitxSession(Options options) : options_(std::move(options)) {
             fcitxEnvironment["WAYLAND_DISPLAY"] = sway_->socket();
             fcitxEnvironment["DISPLAY"] = std::nullopt;
         }
+        for (const auto& [key, value] : options_.environment) fcitxEnvironment[key] = value;
         fcitx_ = std::make_unique<xsession::Process>(xsession::ProcessOptions{
             {"fcitx5", std::string("--disable=") + disabledAddons, "--verbose=parlivox=5"}, fcitxEnvironment});
         if (!waitForLog("Layout: initial layout is", 30s)) throw std::runtime_error("fcitx5 did not start the addon");
@@ -113,6 +114,7 @@ void FcitxSession::writeProfile(const Options& options) {
         write(directory_ / "config/fcitx5/config",
               "[Hotkey/TriggerKeys]\n\n[Hotkey/AltTriggerKeys]\n\n[Behavior]\nShareInputState=All\n");
     }
+    for (const auto& [path, text] : options.configFiles) write(directory_ / "config" / path, text);
     // The program's settings, which the addon reads: no sound in tests, and no welcome window to
     // take the focus when the program runs too.
     write(directory_ / "config/parlivox/parlivox.conf",

@@ -8,6 +8,7 @@
 #include "tools/xsession/SessionBus.h"
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@ struct FcitxSessionOptions {
     std::vector<std::string> inputMethods{"keyboard-us", "keyboard-ru"};
     /// fcitx5's own defaults (a lone Shift toggles, a layout per window) instead of the tests'.
     bool fcitxDefaults = false;
+    /// More files of the configuration folder, by their path in it ("kxkbrc"), and more of
+    /// fcitx5's environment (the desktop it believes it runs on).
+    std::map<std::string, std::string> configFiles{};
+    xsession::Environment environment{};
 };
 
 /// A private desktop with a private fcitx5 running the built addon: Xvfb (with a window manager)
