@@ -174,7 +174,18 @@ TEST(ParlivoxClipboardManager, TakesOverTheClipboardItPutBackHoweverItQuits) {
         window.command("clipboard-set-rich");
         const xcb_window_t userOwner = selectionOwner(user, "CLIPBOARD");
         ASSERT_NE(userOwner, previousOwner);
-        const auto before = keepable(clipboardSeenBy(reader));
+        // The manager copies each new clipboard as it appears; what another program reads while it
+        // does may still be empty.
+        std::vector<std::string> before;
+        ASSERT_TRUE(xsession::waitUntil(
+            [&] {
+                before = keepable(clipboardSeenBy(reader));
+                return !before.empty() && std::none_of(before.begin(), before.end(), [](const std::string& line) {
+                    return line.find(" 0 ") != std::string::npos;
+                });
+            },
+            5s))
+            << ::testing::PrintToString(before);
         window.command("text ghbdtn");
         window.command("select 0 6");
         user.doubleShift();
