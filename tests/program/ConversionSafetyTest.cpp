@@ -211,8 +211,9 @@ TEST_F(Safety, KeysTypedWhileAFrozenPasswordWindowTakesTheFocusAreNeverWatched) 
     const auto lines = program->parlivox.stdoutLines();
     for (std::size_t i = before; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].find("hunter"), std::string::npos) << lines[i];
-        if (lines[i].find("Buffer: append") != std::string::npos)
+        if (lines[i].find("Buffer: append") != std::string::npos) {
             EXPECT_NE(lines[i].find("append 'q'"), std::string::npos) << lines[i];
+        }
         EXPECT_EQ(lines[i].find("Shift:"), std::string::npos) << lines[i];
     }
 }

@@ -44,18 +44,18 @@ void run(const std::vector<Step>& steps) {
 
 TEST(Fcitx5KeyTranslatorTest, ShiftTapsAreFlagChangesWithTheFlagsAfterThem) {
     run({
-        {FcitxKey_Shift_L, leftShiftCode, {}, false, flagsChanged(K::leftShift, F::shift)},
+        {FcitxKey_Shift_L, leftShiftCode, fcitx::KeyStates(), false, flagsChanged(K::leftShift, F::shift)},
         {FcitxKey_Shift_L, leftShiftCode, S::Shift, true, flagsChanged(K::leftShift, 0)},
         // A release repeated by the client changes nothing.
-        {FcitxKey_Shift_L, leftShiftCode, {}, true, std::nullopt},
-        {FcitxKey_Shift_R, rightShiftCode, {}, false, flagsChanged(K::rightShift, F::shift)},
+        {FcitxKey_Shift_L, leftShiftCode, fcitx::KeyStates(), true, std::nullopt},
+        {FcitxKey_Shift_R, rightShiftCode, fcitx::KeyStates(), false, flagsChanged(K::rightShift, F::shift)},
         {FcitxKey_Shift_R, rightShiftCode, S::Shift, true, flagsChanged(K::rightShift, 0)},
     });
 }
 
 TEST(Fcitx5KeyTranslatorTest, LettingGoOfOneShiftWhileTheOtherIsHeldKeepsTheFlag) {
     run({
-        {FcitxKey_Shift_L, leftShiftCode, {}, false, flagsChanged(K::leftShift, F::shift)},
+        {FcitxKey_Shift_L, leftShiftCode, fcitx::KeyStates(), false, flagsChanged(K::leftShift, F::shift)},
         {FcitxKey_Shift_R, rightShiftCode, S::Shift, false, flagsChanged(K::rightShift, F::shift)},
         {FcitxKey_Shift_L, leftShiftCode, S::Shift, true, flagsChanged(K::leftShift, F::shift)},
         {FcitxKey_Shift_R, rightShiftCode, S::Shift, true, flagsChanged(K::rightShift, 0)},
@@ -64,11 +64,11 @@ TEST(Fcitx5KeyTranslatorTest, LettingGoOfOneShiftWhileTheOtherIsHeldKeepsTheFlag
 
 TEST(Fcitx5KeyTranslatorTest, OtherModifierKeysTakeTheirRoles) {
     run({
-        {FcitxKey_Alt_L, leftAltCode, {}, false, flagsChanged(K::option, F::command)},
+        {FcitxKey_Alt_L, leftAltCode, fcitx::KeyStates(), false, flagsChanged(K::option, F::command)},
         {FcitxKey_Alt_L, leftAltCode, S::Alt, true, flagsChanged(K::option, 0)},
-        {FcitxKey_ISO_Level3_Shift, rightAltCode, {}, false, flagsChanged(K::rightOption, F::option)},
+        {FcitxKey_ISO_Level3_Shift, rightAltCode, fcitx::KeyStates(), false, flagsChanged(K::rightOption, F::option)},
         {FcitxKey_ISO_Level3_Shift, rightAltCode, S::Mod5, true, flagsChanged(K::rightOption, 0)},
-        {FcitxKey_Caps_Lock, capsCode, {}, false, flagsChanged(K::capsLock, F::capsLock)},
+        {FcitxKey_Caps_Lock, capsCode, fcitx::KeyStates(), false, flagsChanged(K::capsLock, F::capsLock)},
         {FcitxKey_Caps_Lock, capsCode, S::CapsLock, true, std::nullopt},
         {FcitxKey_Caps_Lock, capsCode, S::CapsLock, false, flagsChanged(K::capsLock, 0)},
     });
@@ -80,7 +80,7 @@ TEST(Fcitx5KeyTranslatorTest, KeysCarryTheFlagsOfTheirStates) {
         std::uint64_t flags;
     };
     for (const auto& [states, flags] : std::vector<Case>{
-             {{}, 0},
+             {fcitx::KeyStates(), 0},
              {S::Shift, F::shift},
              {S::CapsLock, F::capsLock},
              {S::Ctrl, F::control},

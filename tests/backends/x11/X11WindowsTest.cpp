@@ -78,9 +78,9 @@ TEST(X11Windows, TellsATerminalOfAnyClassByThePseudoTerminalItsProcessHolds) {
 }
 
 TEST(X11Windows, WindowsOfOneProgramAreOneApplication) {
-    const WindowOwner first{1, 100, "xterm", "XTerm"};
-    const WindowOwner second{2, 100, "xterm", "XTerm"};
-    const WindowOwner other{3, 200, "xterm", "XTerm"};
+    const WindowOwner first{1, 100, "xterm", "XTerm", ""};
+    const WindowOwner second{2, 100, "xterm", "XTerm", ""};
+    const WindowOwner other{3, 200, "xterm", "XTerm", ""};
     EXPECT_TRUE(first.sameApplication(second));
     EXPECT_FALSE(first.sameApplication(other));
 }

@@ -63,7 +63,7 @@ KdeKeyboardService::KdeKeyboardService(const std::string& busAddress, std::vecto
         bus.attachEventLoop(&loop_->loop);
         loop_->dispatcher.attach(&loop_->loop);
         if (!bus.addObjectVTable("/Layouts", "org.kde.KeyboardLayouts", object) ||
-            !bus.requestName("org.kde.keyboard", {})) {
+            !bus.requestName("org.kde.keyboard", fcitx::Flags<fcitx::dbus::RequestNameFlag>(0))) {
             started.set_value("cannot own org.kde.keyboard");
             return;
         }
