@@ -4,7 +4,7 @@
 #include "shell/setup/ConfigLinesStep.h"
 #include "shell/setup/FcitxGroupStep.h"
 #include "shell/setup/FileContentStep.h"
-#include "shell/setup/IniFile.h"
+#include "settings/IniFile.h"
 #include "shell/setup/IniGroupEmptyStep.h"
 #include "shell/setup/IniValueStep.h"
 #include "shell/setup/ProgramRunner.h"

@@ -1,6 +1,6 @@
 #include "shell/setup/FcitxGroupStep.h"
 
-#include "shell/setup/IniFile.h"
+#include "settings/IniFile.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "shell/setup/IniGroupEmptyStep.h"
 
-#include "shell/setup/IniFile.h"
+#include "settings/IniFile.h"
 
 namespace parlivox::shell {
 

@@ -1,6 +1,6 @@
 #include "shell/setup/IniValueStep.h"
 
-#include "shell/setup/IniFile.h"
+#include "settings/IniFile.h"
 
 namespace parlivox::shell {
 

@@ -1,6 +1,6 @@
 #include "shell/setup/KeyboardLayouts.h"
 
-#include "shell/setup/IniFile.h"
+#include "settings/IniFile.h"
 
 #include <algorithm>
 #include <cctype>

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace parlivox::shell {
+namespace parlivox {
 
 /// An INI file as KDE, fcitx5 and desktop entries write it ("[Group]", "key=value", "#" comments),
 /// edited in place: every line a change does not touch stays exactly as it was. A key written
@@ -51,4 +51,4 @@ private:
     bool endsWithNewline_ = true;
 };
 
-}  // namespace parlivox::shell
+}  // namespace parlivox

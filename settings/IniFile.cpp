@@ -1,8 +1,8 @@
-#include "shell/setup/IniFile.h"
+#include "settings/IniFile.h"
 
 #include <algorithm>
 
-namespace parlivox::shell {
+namespace parlivox {
 
 namespace {
 
@@ -134,4 +134,4 @@ std::string IniFile::text() const {
     return all;
 }
 
-}  // namespace parlivox::shell
+}  // namespace parlivox

@@ -1,4 +1,4 @@
-#include "shell/setup/IniFile.h"
+#include "settings/IniFile.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-namespace parlivox::shell {
+namespace parlivox {
 namespace {
 
 struct EditCase {
@@ -85,4 +85,4 @@ TEST(IniFileTest, ReadsValuesTrimmedByGroupAndKey) {
 }
 
 }  // namespace
-}  // namespace parlivox::shell
+}  // namespace parlivox
