@@ -8,6 +8,8 @@
 // Output: "ready" once field 0 has the focus, "text N TEXT" after every change of field N,
 // "ok" or "error ..." for each command. Options: --fields N (1), --password (field 0 takes one).
 
+#include "tools/imwindow/LineEscapes.h"
+
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -21,6 +23,9 @@
 
 namespace {
 
+using parlivox::imwindow::escaped;
+using parlivox::imwindow::unescaped;
+
 struct Window {
     GtkWidget* window = nullptr;
     std::vector<GtkWidget*> fields;
@@ -33,32 +38,6 @@ struct Window {
 void say(const std::string& line) {
     std::fputs((line + "\n").c_str(), stdout);
     std::fflush(stdout);
-}
-
-std::string escaped(const char* text) {
-    std::string out;
-    for (const char* c = text; *c; ++c) {
-        if (*c == '\\')
-            out += "\\\\";
-        else if (*c == '\n')
-            out += "\\n";
-        else
-            out += *c;
-    }
-    return out;
-}
-
-std::string unescaped(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) {
-            ++i;
-            out += text[i] == 'n' ? '\n' : text[i];
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 const char* textOf(GtkWidget* field) {

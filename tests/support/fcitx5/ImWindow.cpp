@@ -1,27 +1,13 @@
 #include "support/fcitx5/ImWindow.h"
 
+#include "tools/imwindow/LineEscapes.h"
 #include "tools/xsession/Wait.h"
 
 #include <stdexcept>
 
 namespace parlivox::fcitx5::testing {
 
-namespace {
-
-std::string unescaped(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size()) {
-            ++i;
-            out += text[i] == 'n' ? '\n' : text[i];
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-}  // namespace
+using imwindow::unescaped;
 
 ImWindow::ImWindow(xsession::ProcessOptions options)
     : process_(std::make_unique<xsession::Process>(std::move(options))) {
