@@ -1,6 +1,8 @@
-// A virtual keyboard for tests on wlroots compositors (sway): one zwp_virtual_keyboard_v1 with a
-// fixed evdev "us" keymap, kept for the whole run, so every key means the same physical key
-// whatever layout the input method uses. Commands on standard input, one per line:
+// A virtual keyboard for tests on Wayland compositors. On wlroots (sway): one
+// zwp_virtual_keyboard_v1 with a fixed evdev "us" keymap, kept for the whole run, so every key
+// means the same physical key whatever layout the input method uses. On KWin, which offers no
+// virtual keyboard: its fake input device, whose keys go through KWin's own keymap and modifier
+// state as a real keyboard's do. Commands on standard input, one per line:
 //   press CODE     an evdev key code goes down
 //   release CODE   and up
 //   quit
@@ -38,6 +40,18 @@ const wl_message keyboardRequests[] = {
 };
 const wl_interface virtualKeyboardInterface = {"zwp_virtual_keyboard_v1", 1, 4, keyboardRequests, 0, nullptr};
 
+// KWin's fake input (org_kde_kwin_fake_input, version 4), up to the request for keys.
+const wl_message fakeInputRequests[] = {
+    {"authenticate", "ss", noTypes},  {"pointer_motion", "ff", noTypes},
+    {"button", "uu", noTypes},        {"axis", "uf", noTypes},
+    {"touch_down", "2uff", noTypes},  {"touch_motion", "2uff", noTypes},
+    {"touch_up", "2u", noTypes},      {"touch_cancel", "2", noTypes},
+    {"touch_frame", "2", noTypes},    {"pointer_motion_absolute", "3ff", noTypes},
+    {"keyboard_key", "4uu", noTypes},
+};
+const wl_interface fakeInputInterface = {"org_kde_kwin_fake_input", 4, 11, fakeInputRequests, 0, nullptr};
+enum FakeInputRequest : std::uint32_t { authenticateRequest = 0, keyboardKeyRequest = 10 };
+
 enum KeyboardRequest : std::uint32_t { keymapRequest = 0, keyRequest = 1, modifiersRequest = 2, destroyRequest = 3 };
 constexpr std::uint32_t keymapFormatXkbV1 = 1;
 // Evdev codes are X key codes less 8.
@@ -46,14 +60,17 @@ constexpr std::uint32_t evdevOffset = 8;
 struct Globals {
     wl_seat* seat = nullptr;
     wl_proxy* manager = nullptr;
+    wl_proxy* fakeInput = nullptr;
 };
 
-void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
+void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
     auto* globals = static_cast<Globals*>(data);
     if (std::strcmp(interface, wl_seat_interface.name) == 0 && !globals->seat) {
         globals->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
     } else if (std::strcmp(interface, managerInterface.name) == 0) {
         globals->manager = static_cast<wl_proxy*>(wl_registry_bind(registry, name, &managerInterface, 1));
+    } else if (std::strcmp(interface, fakeInputInterface.name) == 0 && version >= 4) {
+        globals->fakeInput = static_cast<wl_proxy*>(wl_registry_bind(registry, name, &fakeInputInterface, 4));
     }
 }
 
@@ -66,17 +83,30 @@ int fail(const std::string& message) {
     return 1;
 }
 
-}  // namespace
+/// Answers the commands on standard input until "quit", each key sent by `key` and acknowledged
+/// once the compositor has taken it.
+template <typename SendKey>
+int serve(wl_display* display, SendKey key) {
+    std::cout << "ready" << std::endl;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream words(line);
+        std::string command;
+        std::uint32_t code = 0;
+        words >> command;
+        if (command == "quit") break;
+        if ((command != "press" && command != "release") || !(words >> code)) {
+            std::cout << "error unknown command: " << line << std::endl;
+            continue;
+        }
+        key(code, command == "press");
+        if (wl_display_roundtrip(display) < 0) return fail("the connection to the compositor broke");
+        std::cout << "ok" << std::endl;
+    }
+    return 0;
+}
 
-int main() {
-    wl_display* display = wl_display_connect(nullptr);
-    if (!display) return fail("cannot connect to the Wayland display");
-    Globals globals;
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &registryListener, &globals);
-    wl_display_roundtrip(display);
-    if (!globals.seat || !globals.manager) return fail("the compositor offers no seat or no virtual keyboard");
-
+int runVirtualKeyboard(wl_display* display, const Globals& globals) {
     auto* keyboard = wl_proxy_marshal_constructor(globals.manager, 0, &virtualKeyboardInterface, globals.seat, nullptr);
 
     std::unique_ptr<xkb_context, decltype(&xkb_context_unref)> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS),
@@ -94,21 +124,9 @@ int main() {
     close(fd);
     std::unique_ptr<xkb_state, decltype(&xkb_state_unref)> state(xkb_state_new(keymap.get()), &xkb_state_unref);
     if (wl_display_roundtrip(display) < 0) return fail("the compositor refused the keyboard");
-    std::cout << "ready" << std::endl;
 
     std::uint32_t time = 0;
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        std::istringstream words(line);
-        std::string command;
-        std::uint32_t code = 0;
-        words >> command;
-        if (command == "quit") break;
-        if ((command != "press" && command != "release") || !(words >> code)) {
-            std::cout << "error unknown command: " << line << std::endl;
-            continue;
-        }
-        const bool down = command == "press";
+    const int status = serve(display, [&](std::uint32_t code, bool down) {
         // The compositor applies no keys to a virtual keyboard's modifiers: they are sent along.
         const auto changed = xkb_state_update_key(state.get(), code + evdevOffset, down ? XKB_KEY_DOWN : XKB_KEY_UP);
         wl_proxy_marshal(keyboard, keyRequest, time += 10, code, down ? 1u : 0u);
@@ -119,12 +137,38 @@ int main() {
                              xkb_state_serialize_mods(state.get(), XKB_STATE_MODS_LOCKED),
                              xkb_state_serialize_layout(state.get(), XKB_STATE_LAYOUT_EFFECTIVE));
         }
-        if (wl_display_roundtrip(display) < 0) return fail("the connection to the compositor broke");
-        std::cout << "ok" << std::endl;
-    }
+    });
     wl_proxy_marshal(keyboard, destroyRequest);
     wl_proxy_destroy(keyboard);
+    return status;
+}
+
+int runFakeInput(wl_display* display, const Globals& globals) {
+    wl_proxy_marshal(globals.fakeInput, authenticateRequest, "parlivox-vkbd", "typing in tests");
+    if (wl_display_roundtrip(display) < 0) return fail("the compositor refused the fake input");
+    return serve(display, [&](std::uint32_t code, bool down) {
+        wl_proxy_marshal(globals.fakeInput, keyboardKeyRequest, code, down ? 1u : 0u);
+    });
+}
+
+}  // namespace
+
+int main() {
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) return fail("cannot connect to the Wayland display");
+    Globals globals;
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &registryListener, &globals);
+    wl_display_roundtrip(display);
+    int status = 0;
+    if (globals.seat && globals.manager) {
+        status = runVirtualKeyboard(display, globals);
+    } else if (globals.fakeInput) {
+        status = runFakeInput(display, globals);
+    } else {
+        return fail("the compositor offers neither a virtual keyboard nor a fake input device");
+    }
     wl_display_roundtrip(display);
     wl_display_disconnect(display);
-    return 0;
+    return status;
 }

@@ -1,6 +1,6 @@
 // KDE Plasma's layout indicator following fcitx5: which of KWin's layouts an input method is, the
 // real fcitx5 with the addon telling a KWin keyboard service of the test's own after a double
-// Shift, and fcitx5 leaving KDE's layout list alone once set up.
+// Shift, fcitx5 leaving KDE's layout list alone once set up, and all of it in a real KWin.
 
 #include "backends/fcitx5/KdeLayoutIndicator.h"
 #include "support/fcitx5/FcitxSession.h"
@@ -13,6 +13,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,19 @@ std::string layoutListIn(const std::filesystem::path& kxkbrc) {
     return {};
 }
 
+/// What the setup writes into fcitx5's wayland.conf on KDE.
+std::string setUpWaylandConf() {
+    const auto written = std::filesystem::path(PARLIVOX_SOURCE_DIR) /
+                         "tests/fixtures/setup/kde/fresh/after/.config/fcitx5/conf/wayland.conf";
+    std::ifstream in(written);
+    if (!in) throw std::runtime_error("cannot read " + written.string());
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+/// A Plasma Wayland session's environment, as fcitx5 sees it.
+const xsession::Environment plasma{
+    {"XDG_CURRENT_DESKTOP", "KDE"}, {"KDE_SESSION_VERSION", "5"}, {"XDG_SESSION_TYPE", "wayland"}};
+
 class Fcitx5KxkbrcTest : public ::testing::TestWithParam<bool> {};
 
 // Why the setup writes fcitx5's wayland.conf on KDE: by default fcitx5, in a Plasma
@@ -118,19 +132,37 @@ class Fcitx5KxkbrcTest : public ::testing::TestWithParam<bool> {};
 TEST_P(Fcitx5KxkbrcTest, Fcitx5KeepsKdesLayoutsOnlyAsTheSetupLeavesIt) {
     const bool setUp = GetParam();
     std::map<std::string, std::string> files{{"kxkbrc", "[Layout]\nLayoutList=us,ru\nUse=true\n"}};
-    if (setUp) {
-        const auto written = std::filesystem::path(PARLIVOX_SOURCE_DIR) /
-                             "tests/fixtures/setup/kde/fresh/after/.config/fcitx5/conf/wayland.conf";
-        std::ifstream in(written);
-        ASSERT_TRUE(in) << written;
-        files["fcitx5/conf/wayland.conf"] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    FcitxSession session(
-        {.server = DisplayServer::sway,
-         .configFiles = files,
-         .environment = {
-             {"XDG_CURRENT_DESKTOP", "KDE"}, {"KDE_SESSION_VERSION", "5"}, {"XDG_SESSION_TYPE", "wayland"}}});
+    if (setUp) files["fcitx5/conf/wayland.conf"] = setUpWaylandConf();
+    FcitxSession session({.server = DisplayServer::sway, .configFiles = files, .environment = plasma});
     EXPECT_EQ(layoutListIn(session.configHome() / "kxkbrc"), setUp ? "us,ru" : "us");
+}
+
+// KDE as the setup leaves it: a real KWin with KDE's layouts, fcitx5 its input method; KWin's own
+// layout, which its indicator shows, follows each double Shift.
+TEST(Fcitx5KwinTest, KWinsLayoutFollowsEachDoubleShift) {
+    FcitxSession session({.server = DisplayServer::kwin,
+                          .configFiles = {{"kxkbrc", "[Layout]\nLayoutList=us,ru\nUse=true\n"},
+                                          {"fcitx5/conf/wayland.conf", setUpWaylandConf()}},
+                          .environment = plasma});
+    const auto kwinLayout = [&] {
+        return xsession::callBus(session.busAddress(), "org.kde.keyboard", "/Layouts",
+                                 "org.kde.KeyboardLayouts.getLayout")
+            .value_or("(no answer)");
+    };
+    ASSERT_EQ(kwinLayout(), "uint32 0");
+    auto window = session.openWindow(Toolkit::qt);
+    session.keyboard().type("ghbdtn");
+    ASSERT_TRUE(window->waitForText("ghbdtn", 10s)) << window->text();
+    session.keyboard().doubleShift();
+    ASSERT_TRUE(window->waitForText("привет", 10s)) << window->text();
+    EXPECT_TRUE(xsession::waitUntil([&] { return kwinLayout() == "uint32 1"; }, 5s)) << kwinLayout();
+    // Back: KWin types Russian now, and the addon still knows the word it typed.
+    const auto from = session.logLineCount();
+    ASSERT_TRUE(session.waitForLog("conversion complete", 10s, 0));
+    session.keyboard().doubleShift();
+    ASSERT_TRUE(window->waitForText("ghbdtn", 10s)) << window->text();
+    EXPECT_TRUE(session.waitForLog("conversion complete", 10s, from));
+    EXPECT_TRUE(xsession::waitUntil([&] { return kwinLayout() == "uint32 0"; }, 5s)) << kwinLayout();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sway, Fcitx5KxkbrcTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {

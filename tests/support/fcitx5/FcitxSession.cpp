@@ -12,7 +12,17 @@ namespace parlivox::fcitx5::testing {
 
 namespace fs = std::filesystem;
 
-const char* nameOf(DisplayServer server) { return server == DisplayServer::x11 ? "X11" : "Sway"; }
+const char* nameOf(DisplayServer server) {
+    switch (server) {
+        case DisplayServer::x11:
+            return "X11";
+        case DisplayServer::sway:
+            return "Sway";
+        case DisplayServer::kwin:
+            return "KWin";
+    }
+    return "?";
+}
 
 const char* nameOf(Toolkit toolkit) {
     switch (toolkit) {
@@ -65,17 +75,29 @@ FcitxSession::FcitxSession(Options options) : options_(std::move(options)) {
             for (const auto& [key, value] : x11_->environment()) fcitxEnvironment.emplace(key, value);
         } else {
             bus_ = std::make_unique<xsession::SessionBus>(xsession::SessionBusOptions{.accessibility = true});
-            sway_ = std::make_unique<SwaySession>();
             fcitxEnvironment["DBUS_SESSION_BUS_ADDRESS"] = bus_->address();
-            fcitxEnvironment["WAYLAND_DISPLAY"] = sway_->socket();
             fcitxEnvironment["DISPLAY"] = std::nullopt;
         }
         for (const auto& [key, value] : options_.environment) fcitxEnvironment[key] = value;
-        fcitx_ = std::make_unique<xsession::Process>(xsession::ProcessOptions{
-            {"fcitx5", std::string("--disable=") + disabledAddons, "--verbose=parlivox=5"}, fcitxEnvironment});
+        const std::vector<std::string> fcitx{"fcitx5", std::string("--disable=") + disabledAddons,
+                                             "--verbose=parlivox=5"};
+        if (options_.server == DisplayServer::kwin) {
+            std::string command;
+            for (const auto& word : fcitx) command += (command.empty() ? "" : " ") + word;
+            kwin_ = std::make_unique<KwinSession>(command, fcitxEnvironment);
+            logSource_ = &kwin_->process();
+        } else {
+            if (options_.server == DisplayServer::sway) {
+                sway_ = std::make_unique<SwaySession>();
+                fcitxEnvironment["WAYLAND_DISPLAY"] = sway_->socket();
+            }
+            fcitx_ = std::make_unique<xsession::Process>(xsession::ProcessOptions{fcitx, fcitxEnvironment});
+            logSource_ = fcitx_.get();
+        }
         if (!waitForLog("Layout: initial layout is", 30s)) throw std::runtime_error("fcitx5 did not start the addon");
         if (!xsession::waitUntil([&] { return controller("CurrentInputMethod").has_value(); }, 10s, 20ms))
             throw std::runtime_error("fcitx5 does not answer on the bus");
+        if (kwin_) kwin_->noteChildren();
         if (options_.server == DisplayServer::x11) {
             keyboard_ = std::make_unique<XTestKeyboard>(x11_->display());
         } else {
@@ -84,6 +106,7 @@ FcitxSession::FcitxSession(Options options) : options_(std::move(options)) {
     } catch (...) {
         keyboard_.reset();
         if (fcitx_) fcitx_->stop();
+        kwin_.reset();
         sway_.reset();
         bus_.reset();
         x11_.reset();
@@ -94,7 +117,8 @@ FcitxSession::FcitxSession(Options options) : options_(std::move(options)) {
 
 FcitxSession::~FcitxSession() {
     keyboard_.reset();
-    fcitx_->stop(5s);
+    if (fcitx_) fcitx_->stop(5s);
+    kwin_.reset();
     sway_.reset();
     bus_.reset();
     x11_.reset();
@@ -129,7 +153,7 @@ xsession::Environment FcitxSession::environment() const {
         environment = x11_->environment();
     } else {
         environment["DBUS_SESSION_BUS_ADDRESS"] = bus_->address();
-        environment["WAYLAND_DISPLAY"] = sway_->socket();
+        environment["WAYLAND_DISPLAY"] = sway_ ? sway_->socket() : kwin_->socket();
         environment["DISPLAY"] = std::nullopt;
         environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
     }
@@ -141,14 +165,19 @@ xsession::Environment FcitxSession::environment() const {
 std::unique_ptr<ImWindow> FcitxSession::openWindow(Toolkit toolkit, std::vector<std::string> arguments,
                                                    bool inputContext) {
     auto environment = this->environment();
-    const bool wayland = options_.server == DisplayServer::sway;
+    const bool wayland = options_.server != DisplayServer::x11;
     std::string program;
     switch (toolkit) {
         case Toolkit::qt:
             program = PARLIVOX_IMWINDOW_QT_PATH;
             environment["QT_QPA_PLATFORM"] = wayland ? "wayland" : "xcb";
-            // Qt 6.4 speaks no text-input-v3: fcitx5's own module, over the bus, on both.
-            environment["QT_IM_MODULE"] = "fcitx";
+            // Qt 6.4 speaks no text-input-v3: fcitx5's own module, over the bus, on X11 and
+            // sway. KWin relays text-input-v2, which Qt speaks itself, as on Plasma.
+            if (options_.server == DisplayServer::kwin) {
+                environment["QT_IM_MODULE"] = std::nullopt;
+            } else {
+                environment["QT_IM_MODULE"] = "fcitx";
+            }
             break;
         case Toolkit::gtk3:
         case Toolkit::gtk4:
@@ -181,12 +210,13 @@ std::unique_ptr<ImWindow> FcitxSession::openWindow(Toolkit toolkit, std::vector<
 }
 
 bool FcitxSession::hasFocusedInputContext(const std::string& program, Toolkit toolkit) {
-    // What the window's input context shows of it. Neither GTK's text-input-v3 nor the IBus module
-    // tells fcitx5 the program's name; the IBus one is known by its frontend.
+    // What the window's input context shows of it. Neither the compositors' text inputs nor the
+    // IBus module tell fcitx5 the program's name; the IBus one is known by its frontend.
     std::string mark = "program:" + program + " ";
     if (toolkit == Toolkit::gtk3IBus) {
         mark = "frontend:ibus ";
-    } else if (options_.server == DisplayServer::sway && toolkit != Toolkit::qt) {
+    } else if (options_.server == DisplayServer::kwin ||
+               (options_.server == DisplayServer::sway && toolkit != Toolkit::qt)) {
         mark.clear();
     }
     const auto info = controller("DebugInfo");
@@ -216,7 +246,7 @@ std::string FcitxSession::currentInputMethod() { return controller("CurrentInput
 
 std::optional<std::string> FcitxSession::waitForLog(const std::string& text, std::chrono::milliseconds timeout,
                                                     std::size_t from) const {
-    return fcitx_->waitForLine(
+    return logSource_->waitForLine(
         xsession::Process::Stream::error, [&](const std::string& line) { return line.find(text) != std::string::npos; },
         timeout, from);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/fcitx5/ImWindow.h"
+#include "support/fcitx5/KwinSession.h"
 #include "support/fcitx5/SwaySession.h"
 #include "support/fcitx5/TestKeyboard.h"
 #include "tools/xsession/PrivateDesktop.h"
@@ -16,7 +17,7 @@
 
 namespace parlivox::fcitx5::testing {
 
-enum class DisplayServer { x11, sway };
+enum class DisplayServer { x11, sway, kwin };
 /// gtk3IBus: GTK 3 through its IBus module, which fcitx5 serves as IBus does (GNOME's way).
 enum class Toolkit { qt, gtk3, gtk4, gtk3IBus };
 
@@ -35,9 +36,10 @@ struct FcitxSessionOptions {
     xsession::Environment environment{};
 };
 
-/// A private desktop with a private fcitx5 running the built addon: Xvfb (with a window manager)
-/// or a headless sway, a private session bus with the accessibility bus, fcitx5 with a profile of
-/// its own, and a keyboard to type on. Everything is stopped by PID when it goes.
+/// A private desktop with a private fcitx5 running the built addon: Xvfb (with a window manager),
+/// a headless sway, or a headless KWin that runs fcitx5 as its input method; a private session bus
+/// with the accessibility bus, fcitx5 with a profile of its own, and a keyboard to type on.
+/// Everything is stopped by PID when it goes.
 class FcitxSession {
 public:
     using Options = FcitxSessionOptions;
@@ -58,7 +60,7 @@ public:
     /// configuration (the addon's settings file among it).
     xsession::Environment environment() const;
     std::string busAddress() const;
-    /// The X display; empty on sway.
+    /// The X display; empty on Wayland.
     std::string display() const { return x11_ ? x11_->display() : std::string(); }
     std::filesystem::path configHome() const { return directory_ / "config"; }
 
@@ -67,8 +69,8 @@ public:
     std::string currentInputMethod();
 
     /// fcitx5's log; with it, the engine's.
-    std::vector<std::string> log() const { return fcitx_->stderrLines(); }
-    std::size_t logLineCount() const { return fcitx_->lineCount(xsession::Process::Stream::error); }
+    std::vector<std::string> log() const { return logSource_->stderrLines(); }
+    std::size_t logLineCount() const { return logSource_->lineCount(xsession::Process::Stream::error); }
     /// The first log line from `from` on that contains `text`.
     std::optional<std::string> waitForLog(const std::string& text, std::chrono::milliseconds timeout,
                                           std::size_t from = 0) const;
@@ -85,7 +87,10 @@ private:
     std::unique_ptr<xsession::PrivateDesktop> x11_;
     std::unique_ptr<xsession::SessionBus> bus_;
     std::unique_ptr<SwaySession> sway_;
+    std::unique_ptr<KwinSession> kwin_;
     std::unique_ptr<xsession::Process> fcitx_;
+    /// fcitx5, or KWin, which runs it and passes its log on.
+    xsession::Process* logSource_ = nullptr;
     std::unique_ptr<TestKeyboard> keyboard_;
 };
 

@@ -8,8 +8,9 @@
 
 namespace parlivox::fcitx5::testing {
 
-/// Keys typed through the project's virtual keyboard on a wlroots compositor: one keyboard with a
-/// fixed us keymap for the whole test, each key acknowledged once the compositor has it.
+/// Keys typed through the project's virtual keyboard on a Wayland compositor: on sway one keyboard
+/// with a fixed us keymap for the whole test, on KWin its fake input device, which types through
+/// KWin's own keymap; each key acknowledged once the compositor has it.
 class VirtualKeyboard final : public TestKeyboard {
 public:
     /// Throws std::runtime_error when the keyboard cannot be made.

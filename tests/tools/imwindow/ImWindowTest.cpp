@@ -37,8 +37,9 @@ protected:
                 environment["QT_IM_MODULE"] = std::nullopt;
                 break;
             case Toolkit::gtk3:
+            case Toolkit::gtk3IBus:
             case Toolkit::gtk4:
-                program = GetParam() == Toolkit::gtk3 ? PARLIVOX_IMWINDOW_GTK3_PATH : PARLIVOX_IMWINDOW_GTK4_PATH;
+                program = GetParam() == Toolkit::gtk4 ? PARLIVOX_IMWINDOW_GTK4_PATH : PARLIVOX_IMWINDOW_GTK3_PATH;
                 environment["GDK_BACKEND"] = "x11";
                 environment["NO_AT_BRIDGE"] = "1";
                 break;
