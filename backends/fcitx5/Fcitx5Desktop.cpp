@@ -6,9 +6,28 @@
 #include <fcitx/surroundingtext.h>
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace parlivox::fcitx5 {
+
+namespace {
+
+// fcitx5's input-method-v1 frontend (KWin's) forwards a key as a keysym, and KWin makes a key of
+// it for a text-input-v3 field (GTK) only for BackSpace, Return and the arrows: a character
+// forwarded there never arrives.
+bool forwardingLosesCharacters(const fcitx::InputContext& ic) { return std::string_view(ic.frontend()) == "wayland"; }
+
+/// The character a key types by itself (no Control, Alt or Super with it); empty when none.
+std::string characterOf(const fcitx::Key& key) {
+    if (key.states().testAny(fcitx::KeyStates{fcitx::KeyState::Ctrl, fcitx::KeyState::Alt, fcitx::KeyState::Super}))
+        return {};
+    auto text = fcitx::Key::keySymToUTF8(key.sym());
+    if (text.empty() || fcitx::utf8::getChar(text) < 0x20 || fcitx::utf8::getChar(text) == 0x7f) return {};
+    return text;
+}
+
+}  // namespace
 
 Fcitx5Desktop::Fcitx5Desktop(fcitx::Instance& instance, Options options, runtime::Runtime& runtime)
     : instance_(instance),
@@ -170,7 +189,16 @@ void Fcitx5Desktop::replay(std::vector<HeldKey> keys) {
             replaying_ = true;
             ic->keyEvent(event);
             replaying_ = false;
-            if (!event.filtered()) ic->forwardKey(event.forward() ? event.rawKey() : held.key, held.isRelease);
+            if (event.filtered()) continue;
+            const auto& key = event.forward() ? event.rawKey() : held.key;
+            if (forwardingLosesCharacters(*ic)) {
+                // Typed as text instead, its release with it.
+                if (const auto character = characterOf(key); !character.empty()) {
+                    if (!held.isRelease) ic->commitString(character);
+                    continue;
+                }
+            }
+            ic->forwardKey(key, held.isRelease);
         }
         wayland_.flush();
     });

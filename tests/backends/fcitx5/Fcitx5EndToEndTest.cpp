@@ -18,7 +18,6 @@ class Fcitx5EndToEndTest : public ::testing::TestWithParam<Desktop> {
 protected:
     DisplayServer server() const { return std::get<0>(GetParam()); }
     Toolkit toolkit() const { return std::get<1>(GetParam()); }
-    bool is(DisplayServer s, Toolkit t) const { return server() == s && toolkit() == t; }
 
     void start(FcitxSession::Options options = {}) {
         options.server = server();
@@ -60,7 +59,7 @@ private:
 };
 
 TEST_P(Fcitx5EndToEndTest, ConvertsTheWordAndBack) {
-    if (is(DisplayServer::sway, Toolkit::gtk4))
+    if (server() != DisplayServer::x11 && toolkit() == Toolkit::gtk4)
         GTEST_SKIP() << "GTK 4.8 deletes text-input-v3 lengths as characters, not bytes: Cyrillic is not erased";
     start();
     auto window = session().openWindow(toolkit());
@@ -141,7 +140,7 @@ TEST_P(Fcitx5EndToEndTest, ALayoutTheUserSwitchesClearsTheWord) {
 }
 
 TEST_P(Fcitx5EndToEndTest, FocusMovingToAnotherFieldClearsTheWord) {
-    if (toolkit() == Toolkit::qt)
+    if (toolkit() == Toolkit::qt && server() != DisplayServer::kwin)
         GTEST_SKIP() << "Qt's fcitx5 module has one input context per window and tells fcitx5 nothing when the "
                         "focus moves between its fields";
     start();
@@ -168,6 +167,10 @@ INSTANTIATE_TEST_SUITE_P(X11, Fcitx5EndToEndTest,
                          desktopName);
 INSTANTIATE_TEST_SUITE_P(Sway, Fcitx5EndToEndTest,
                          ::testing::Combine(::testing::Values(DisplayServer::sway),
+                                            ::testing::Values(Toolkit::qt, Toolkit::gtk3, Toolkit::gtk4)),
+                         desktopName);
+INSTANTIATE_TEST_SUITE_P(KWin, Fcitx5EndToEndTest,
+                         ::testing::Combine(::testing::Values(DisplayServer::kwin),
                                             ::testing::Values(Toolkit::qt, Toolkit::gtk3, Toolkit::gtk4)),
                          desktopName);
 
