@@ -58,6 +58,9 @@ TEST(DISABLED_Fcitx5LatencyTest, X11Gtk3) { measure(DisplayServer::x11, Toolkit:
 TEST(DISABLED_Fcitx5LatencyTest, SwayQt) { measure(DisplayServer::sway, Toolkit::qt); }
 TEST(DISABLED_Fcitx5LatencyTest, SwayGtk3) { measure(DisplayServer::sway, Toolkit::gtk3); }
 TEST(DISABLED_Fcitx5LatencyTest, SwayGtk4) { measure(DisplayServer::sway, Toolkit::gtk4); }
+TEST(DISABLED_Fcitx5LatencyTest, KWinQt) { measure(DisplayServer::kwin, Toolkit::qt); }
+TEST(DISABLED_Fcitx5LatencyTest, KWinGtk3) { measure(DisplayServer::kwin, Toolkit::gtk3); }
+TEST(DISABLED_Fcitx5LatencyTest, KWinGtk4) { measure(DisplayServer::kwin, Toolkit::gtk4); }
 
 }  // namespace
 }  // namespace parlivox::fcitx5::testing
