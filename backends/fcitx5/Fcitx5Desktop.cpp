@@ -34,7 +34,7 @@ Fcitx5Desktop::Fcitx5Desktop(fcitx::Instance& instance, Options options, runtime
       options_(std::move(options)),
       runtime_(runtime),
       wayland_(instance),
-      editor_(pasteboard_,
+      editor_(runtime, pasteboard_,
               [this](const std::optional<std::string>& text) {
                   wayland_.flush();
                   edited(text);
@@ -144,6 +144,7 @@ void Fcitx5Desktop::focusIn(fcitx::InputContext& ic) {
 }
 
 void Fcitx5Desktop::surroundingTextChanged(fcitx::InputContext& ic) {
+    editor_.fieldReported(ic);
     const auto state = stateOf(ic);
     if (!state) return;
     const auto previous = std::exchange(known_, state);
@@ -172,36 +173,42 @@ void Fcitx5Desktop::edited(const std::optional<std::string>& textBeforeCursor) {
 void Fcitx5Desktop::contextChanged() { eventSystem_.deliver(platform::Event(platform::leftMouseDown, 0, 0)); }
 
 void Fcitx5Desktop::replay(std::vector<HeldKey> keys) {
-    // Behind the conversion's last edits on the main queue.
-    runtime_.async([this, alive = std::weak_ptr<bool>(alive_), keys = std::move(keys)] {
+    // Behind the conversion's last edits, once they have reached the field.
+    runtime_.async([this, alive = std::weak_ptr<bool>(alive_), keys = std::move(keys)]() mutable {
         if (!alive.lock()) return;
-        for (const auto& held : keys) {
-            auto* ic = held.ic.get();
-            if (!ic) continue;
-            if (held.event && held.event->type() == platform::keyDown) ++unreportedKeys_;
-            if (held.event) {
-                auto event = *held.event;
-                event.setIntegerValueField(platform::eventSourceUserData, platform::heldInputTag);
-                eventSystem_.deliver(event);
-            }
-            // Through the input method as if typed now; what it leaves alone goes to the field.
-            fcitx::KeyEvent event(ic, held.key, held.isRelease);
-            replaying_ = true;
-            ic->keyEvent(event);
-            replaying_ = false;
-            if (event.filtered()) continue;
-            const auto& key = event.forward() ? event.rawKey() : held.key;
-            if (forwardingLosesCharacters(*ic)) {
-                // Typed as text instead, its release with it.
-                if (const auto character = characterOf(key); !character.empty()) {
-                    if (!held.isRelease) ic->commitString(character);
-                    continue;
-                }
-            }
-            ic->forwardKey(key, held.isRelease);
-        }
-        wayland_.flush();
+        editor_.afterEdits([this, alive, keys = std::move(keys)] {
+            if (alive.lock()) replayNow(keys);
+        });
     });
+}
+
+void Fcitx5Desktop::replayNow(const std::vector<HeldKey>& keys) {
+    for (const auto& held : keys) {
+        auto* ic = held.ic.get();
+        if (!ic) continue;
+        if (held.event && held.event->type() == platform::keyDown) ++unreportedKeys_;
+        if (held.event) {
+            auto event = *held.event;
+            event.setIntegerValueField(platform::eventSourceUserData, platform::heldInputTag);
+            eventSystem_.deliver(event);
+        }
+        // Through the input method as if typed now; what it leaves alone goes to the field.
+        fcitx::KeyEvent event(ic, held.key, held.isRelease);
+        replaying_ = true;
+        ic->keyEvent(event);
+        replaying_ = false;
+        if (event.filtered()) continue;
+        const auto& key = event.forward() ? event.rawKey() : held.key;
+        if (forwardingLosesCharacters(*ic)) {
+            // Typed as text instead, its release with it.
+            if (const auto character = characterOf(key); !character.empty()) {
+                if (!held.isRelease) ic->commitString(character);
+                continue;
+            }
+        }
+        ic->forwardKey(key, held.isRelease);
+    }
+    wayland_.flush();
 }
 
 }  // namespace parlivox::fcitx5

@@ -74,6 +74,7 @@ private:
     void surroundingTextChanged(fcitx::InputContext& ic);
     void edited(const std::optional<std::string>& textBeforeCursor);
     void replay(std::vector<HeldKey> keys);
+    void replayNow(const std::vector<HeldKey>& keys);
 
     /// A field's text, caret and selection as the input method last heard them.
     struct FieldState {

@@ -9,15 +9,30 @@
 #include <fcitx/surroundingtext.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace parlivox::fcitx5 {
 
 namespace K = platform::KeyCodes;
 
+namespace {
+
+fcitx::Key backSpace() {
+    return fcitx::Key(FcitxKey_BackSpace, fcitx::KeyStates(), Fcitx5KeyTranslator::physicalKeyCode(K::deleteKey));
+}
+
+}  // namespace
+
+Fcitx5FieldEditor::~Fcitx5FieldEditor() {
+    if (waitLimit_) waitLimit_->invalidate();
+}
+
 void Fcitx5FieldEditor::setTarget(fcitx::InputContext* ic) {
     if (ic == target_.get()) return;
     target_ = ic ? ic->watch() : fcitx::TrackableObjectReference<fcitx::InputContext>();
     before_.reset();
+    // The field that was to show the erase is gone: nothing is left to wait for.
+    if (erased_) goOn();
 }
 
 void Fcitx5FieldEditor::beginEdits() {
@@ -32,6 +47,12 @@ void Fcitx5FieldEditor::endEdits() {
 
 void Fcitx5FieldEditor::sent() {
     if (sent_) sent_(before_);
+}
+
+bool Fcitx5FieldEditor::erasesWithKeys(const fcitx::InputContext& ic) {
+    // fcitx5's frontends for input-method-v2 (wlroots) and input-method-v1 (KWin).
+    const std::string_view frontend = ic.frontend();
+    return frontend == "wayland_v2" || frontend == "wayland";
 }
 
 bool Fcitx5FieldEditor::hasSurroundingText(const fcitx::InputContext& ic) {
@@ -49,10 +70,43 @@ std::string* Fcitx5FieldEditor::textBeforeCursor(fcitx::InputContext& ic) {
     return &*before_;
 }
 
+void Fcitx5FieldEditor::afterEdits(std::function<void()> task) {
+    if (erased_) {
+        waiting_.push_back(std::move(task));
+    } else {
+        task();
+    }
+}
+
+void Fcitx5FieldEditor::fieldReported(const fcitx::InputContext& ic) {
+    if (!erased_ || &ic != target_.get() || !hasSurroundingText(ic)) return;
+    const auto& surrounding = ic.surroundingText();
+    const auto& text = surrounding.text();
+    const auto cursor = std::min<std::size_t>(surrounding.cursor(), fcitx::utf8::length(text));
+    if (text.substr(0, fcitx::utf8::ncharByteLength(text.begin(), cursor)) != *erased_) return;
+    goOn();
+}
+
+void Fcitx5FieldEditor::goOn() {
+    erased_.reset();
+    if (waitLimit_) waitLimit_->invalidate();
+    waitLimit_.reset();
+    while (!waiting_.empty() && !erased_) {
+        auto task = std::move(waiting_.front());
+        waiting_.pop_front();
+        task();
+    }
+}
+
 void Fcitx5FieldEditor::apply(const platform::Event& event) {
     auto* ic = target_.get();
     if (!ic || event.type() != platform::keyDown) return;
     const auto keyCode = event.integerValueField(platform::keyboardEventKeycode);
+    // Keys go out in order with the erase's keys; everything else waits until the field shows it.
+    if (erased_ && (keyCode != K::deleteKey || !erasesWithKeys(*ic))) {
+        waiting_.push_back([this, event] { apply(event); });
+        return;
+    }
     if (event.flags() & platform::EventFlags::command) {
         if (keyCode == K::v) paste(*ic);
         return;
@@ -67,14 +121,28 @@ void Fcitx5FieldEditor::apply(const platform::Event& event) {
 void Fcitx5FieldEditor::erase(fcitx::InputContext& ic) {
     auto* before = textBeforeCursor(ic);
     if (!before) {
-        forward(ic,
-                fcitx::Key(FcitxKey_BackSpace, fcitx::KeyStates(), Fcitx5KeyTranslator::physicalKeyCode(K::deleteKey)));
+        forward(ic, backSpace());
         return;
     }
     // One character is a whole grapheme, made of as many code points as it has.
     const auto lengths = text::characterLengths(*before);
     if (lengths.empty()) return;
     const std::size_t bytes = lengths.back();
+    if (erasesWithKeys(ic)) {
+        FCITX_LOGC(parlivoxLog, Debug) << "Edit: BackSpace";
+        ic.forwardKey(backSpace(), false);
+        ic.forwardKey(backSpace(), true);
+        before->resize(before->size() - bytes);
+        erased_ = *before;
+        if (!waitLimit_) {
+            waitLimit_ = runtime_.scheduleTimer(erasedWaitLimit, false, [this] {
+                FCITX_LOGC(parlivoxLog, Debug) << "Edit: the field did not show its erase in time, going on";
+                goOn();
+            });
+        }
+        sent();
+        return;
+    }
     const auto codePoints = static_cast<unsigned int>(fcitx::utf8::length(before->substr(before->size() - bytes)));
     FCITX_LOGC(parlivoxLog, Debug) << "Edit: delete " << codePoints << " code point(s) before the cursor";
     ic.deleteSurroundingText(-static_cast<int>(codePoints), codePoints);

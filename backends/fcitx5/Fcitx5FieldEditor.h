@@ -2,11 +2,14 @@
 
 #include "backends/fcitx5/Fcitx5Pasteboard.h"
 #include "platform/Event.h"
+#include "runtime/Runtime.h"
 
 #include <fcitx-utils/key.h>
 #include <fcitx/inputcontext.h>
 
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,14 +22,24 @@ namespace parlivox::fcitx5 {
 /// selection the surrounding text shows, or else commits over the one the field has. Where it does
 /// not, erase and text travel as forwarded keys, with a commit only for a character no keysym
 /// names. A paste counts as the pasteboard read once its text is committed.
+/// A Wayland field is erased with BackSpace keys instead: GTK 4.8 takes text-input-v3's delete
+/// lengths, which are bytes, for characters, and would erase text before the word. The keys reach
+/// it after any commit sent with them, so what follows an erase waits until the field shows it
+/// (`erasedWaitLimit` at most).
 /// Main thread only, and only after the key handler has returned: toolkits apply a commit made
 /// inside it before a delete.
 class Fcitx5FieldEditor {
 public:
+    static constexpr double erasedWaitLimit = 1.0;
+
     /// `sent` runs after each edit went to a field, with the text the field should then show
     /// before its cursor, when that is known.
     using Sent = std::function<void(const std::optional<std::string>& textBeforeCursor)>;
-    Fcitx5FieldEditor(Fcitx5Pasteboard& pasteboard, Sent sent = {}) : pasteboard_(pasteboard), sent_(std::move(sent)) {}
+    Fcitx5FieldEditor(runtime::Runtime& runtime, Fcitx5Pasteboard& pasteboard, Sent sent = {})
+        : runtime_(runtime), pasteboard_(pasteboard), sent_(std::move(sent)) {}
+    ~Fcitx5FieldEditor();
+    Fcitx5FieldEditor(const Fcitx5FieldEditor&) = delete;
+    Fcitx5FieldEditor& operator=(const Fcitx5FieldEditor&) = delete;
 
     /// The field edits go to; none drops them.
     void setTarget(fcitx::InputContext* ic);
@@ -39,9 +52,15 @@ public:
     bool isEditing() const { return editing_; }
 
     void apply(const platform::Event& event);
+    /// Runs `task` once every edit so far has reached the field.
+    void afterEdits(std::function<void()> task);
+    /// The field reported its text: what waited for an erase to show goes out once it has.
+    void fieldReported(const fcitx::InputContext& ic);
 
     /// Whether the field reports the text around its cursor.
     static bool hasSurroundingText(const fcitx::InputContext& ic);
+    /// Whether the field takes its erase as BackSpace keys: a Wayland text input's.
+    static bool erasesWithKeys(const fcitx::InputContext& ic);
 
 private:
     void erase(fcitx::InputContext& ic);
@@ -52,12 +71,19 @@ private:
     std::string* textBeforeCursor(fcitx::InputContext& ic);
     /// Tells `sent_` about an edit that just went out.
     void sent();
+    /// Runs what waited for an erase, in order, until one waits again.
+    void goOn();
 
+    runtime::Runtime& runtime_;
     Fcitx5Pasteboard& pasteboard_;
     Sent sent_;
     fcitx::TrackableObjectReference<fcitx::InputContext> target_;
     bool editing_ = false;
     std::optional<std::string> before_;
+    /// The text before the cursor once the keys' erase has reached the field; none while nothing waits.
+    std::optional<std::string> erased_;
+    std::deque<std::function<void()>> waiting_;
+    std::shared_ptr<runtime::Timer> waitLimit_;
 };
 
 }  // namespace parlivox::fcitx5

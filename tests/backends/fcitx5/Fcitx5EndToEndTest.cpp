@@ -59,8 +59,6 @@ private:
 };
 
 TEST_P(Fcitx5EndToEndTest, ConvertsTheWordAndBack) {
-    if (server() != DisplayServer::x11 && toolkit() == Toolkit::gtk4)
-        GTEST_SKIP() << "GTK 4.8 deletes text-input-v3 lengths as characters, not bytes: Cyrillic is not erased";
     start();
     auto window = session().openWindow(toolkit());
     typeWord(*window, "ghbdtn");
@@ -72,13 +70,19 @@ TEST_P(Fcitx5EndToEndTest, ConvertsTheWordAndBack) {
     EXPECT_TRUE(xsession::waitUntil([&] { return session().currentInputMethod() == "keyboard-us"; }, 5s));
 }
 
-TEST_P(Fcitx5EndToEndTest, ConvertsTheWordTypedAfterOthers) {
+// An erase that took more than the word would show in the word before it.
+TEST_P(Fcitx5EndToEndTest, ConvertsTheWordTypedAfterOthersAndBack) {
     start();
     auto window = session().openWindow(toolkit());
     typeWord(*window, "hello ");
     typeWord(*window, "ghbdtn");
+    const auto from = session().logLineCount();
     session().keyboard().doubleShift();
     EXPECT_TRUE(window->waitForText("hello привет")) << window->text();
+    // A Shift tapped before the conversion has ended counts as typed during it.
+    waitForConversionEnd(from);
+    session().keyboard().doubleShift();
+    EXPECT_TRUE(window->waitForText("hello ghbdtn")) << window->text();
 }
 
 TEST_P(Fcitx5EndToEndTest, ConvertsTheSelection) {
