@@ -49,7 +49,7 @@ void Fcitx5FieldEditor::sent() {
     if (sent_) sent_(before_);
 }
 
-bool Fcitx5FieldEditor::erasesWithKeys(const fcitx::InputContext& ic) {
+bool Fcitx5FieldEditor::behindWaylandTextInput(const fcitx::InputContext& ic) {
     // fcitx5's frontends for input-method-v2 (wlroots) and input-method-v1 (KWin).
     const std::string_view frontend = ic.frontend();
     return frontend == "wayland_v2" || frontend == "wayland";
@@ -103,7 +103,7 @@ void Fcitx5FieldEditor::apply(const platform::Event& event) {
     if (!ic || event.type() != platform::keyDown) return;
     const auto keyCode = event.integerValueField(platform::keyboardEventKeycode);
     // Keys go out in order with the erase's keys; everything else waits until the field shows it.
-    if (erased_ && (keyCode != K::deleteKey || !erasesWithKeys(*ic))) {
+    if (erased_ && (keyCode != K::deleteKey || !behindWaylandTextInput(*ic))) {
         waiting_.push_back([this, event] { apply(event); });
         return;
     }
@@ -128,7 +128,7 @@ void Fcitx5FieldEditor::erase(fcitx::InputContext& ic) {
     const auto lengths = text::characterLengths(*before);
     if (lengths.empty()) return;
     const std::size_t bytes = lengths.back();
-    if (erasesWithKeys(ic)) {
+    if (behindWaylandTextInput(ic)) {
         FCITX_LOGC(parlivoxLog, Debug) << "Edit: BackSpace";
         ic.forwardKey(backSpace(), false);
         ic.forwardKey(backSpace(), true);
@@ -174,7 +174,7 @@ void Fcitx5FieldEditor::type(fcitx::InputContext& ic, const std::string& text) {
 void Fcitx5FieldEditor::paste(fcitx::InputContext& ic) {
     const auto text = pasteboard_.string();
     if (!text) return;
-    if (hasSurroundingText(ic)) {
+    if (hasSurroundingText(ic) && !behindWaylandTextInput(ic)) {
         const auto& surrounding = ic.surroundingText();
         const auto cursor = surrounding.cursor();
         const auto anchor = surrounding.anchor();
@@ -184,7 +184,7 @@ void Fcitx5FieldEditor::paste(fcitx::InputContext& ic) {
                                      std::max(cursor, anchor) - start);
         }
     }
-    // Without a selection the surrounding text shows, the field replaces its own on commit.
+    // Otherwise the field replaces its own selection on commit.
     ic.commitString(*text);
     pasteboard_.pasted();
     before_.reset();

@@ -22,10 +22,11 @@ namespace parlivox::fcitx5 {
 /// selection the surrounding text shows, or else commits over the one the field has. Where it does
 /// not, erase and text travel as forwarded keys, with a commit only for a character no keysym
 /// names. A paste counts as the pasteboard read once its text is committed.
-/// A Wayland field is erased with BackSpace keys instead: GTK 4.8 takes text-input-v3's delete
-/// lengths, which are bytes, for characters, and would erase text before the word. The keys reach
-/// it after any commit sent with them, so what follows an erase waits until the field shows it
-/// (`erasedWaitLimit` at most).
+/// A Wayland field is erased with BackSpace keys instead, and its selection replaced by the
+/// commit alone: GTK 4.8 takes text-input-v3's delete lengths, which are bytes, for characters,
+/// and Qt misplaces a delete around a selection over text-input-v2; either took text before the
+/// word. The keys reach the field after any commit sent with them, so what follows an erase waits
+/// until the field shows it (`erasedWaitLimit` at most).
 /// Main thread only, and only after the key handler has returned: toolkits apply a commit made
 /// inside it before a delete.
 class Fcitx5FieldEditor {
@@ -59,8 +60,9 @@ public:
 
     /// Whether the field reports the text around its cursor.
     static bool hasSurroundingText(const fcitx::InputContext& ic);
-    /// Whether the field takes its erase as BackSpace keys: a Wayland text input's.
-    static bool erasesWithKeys(const fcitx::InputContext& ic);
+    /// Whether the field is behind a Wayland text input, whose toolkits misread the protocol's
+    /// delete lengths: it is erased with BackSpace keys, and its selection replaced by a commit alone.
+    static bool behindWaylandTextInput(const fcitx::InputContext& ic);
 
 private:
     void erase(fcitx::InputContext& ic);

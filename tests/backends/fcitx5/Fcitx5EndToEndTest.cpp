@@ -97,6 +97,18 @@ TEST_P(Fcitx5EndToEndTest, ConvertsTheSelection) {
     EXPECT_EQ(session().countLog("DoubleShift: selection detected: \"ghbdtn\"", from), 1u);
 }
 
+// Letters of several bytes between other words: the selection is replaced, and nothing else.
+TEST_P(Fcitx5EndToEndTest, ConvertsACyrillicSelectionBetweenOtherWords) {
+    start();
+    auto window = session().openWindow(toolkit());
+    window->command("text ab руддщ цщкдв");
+    window->command("select 3 5");
+    const auto from = session().logLineCount();
+    session().keyboard().doubleShift();
+    waitForConversionEnd(from);
+    EXPECT_TRUE(window->waitForText("ab hello цщкдв")) << window->text();
+}
+
 TEST_P(Fcitx5EndToEndTest, KeysTypedDuringTheConversionComeAfterIt) {
     start();
     auto window = session().openWindow(toolkit());
