@@ -27,6 +27,8 @@ QStringList Symbols::themeNames(Symbol symbol) {
             return {"emblem-ok-symbolic", "emblem-default", "dialog-ok"};
         case Symbol::xmarkCircleFill:
             return {"dialog-error-symbolic", "dialog-error", "process-stop"};
+        case Symbol::infoCircleFill:
+            return {"dialog-information-symbolic", "dialog-information"};
     }
     return {};
 }
@@ -73,7 +75,8 @@ QPixmap Symbols::drawn(Symbol symbol, int size, const QColor& color, qreal devic
             break;
         }
         case Symbol::checkmarkCircleFill:
-        case Symbol::xmarkCircleFill: {
+        case Symbol::xmarkCircleFill:
+        case Symbol::infoCircleFill: {
             painter.setPen(Qt::NoPen);
             painter.setBrush(color);
             painter.drawEllipse(QRectF(s * 0.04, s * 0.04, s * 0.92, s * 0.92));
@@ -86,9 +89,12 @@ QPixmap Symbols::drawn(Symbol symbol, int size, const QColor& color, qreal devic
                 check.lineTo(s * 0.44, s * 0.67);
                 check.lineTo(s * 0.71, s * 0.36);
                 painter.drawPath(check);
-            } else {
+            } else if (symbol == Symbol::xmarkCircleFill) {
                 painter.drawLine(QPointF(s * 0.34, s * 0.34), QPointF(s * 0.66, s * 0.66));
                 painter.drawLine(QPointF(s * 0.66, s * 0.34), QPointF(s * 0.34, s * 0.66));
+            } else {
+                painter.drawPoint(QPointF(s * 0.5, s * 0.3));
+                painter.drawLine(QPointF(s * 0.5, s * 0.46), QPointF(s * 0.5, s * 0.72));
             }
             break;
         }

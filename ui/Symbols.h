@@ -11,7 +11,7 @@ namespace parlivox::ui {
 /// has them (freedesktop names), drawn here where it has not.
 class Symbols {
 public:
-    enum class Symbol { arrowLeftArrowRight, textCursor, checkmarkCircleFill, xmarkCircleFill };
+    enum class Symbol { arrowLeftArrowRight, textCursor, checkmarkCircleFill, xmarkCircleFill, infoCircleFill };
 
     /// The theme names that stand for the symbol, the best fit first.
     static QStringList themeNames(Symbol symbol);

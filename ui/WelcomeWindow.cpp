@@ -200,15 +200,26 @@ void WelcomeWindow::fitHeight() {
 }
 
 void WelcomeWindow::showSetup(const std::vector<shell::DesktopSetup::Line>& plan) {
-    setupIcon_->setPixmap(statusSymbol(shell::DesktopSetup::isComplete(plan), devicePixelRatioF()));
+    const bool complete = shell::DesktopSetup::isComplete(plan);
+    const bool wayland = services_.desktopSetup->session().server == shell::DesktopSession::Server::wayland;
+    // On X11 the program corrects every window by itself: fcitx5 is a choice there, nothing lacking.
+    setupIcon_->setPixmap(complete || wayland ? statusSymbol(complete, devicePixelRatioF())
+                                              : Symbols::pixmap(Symbols::Symbol::infoCircleFill, title3Size(),
+                                                                QColor(0x8e, 0x8e, 0x93), devicePixelRatioF()));
     const bool work = shell::DesktopSetup::hasWork(plan);
     setupButton_->setVisible(work);
     // Pressing the button is the consent: what it would change is there to read beside it.
     QStringList lines;
     if (work) {
-        lines << tr("On %1 Parlivox works inside the input method fcitx5. The button makes these changes and keeps "
-                    "a copy of every file it changes (parlivox --setup --undo puts them back):")
-                     .arg(QString::fromStdString(services_.desktopSetup->session().description()));
+        const auto desktop = QString::fromStdString(services_.desktopSetup->session().description());
+        lines << (wayland ? tr("On %1 Parlivox works inside the input method fcitx5. The button makes these changes "
+                               "and keeps a copy of every file it changes (parlivox --setup --undo puts them back):")
+                                .arg(desktop)
+                          : tr("On %1 Parlivox corrects every window by itself, and can work inside the input "
+                               "method fcitx5 instead, for the applications that use it. The button makes these "
+                               "changes and keeps a copy of every file it changes (parlivox --setup --undo puts "
+                               "them back):")
+                                .arg(desktop));
     }
     for (const auto& line : plan) {
         if (line.state != shell::SetupStep::State::done) lines << QStringLiteral("• ") + translated(line.text);

@@ -456,5 +456,9 @@ the selection or the copied text between English and Russian.</source>
         <source>On %1 Parlivox works inside the input method fcitx5. The button makes these changes and keeps a copy of every file it changes (parlivox --setup --undo puts them back):</source>
         <translation>В %1 Parlivox работает внутри метода ввода fcitx5. Кнопка вносит эти изменения и сохраняет копию каждого изменяемого файла (parlivox --setup --undo вернёт их):</translation>
     </message>
+    <message>
+        <source>On %1 Parlivox corrects every window by itself, and can work inside the input method fcitx5 instead, for the applications that use it. The button makes these changes and keeps a copy of every file it changes (parlivox --setup --undo puts them back):</source>
+        <translation>В %1 Parlivox сам исправляет текст в любом окне, а может работать и внутри метода ввода fcitx5 — для приложений, которые им пользуются. Кнопка вносит эти изменения и сохраняет копию каждого изменяемого файла (parlivox --setup --undo вернёт их):</translation>
+    </message>
 </context>
 </TS>

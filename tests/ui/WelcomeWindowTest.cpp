@@ -451,8 +451,9 @@ TEST_F(WelcomeWindowSetupTest, TheButtonShowsWhatItChangesMakesItAndSaysWhatItDi
     EXPECT_EQ(permissionsPart(),
               (std::vector<std::string>{
                   "Accessibility", "(Open System Settings)", "[image]", "Input Method", "(Set Up fcitx5)",
-                  "On XFCE (X11) Parlivox works inside the input method fcitx5. The button makes these changes and "
-                  "keeps a copy of every file it changes (parlivox --setup --undo puts them back):\n"
+                  "On XFCE (X11) Parlivox corrects every window by itself, and can work inside the input method fcitx5 "
+                  "instead, for the applications that use it. The button makes these changes and keeps a copy of "
+                  "every file it changes (parlivox --setup --undo puts them back):\n"
                   "• to do: im-config starts fcitx5 and sets the environment at login (~/.xinputrc)\n"
                   "• to do: fcitx5 has the layouts of the X server: us, ru (~/.config/fcitx5/profile)\n"
                   "• to do: a lone Shift does not switch fcitx5's input method (~/.config/fcitx5/config: "
@@ -460,6 +461,8 @@ TEST_F(WelcomeWindowSetupTest, TheButtonShowsWhatItChangesMakesItAndSaysWhatItDi
                   "• to do: every window has the same layout (~/.config/fcitx5/config: [Behavior] "
                   "ShareInputState=All)",
                   "---"}));
+    // On X11 fcitx5 is a choice, not something missing.
+    EXPECT_EQ(imageOf(*window.setupIcon()), setupSymbol(Symbols::Symbol::infoCircleFill, QColor(0x8e, 0x8e, 0x93)));
     EXPECT_TRUE(test::SetupSandbox::files(sandbox->home / ".config/fcitx5").count("profile") == 0);
     const int heightBefore = setupController->window()->height();
 
