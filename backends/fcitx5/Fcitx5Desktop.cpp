@@ -151,7 +151,8 @@ void Fcitx5Desktop::surroundingTextChanged(fcitx::InputContext& ic) {
     if (previous && *previous == *state) return;
     const bool typed = unreportedKeys_ > 0;
     if (typed) --unreportedKeys_;
-    if (editor_.isEditing()) return;
+    // A report halfway through an erase shows text the edits have yet to take away.
+    if (editor_.isEditing() || editor_.isWaitingForErase()) return;
     if (awaitingEdits_) {
         const auto cursor = std::min<std::size_t>(state->cursor, fcitx::utf8::length(state->text));
         const auto before = state->text.substr(0, fcitx::utf8::ncharByteLength(state->text.begin(), cursor));

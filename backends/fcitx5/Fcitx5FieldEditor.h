@@ -51,6 +51,8 @@ public:
     void beginEdits();
     void endEdits();
     bool isEditing() const { return editing_; }
+    /// Whether edits wait for the field to show an erase: its reports until then are the erase's.
+    bool isWaitingForErase() const { return erased_.has_value(); }
 
     void apply(const platform::Event& event);
     /// Runs `task` once every edit so far has reached the field.

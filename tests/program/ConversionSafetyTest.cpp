@@ -32,8 +32,8 @@ protected:
     std::string text() { return program->window.text().value_or("(none)"); }
     std::size_t countLogged(std::string_view line) const {
         const auto lines = program->parlivox.stdoutLines();
-        return static_cast<std::size_t>(
-            std::count_if(lines.begin(), lines.end(), [&](const auto& l) { return l.find(line) != std::string::npos; }));
+        return static_cast<std::size_t>(std::count_if(
+            lines.begin(), lines.end(), [&](const auto& l) { return l.find(line) != std::string::npos; }));
     }
     bool logged(std::string_view line) const { return countLogged(line) > 0; }
 
@@ -110,10 +110,10 @@ TEST_F(Safety, AWordEndedByAnotherProgramAsAConversionEndsIsNeverErasedPastItsSt
     for (int round = 0; round < 8; ++round) {
         typeWord("ghbdtn");
         program->user.doubleShift();
-        ASSERT_TRUE(xsession::waitUntil(
-            [&] { return countLogged("DoubleShift: replacing with") == static_cast<std::size_t>(round) + 1; }, 10s))
-            << program->output();
-        // The end of the word, typed in the last moments of the conversion or right after it.
+        // The end of the word, typed in the last moments of the conversion or right after it: once
+        // the converted word shows. Earlier, another program's key lands inside the word it types.
+        ASSERT_TRUE(xsession::waitUntil([&] { return text().ends_with("привет"); }, 10s, 1ms)) << text() << "\n"
+                                                                                               << program->output();
         program->user.tapKeyNamed("SPCE");
         ASSERT_TRUE(xsession::waitUntil([&] { return text().ends_with(" "); }, 10s)) << text();
         program->user.lockGroup(0);
@@ -155,8 +155,9 @@ TEST_F(Safety, ABusyApplicationsLateCopyIsConvertedAndTheClipboardRestored) {
     EXPECT_TRUE(program->window.waitForText("привет", 15s)) << text() << "\n" << program->output();
     ASSERT_TRUE(program->waitForLog("DoubleShift: clipboard-based conversion complete", 15s)) << program->output();
     const auto dump = reader.command("clipboard-dump");
-    EXPECT_TRUE(std::any_of(dump.begin(), dump.end(), [](const auto& l) { return l.starts_with("format text/plain 4 "); }))
-        << ::testing::PrintToString(dump);
+    EXPECT_TRUE(std::any_of(dump.begin(), dump.end(), [](const auto& l) {
+        return l.starts_with("format text/plain 4 ");
+    })) << ::testing::PrintToString(dump);
 }
 
 TEST_F(Safety, AQuarterMegabyteSelectionIsCopiedConvertedAndPasted) {
@@ -170,9 +171,8 @@ TEST_F(Safety, AQuarterMegabyteSelectionIsCopiedConvertedAndPasted) {
     program->user.doubleShift();
     std::string expected;
     for (int i = 0; i < lines; ++i) expected += "привет\n";
-    EXPECT_TRUE(program->window.waitForText(expected, 120s))
-        << text().size() << "\n"
-        << program->output().substr(0, 3000);
+    EXPECT_TRUE(program->window.waitForText(expected, 120s)) << text().size() << "\n"
+                                                             << program->output().substr(0, 3000);
 }
 
 TEST_F(Safety, APasteATerminalRefusesIsNoConversion) {
@@ -242,7 +242,8 @@ TEST(SafetyOnShutdown, ASignalDuringALongConversionLetsItFinishAndFreesTheKeyboa
         EXPECT_TRUE(desktop.window.waitForText(converted)) << signal << ": " << desktop.window.text().value_or("");
         // The keyboard is free again and no modifier is left down: a key reaches the window as typed.
         keyboard.tapKeyNamed("AB02");
-        EXPECT_TRUE(desktop.window.waitForText(converted + "ч")) << signal << ": " << desktop.window.text().value_or("");
+        EXPECT_TRUE(desktop.window.waitForText(converted + "ч"))
+            << signal << ": " << desktop.window.text().value_or("");
     }
 }
 

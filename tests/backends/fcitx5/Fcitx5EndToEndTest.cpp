@@ -47,6 +47,20 @@ protected:
         ASSERT_TRUE(ended) << "no conversion ended";
     }
 
+    /// Taps Shift twice until the engine reads the selection, as a user whose tap did nothing taps
+    /// again: a window just opened may not have told the accessibility bus its focus yet (nothing
+    /// is converted then). Returns the log line the successful tap's lines start at.
+    std::size_t doubleShiftOnTheSelection() {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const auto from = session().logLineCount();
+            session().keyboard().doubleShift();
+            waitForConversionEnd(from);
+            if (session().countLog("DoubleShift: selection detected", from) > 0) return from;
+        }
+        ADD_FAILURE() << "the selection was never read";
+        return 0;
+    }
+
     void TearDown() override {
         // What fcitx5 and the engine said, for a failure no one watched happen.
         if (HasFailure() && session_) {
@@ -90,9 +104,7 @@ TEST_P(Fcitx5EndToEndTest, ConvertsTheSelection) {
     auto window = session().openWindow(toolkit());
     window->command("text ghbdtn vbh");
     window->command("select 0 6");
-    const auto from = session().logLineCount();
-    session().keyboard().doubleShift();
-    waitForConversionEnd(from);
+    const auto from = doubleShiftOnTheSelection();
     EXPECT_TRUE(window->waitForText("привет vbh")) << window->text();
     EXPECT_EQ(session().countLog("DoubleShift: selection detected: \"ghbdtn\"", from), 1u);
 }
@@ -103,9 +115,7 @@ TEST_P(Fcitx5EndToEndTest, ConvertsACyrillicSelectionBetweenOtherWords) {
     auto window = session().openWindow(toolkit());
     window->command("text ab руддщ цщкдв");
     window->command("select 3 5");
-    const auto from = session().logLineCount();
-    session().keyboard().doubleShift();
-    waitForConversionEnd(from);
+    doubleShiftOnTheSelection();
     EXPECT_TRUE(window->waitForText("ab hello цщкдв")) << window->text();
 }
 
