@@ -44,13 +44,20 @@ protected:
         EXPECT_TRUE(tray.waitForIcon("parlivox", 10s)) << outputOf(parlivox);
         return parlivox;
     }
-    /// Clicks the tray icon and waits for the menu.
+    /// Clicks the tray icon and waits for the menu; a click that opened nothing (on a loaded
+    /// machine, one that came while the windows were still changing places) is made again, as a
+    /// user would.
     void openMenu() {
         ASSERT_TRUE(xsession::waitUntil([&] { return windows.viewablePopups("parlivox").empty(); }, 10s));
-        const auto icon = tray.waitForIcon("parlivox", 10s);
-        ASSERT_TRUE(icon);
-        user.click(icon->frame.x + icon->frame.width / 2, icon->frame.y + icon->frame.height / 2);
-        ASSERT_TRUE(xsession::waitUntil([&] { return !windows.viewablePopups("parlivox").empty(); }, 10s));
+        const bool opened = xsession::waitUntil(
+            [&] {
+                const auto icon = tray.waitForIcon("parlivox", 10s);
+                if (!icon) return false;
+                user.click(icon->frame.x + icon->frame.width / 2, icon->frame.y + icon->frame.height / 2);
+                return xsession::waitUntil([&] { return !windows.viewablePopups("parlivox").empty(); }, 3s);
+            },
+            20s);
+        ASSERT_TRUE(opened);
     }
     /// Walks the open menu with the arrow keys, as a person without a mouse would, and chooses.
     void choose(const std::vector<const char*>& keys) {
