@@ -21,6 +21,14 @@ fcitx::Key backSpace() {
     return fcitx::Key(FcitxKey_BackSpace, fcitx::KeyStates(), Fcitx5KeyTranslator::physicalKeyCode(K::deleteKey));
 }
 
+/// What the field last reported before its cursor.
+std::string reportedBeforeCursor(const fcitx::InputContext& ic) {
+    const auto& surrounding = ic.surroundingText();
+    const auto& text = surrounding.text();
+    const auto cursor = std::min<std::size_t>(surrounding.cursor(), fcitx::utf8::length(text));
+    return text.substr(0, fcitx::utf8::ncharByteLength(text.begin(), cursor));
+}
+
 }  // namespace
 
 Fcitx5FieldEditor::~Fcitx5FieldEditor() {
@@ -61,12 +69,7 @@ bool Fcitx5FieldEditor::hasSurroundingText(const fcitx::InputContext& ic) {
 
 std::string* Fcitx5FieldEditor::textBeforeCursor(fcitx::InputContext& ic) {
     if (!hasSurroundingText(ic)) return nullptr;
-    if (!editing_ || !before_) {
-        const auto& surrounding = ic.surroundingText();
-        const auto& text = surrounding.text();
-        const auto cursor = std::min<std::size_t>(surrounding.cursor(), fcitx::utf8::length(text));
-        before_ = text.substr(0, fcitx::utf8::ncharByteLength(text.begin(), cursor));
-    }
+    if (!editing_ || !before_) before_ = reportedBeforeCursor(ic);
     return &*before_;
 }
 
@@ -80,11 +83,7 @@ void Fcitx5FieldEditor::afterEdits(std::function<void()> task) {
 
 void Fcitx5FieldEditor::fieldReported(const fcitx::InputContext& ic) {
     if (!erased_ || &ic != target_.get() || !hasSurroundingText(ic)) return;
-    const auto& surrounding = ic.surroundingText();
-    const auto& text = surrounding.text();
-    const auto cursor = std::min<std::size_t>(surrounding.cursor(), fcitx::utf8::length(text));
-    if (text.substr(0, fcitx::utf8::ncharByteLength(text.begin(), cursor)) != *erased_) return;
-    goOn();
+    if (reportedBeforeCursor(ic) == *erased_) goOn();
 }
 
 void Fcitx5FieldEditor::goOn() {
