@@ -7,8 +7,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <future>
+#include <optional>
+#include <utility>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,6 +25,14 @@ namespace {
 using test::isGone;
 
 std::filesystem::path socketOf(const std::string& display) { return "/tmp/.X11-unix/X" + display.substr(1); }
+
+/// Which file the path names now (inode and change time), nullopt when none: a server started by a
+/// test running in parallel may take the same display, and so the same path, as soon as ours has gone.
+std::optional<std::pair<ino_t, std::int64_t>> fileAt(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return std::pair{status.st_ino, std::int64_t{status.st_ctim.tv_sec} * 1000000000 + status.st_ctim.tv_nsec};
+}
 
 std::vector<std::string> fields(const std::string& property) {
     std::vector<std::string> parts;
@@ -33,11 +46,13 @@ TEST(PrivateDesktopTest, SetsLayoutsAndStopsEverythingItStarted) {
     pid_t server = 0;
     pid_t sleeper = 0;
     std::filesystem::path socket;
+    std::optional<std::pair<ino_t, std::int64_t>> ours;
     {
         PrivateDesktop session;
         server = session.server().pid();
         socket = socketOf(session.display());
-        EXPECT_TRUE(std::filesystem::exists(socket));
+        ours = fileAt(socket);
+        EXPECT_TRUE(ours);
         sleeper = session.spawn({"sleep", "30"}).pid();
 
         XUser user(session.display());
@@ -51,7 +66,7 @@ TEST(PrivateDesktopTest, SetsLayoutsAndStopsEverythingItStarted) {
     }
     EXPECT_TRUE(isGone(sleeper, "sleep"));
     EXPECT_TRUE(isGone(server, "Xvfb"));
-    EXPECT_FALSE(std::filesystem::exists(socket));
+    EXPECT_NE(fileAt(socket), ours);
 }
 
 TEST(PrivateDesktopTest, DesktopsStartedTogetherGetDisplaysOfTheirOwn) {
