@@ -1,7 +1,7 @@
 // Pictures of Parlivox as a user sees it, taken on private X servers with a window manager and a
 // system tray: the welcome window with the accessibility bus off and on, at launch and from the
-// menu; the open tray menu on a light and on a dark panel; the log window with entries. In English,
-// and in Russian (the pictures named ru-*).
+// menu; the open tray menu on a light and on a dark panel; the log window with entries; a word
+// before and after its conversion. In English, and in Russian (the pictures named ru-*).
 #include "tools/xsession/ConfigHome.h"
 #include "tools/xsession/PrivateDesktop.h"
 #include "tools/xsession/TestWindowDriver.h"
@@ -9,8 +9,11 @@
 #include "tools/xsession/WindowTree.h"
 #include "tools/xsession/XUser.h"
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -54,6 +57,7 @@ public:
           tray_(desktop_, scene.panel),
           user_(desktop_.display()),
           windows_(user_.connection()) {
+        paintDesktop();
         program_ = program;
         environment_ = config_.environment();
         environment_.merge(Environment{
@@ -131,9 +135,38 @@ public:
         user_.tapKeyNamed("RTRN");
     }
 
+    /// Pictures of the window with a word typed in the wrong layout, and with it converted, one above
+    /// the other in one picture, the double Shift between them.
+    void shootConversion(const WindowInfo& window, const std::function<void()>& convert, const std::string& name) {
+        shootWindow(window, "before-" + name);
+        convert();
+        shootWindow(window, "after-" + name);
+        const auto before = written_[written_.size() - 2];
+        const auto after = written_.back();
+        written_.resize(written_.size() - 2);
+        const auto file = output_ / (prefix_ + name);
+        Process join({.argv = {"convert", before.string(), "(", "-background", "#5e7d96", "-fill", "white", "-font",
+                               "DejaVu-Sans", "-pointsize", "16", "label:Shift, Shift  ↓", "-bordercolor", "#5e7d96",
+                               "-border", "0x10", ")", "-background", "#5e7d96", "-gravity", "center", after.string(),
+                               "-append", "-strip", file.string()}});
+        if (join.waitForExit(30s) != ExitStatus::exitedWith(0)) throw std::runtime_error("convert failed for " + name);
+        fs::remove(before);
+        fs::remove(after);
+        written_.push_back(file);
+    }
+
     const std::vector<fs::path>& written() const { return written_; }
 
 private:
+    /// A plain desktop colour behind the windows and the menu, as a desktop has, not the server's black.
+    void paintDesktop() {
+        auto& connection = user_.connection();
+        const std::uint32_t colour = 0x5e7d96;
+        xcb_change_window_attributes(connection.get(), connection.root(), XCB_CW_BACK_PIXEL, &colour);
+        xcb_clear_area(connection.get(), 0, connection.root(), 0, 0, 0, 0);
+        connection.sync();
+    }
+
     void shoot(std::vector<std::string> what, const std::string& name) {
         const auto file = output_ / (prefix_ + name);
         std::string previous;
@@ -206,8 +239,15 @@ int main(int argc, char** argv) {
             studio.user().activate(window.window());
             studio.user().type("ghbdtn", 30ms);
             parlivox.waitForOutput("-> \"ghbdtn\"", 5s);
-            studio.user().doubleShift();
-            parlivox.waitForOutput("DoubleShift: buffer conversion complete", 5s);
+            const auto convert = [&] {
+                studio.user().doubleShift();
+                parlivox.waitForOutput("DoubleShift: buffer conversion complete", 5s);
+            };
+            if (scene.prefix.empty()) {
+                studio.shootConversion(studio.waitForWindow("Text"), convert, "conversion.png");
+            } else {
+                convert();
+            }
             // The next word, typed before noticing the layout is Russian now.
             studio.user().type(" руддщ", 30ms);
             studio.user().doubleShift();
