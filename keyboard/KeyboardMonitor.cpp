@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/EventTap.h"
 #include "logging/Logger.h"
+#include "platform/EventTap.h"
 #include "platform/KeyCodes.h"
 #include "platform/KeyTranslation.h"
 #include "platform/Platform.h"
@@ -19,7 +19,9 @@ std::shared_ptr<KeyboardMonitor> KeyboardMonitor::create() {
 
 KeyboardMonitor::KeyboardMonitor() : keySimulator_(KeySimulator::create()), runtime_(runtime::Runtime::shared()) {}
 
-KeyboardMonitor::~KeyboardMonitor() { endConversion(); }
+KeyboardMonitor::~KeyboardMonitor() {
+    if (conversion_) conversion_->cutShort();
+}
 
 void KeyboardMonitor::wireCallbacks() {
     std::weak_ptr<KeyboardMonitor> weakSelf = weak_from_this();
@@ -84,8 +86,8 @@ platform::Event& KeyboardMonitor::handleEvent(std::uint32_t type, platform::Even
     if (event.integerValueField(platform::eventSourceUserData) == platform::syntheticEventTag) return event;
     // While a conversion runs, neither the program's own events nor the user's keys may count;
     // what reached the application meanwhile is only noted.
-    if (isSimulating_) {
-        noteInputDuringConversion(type, event);
+    if (isSimulating()) {
+        conversion_->heard(type, event);
         return event;
     }
     // Keys typed during a conversion arrive afterwards, with the text, but their Shift taps must
@@ -179,10 +181,32 @@ void KeyboardMonitor::refreshLayoutStateAfter(double seconds) {
 }
 
 void KeyboardMonitor::layoutDidChange(CurrentLayout layout) {
-    if (isSwitchingLayout_) return;
+    if (isSwitchingLayout()) return;
     if (keyBuffer_.isEmpty()) return;
     Logger::shared().log(std::string("Layout changed externally to ") + rawValue(layout) + ", clearing buffer");
     keyBuffer_.clear();
+}
+
+void KeyboardMonitor::handleDoubleShift() {
+    // The monitor cuts its conversion short before it goes: the conversion may hold it plainly.
+    const Conversion::Engine engine{keyBuffer_, layoutMapping_, *keySimulator_, eventSystem_, runtime_};
+    conversion_ = Conversion::start(
+        engine, Conversion::Subject::selectionOrWord, [this] { conversionEnded(); },
+        [this](platform::Event& event) { handleEvent(event.type(), event); });
+}
+
+void KeyboardMonitor::conversionEnded() {
+    auto idle = std::move(whenIdle_);
+    whenIdle_.clear();
+    for (auto& task : idle) task();
+}
+
+void KeyboardMonitor::whenIdle(std::function<void()> task) {
+    if (!isSimulating()) {
+        task();
+        return;
+    }
+    whenIdle_.push_back(std::move(task));
 }
 
 }  // namespace parlivox

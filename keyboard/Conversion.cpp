@@ -1,0 +1,545 @@
+#include "keyboard/Conversion.h"
+
+#include "keyboard/ClipboardManager.h"
+#include "keyboard/KeySimulator.h"
+#include "keyboard/SelectionReader.h"
+#include "logging/Logger.h"
+#include "platform/EventTap.h"
+#include "platform/KeyCodes.h"
+#include "platform/KeyTranslation.h"
+#include "platform/Platform.h"
+#include "settings/SoundPlayer.h"
+#include "text/Character.h"
+
+#include <algorithm>
+#include <cassert>
+#include <iterator>
+#include <utility>
+
+namespace parlivox {
+
+using State = Conversion::State;
+
+// The pasteboard is saved whole (every content type) and restored whole: saving only its plain
+// text would destroy images, files or rich text the user had copied.
+
+namespace {
+
+/// Every change of state a conversion makes on its way. Besides these, every state but done goes to
+/// done: a conversion ends there in many ways, and at once when its owner goes.
+constexpr std::pair<State, State> transitions[] = {
+    {State::awaitingDelayAndHold, State::awaitingHold},
+    {State::awaitingDelayAndHold, State::awaitingDelay},
+    {State::awaitingHold, State::choosingText},
+    {State::awaitingDelay, State::choosingText},
+    {State::choosingText, State::typing},
+    {State::choosingText, State::awaitingCopy},
+    {State::choosingText, State::awaitingPasteRead},
+    {State::awaitingCopy, State::awaitingCopyKeyboardFree},
+    {State::awaitingCopy, State::awaitingPasteRead},
+    {State::awaitingCopyKeyboardFree, State::awaitingPasteRead},
+    {State::awaitingCopyKeyboardFree, State::endingCopyWait},
+    {State::awaitingPasteRead, State::settlingPaste},
+};
+
+[[maybe_unused]] bool isAllowed(State from, State to) {
+    if (to == State::done && from != State::done) return true;
+    return std::find(std::begin(transitions), std::end(transitions), std::pair{from, to}) != std::end(transitions);
+}
+
+void log(const std::string& message) { Logger::shared().log(message); }
+
+void restore(const std::optional<platform::Pasteboard::Contents>& saved) {
+    if (saved) ClipboardManager::shared().restoreContents(*saved);
+}
+
+platform::Pasteboard* pasteboard() { return platform::services().pasteboard; }
+
+std::uint64_t changeCount() { return pasteboard() ? pasteboard()->changeCount() : 0; }
+std::uint64_t readCount() { return pasteboard() ? pasteboard()->readCount() : 0; }
+
+bool isMouseDown(std::uint32_t type) {
+    return type == platform::leftMouseDown || type == platform::rightMouseDown || type == platform::otherMouseDown;
+}
+
+/// A paste on its way: the user's pasteboard goes back after it whatever becomes of the
+/// conversion, even when its owner is gone meanwhile.
+struct PasteWait {
+    std::weak_ptr<Conversion> conversion;
+    const char* completionLine;
+    std::optional<platform::Pasteboard::Contents> saved;
+    std::uint64_t readsBefore;
+};
+
+void awaitPasteRead(const std::shared_ptr<const PasteWait>& wait, double waited) {
+    // The converted text is in the field only once the application has read it from the
+    // pasteboard; a busy one reads it late, one that ignores the paste never does.
+    auto& runtime = runtime::Runtime::shared();
+    if (readCount() == wait->readsBefore) {
+        if (waited < Conversion::clipboardAnswerLimit) {
+            runtime.asyncAfter(Conversion::pastePollInterval,
+                               [wait, waited] { awaitPasteRead(wait, waited + Conversion::pastePollInterval); });
+            return;
+        }
+        log("DoubleShift: the application did not take the paste, nothing converted");
+        restore(wait->saved);
+        if (auto conversion = wait->conversion.lock()) conversion->pasteNotTaken();
+        return;
+    }
+    if (auto conversion = wait->conversion.lock()) conversion->pasteTaken();
+    runtime.asyncAfter(std::max(0.0, Conversion::pasteSettleTime - waited), [wait] {
+        restore(wait->saved);
+        if (auto conversion = wait->conversion.lock()) conversion->pasteSettled();
+        log(wait->completionLine);
+    });
+}
+
+}  // namespace
+
+const char* name(Conversion::State state) {
+    switch (state) {
+        case State::awaitingDelayAndHold:
+            return "awaitingDelayAndHold";
+        case State::awaitingHold:
+            return "awaitingHold";
+        case State::awaitingDelay:
+            return "awaitingDelay";
+        case State::choosingText:
+            return "choosingText";
+        case State::typing:
+            return "typing";
+        case State::awaitingCopy:
+            return "awaitingCopy";
+        case State::awaitingCopyKeyboardFree:
+            return "awaitingCopyKeyboardFree";
+        case State::endingCopyWait:
+            return "endingCopyWait";
+        case State::awaitingPasteRead:
+            return "awaitingPasteRead";
+        case State::settlingPaste:
+            return "settlingPaste";
+        case State::done:
+            return "done";
+    }
+    return "done";
+}
+
+std::shared_ptr<Conversion> Conversion::start(const Engine& engine, Subject subject, Ended ended, Hear hear) {
+    std::shared_ptr<Conversion> conversion(new Conversion(engine, subject, std::move(ended), std::move(hear)));
+    conversion->begin();
+    return conversion;
+}
+
+Conversion::Conversion(const Engine& engine, Subject subject, Ended ended, Hear hear)
+    : engine_(engine),
+      subject_(subject),
+      ended_(std::move(ended)),
+      hear_(std::move(hear)),
+      state_(engine.events ? State::awaitingDelayAndHold : State::awaitingDelay) {}
+
+void Conversion::moveTo(State next) {
+    assert(isAllowed(state_, next));
+    state_ = next;
+    if (next == State::done) finish();
+}
+
+void Conversion::finish() {
+    if (inputDuringOutput_) {
+        // Where it landed among the converted text is not known: the word the buffer holds may not
+        // be the one before the caret any more.
+        log("DoubleShift: other input reached the application during the conversion");
+        engine_.keyBuffer.clear();
+    }
+    heardBeforeOutput_.clear();
+    if (engine_.events) engine_.events->releaseUserInput();
+    if (ended_) ended_();
+}
+
+bool Conversion::hasBegunOutput() const {
+    switch (state_) {
+        case State::awaitingDelayAndHold:
+        case State::awaitingHold:
+        case State::awaitingDelay:
+            return false;
+        case State::choosingText:
+        case State::typing:
+        case State::awaitingCopy:
+        case State::awaitingCopyKeyboardFree:
+        case State::endingCopyWait:
+        case State::awaitingPasteRead:
+        case State::settlingPaste:
+        case State::done:
+            return true;
+    }
+    return true;
+}
+
+void Conversion::begin() {
+    std::weak_ptr<Conversion> weak = weak_from_this();
+    // Keys typed from now on must reach the application after the converted text, not be erased
+    // with the old word.
+    if (engine_.events) {
+        engine_.events->holdUserInput([weak] {
+            if (auto self = weak.lock()) self->holdTookEffect();
+        });
+    }
+    engine_.runtime.asyncAfter(startDelay, [weak] {
+        if (auto self = weak.lock()) self->startDelayPassed();
+    });
+}
+
+void Conversion::startDelayPassed() {
+    switch (state_) {
+        case State::awaitingDelayAndHold:
+            moveTo(State::awaitingHold);
+            return;
+        case State::awaitingDelay:
+            chooseText();
+            return;
+        case State::awaitingHold:
+        case State::choosingText:
+        case State::typing:
+        case State::awaitingCopy:
+        case State::awaitingCopyKeyboardFree:
+        case State::endingCopyWait:
+        case State::awaitingPasteRead:
+        case State::settlingPaste:
+        case State::done:
+            return;  // passed already, or cut short
+    }
+}
+
+void Conversion::holdTookEffect() {
+    switch (state_) {
+        case State::awaitingDelayAndHold:
+            moveTo(State::awaitingDelay);
+            return;
+        case State::awaitingHold:
+            chooseText();
+            return;
+        case State::awaitingDelay:
+        case State::choosingText:
+        case State::typing:
+        case State::awaitingCopy:
+        case State::awaitingCopyKeyboardFree:
+        case State::endingCopyWait:
+        case State::awaitingPasteRead:
+        case State::settlingPaste:
+        case State::done:
+            return;  // in effect already, or a hold let go at the end
+    }
+}
+
+void Conversion::heard(std::uint32_t type, const platform::Event& event) {
+    switch (state_) {
+        case State::awaitingCopyKeyboardFree: {
+            // Whatever the user does while the copy is awaited ends the wait; a Shift may begin the
+            // next double Shift.
+            copy_.heard.push_back(event);
+            moveTo(State::endingCopyWait);
+            std::weak_ptr<Conversion> weak = weak_from_this();
+            engine_.runtime.async([weak] {
+                if (auto self = weak.lock()) self->typingEndsCopyWait();
+            });
+            return;
+        }
+        case State::endingCopyWait:
+            copy_.heard.push_back(event);
+            return;
+        case State::done:
+            return;
+        case State::awaitingDelayAndHold:
+        case State::awaitingHold:
+        case State::awaitingDelay:
+        case State::choosingText:
+        case State::typing:
+        case State::awaitingCopy:
+        case State::awaitingPasteRead:
+        case State::settlingPaste:
+            break;
+    }
+    if (type == platform::flagsChanged) return;  // a modifier types nothing by itself
+    const bool keyDown = type == platform::keyDown;
+    if (keyDown && ownShortcutKey_ && event.integerValueField(platform::keyboardEventKeycode) == *ownShortcutKey_ &&
+        (event.flags() & platform::EventFlags::command)) {
+        ownShortcutKey_.reset();
+        return;
+    }
+    if (!keyDown && !isMouseDown(type)) return;
+    // Before the output, what came can still be put in order with it; after, it cannot.
+    if (hasBegunOutput()) {
+        inputDuringOutput_ = true;
+    } else {
+        heardBeforeOutput_.push_back(event);
+    }
+}
+
+void Conversion::copyLookDue() {
+    switch (state_) {
+        case State::awaitingCopy:
+        case State::awaitingCopyKeyboardFree:
+            break;
+        case State::awaitingDelayAndHold:
+        case State::awaitingHold:
+        case State::awaitingDelay:
+        case State::choosingText:
+        case State::typing:
+        case State::endingCopyWait:  // the user's input decided
+        case State::awaitingPasteRead:
+        case State::settlingPaste:
+        case State::done:
+            return;
+    }
+    copy_.waited = copy_.looked ? copy_.waited + copyPollInterval : std::max(copy_.waited, copyWait);
+    copy_.looked = true;
+    // A busy application takes the pasteboard late; reading it before then finds our empty string.
+    if (changeCount() == copy_.clearedCount && copy_.waited < clipboardAnswerLimit) {
+        if (state_ == State::awaitingCopy && engine_.events) {
+            // Most often nothing is selected and no copy will come: the keyboard is the user's again
+            // meanwhile, and what they type ends the wait.
+            moveTo(State::awaitingCopyKeyboardFree);
+            engine_.events->releaseUserInput();
+        }
+        std::weak_ptr<Conversion> weak = weak_from_this();
+        engine_.runtime.asyncAfter(copyPollInterval, [weak] {
+            if (auto self = weak.lock()) self->copyLookDue();
+        });
+        return;
+    }
+    convertCopiedText();
+}
+
+void Conversion::typingEndsCopyWait() {
+    if (state_ != State::endingCopyWait) return;
+    auto heard = std::move(copy_.heard);
+    log("DoubleShift: clipboard empty after copy, nothing to convert");
+    restore(copy_.saved);
+    // What the owner does with the events may start the next conversion and let this one go.
+    const auto self = shared_from_this();
+    moveTo(State::done);
+    // Typed after the keyboard was let go: the field has them, and now the buffer follows.
+    if (hear_)
+        for (auto& event : heard) hear_(event);
+}
+
+void Conversion::typingDone(bool delivered) {
+    if (state_ != State::typing) return;
+    if (!delivered) {
+        log("DoubleShift: other input reached the application first, nothing converted");
+        // Nothing was erased: the word stays as it was typed, and so does its layout.
+        engine_.keyBuffer.clear();
+        if (layoutBefore_ != CurrentLayout::unknown)
+            engine_.layoutMapping.switchKeyboardLayout(layoutBefore_ == CurrentLayout::russian
+                                                           ? ConversionDirection::toRussian
+                                                           : ConversionDirection::toEnglish);
+        moveTo(State::done);
+        return;
+    }
+    moveTo(State::done);
+    log("DoubleShift: buffer conversion complete");
+}
+
+void Conversion::pasteTaken() {
+    if (state_ != State::awaitingPasteRead) return;
+    moveTo(State::settlingPaste);
+    engine_.layoutMapping.switchKeyboardLayout(pastedDirection_);
+    SoundPlayer::playLayoutSwitchSound();
+    engine_.keyBuffer.clear();
+}
+
+void Conversion::pasteSettled() {
+    if (state_ == State::settlingPaste) moveTo(State::done);
+}
+
+void Conversion::pasteNotTaken() {
+    if (state_ == State::awaitingPasteRead) moveTo(State::done);
+}
+
+void Conversion::cutShort() {
+    if (state_ != State::done) moveTo(State::done);
+}
+
+void Conversion::chooseText() {
+    const auto before = assessInputBeforeOutput();
+    if (before.unaccountable || (!before.typed.empty() && engine_.keyBuffer.isEmpty())) {
+        // Typing over a selection replaces it, and a copy would take what was typed: only a word's
+        // erase can count what came after it.
+        stopForForeignInput();
+        return;
+    }
+    moveTo(State::choosingText);
+    switch (subject_) {
+        case Subject::selectionOrWord:
+            if (!before.typed.empty()) {
+                convertBuffer(before.typed);
+                return;
+            }
+            if (!tryConvertSelection()) convertBuffer({});
+            return;
+    }
+}
+
+Conversion::InputBeforeOutput Conversion::assessInputBeforeOutput() {
+    auto& layouts = engine_.layoutMapping;
+    InputBeforeOutput before;
+    for (const auto& event : heardBeforeOutput_) {
+        const auto flags = event.flags();
+        const auto keyCode = event.integerValueField(platform::keyboardEventKeycode);
+        const bool fromAnotherProgram =
+            event.integerValueField(platform::eventSourceStateID) == platform::EventSourceState::privateState;
+        if (event.type() != platform::keyDown || fromAnotherProgram ||
+            (flags & (platform::EventFlags::command | platform::EventFlags::control)) ||
+            keyCode == platform::KeyCodes::deleteKey || KeyBuffer::isWordBoundary(keyCode)) {
+            before.unaccountable = true;
+            break;
+        }
+        const auto& typed =
+            layouts.charactersFromKeyCode(static_cast<std::uint16_t>(keyCode), platform::modifierStateFromFlags(flags));
+        if (typed.empty() && !layouts.isDeadKeyWaiting()) {
+            before.unaccountable = true;  // a key that does something else than type
+            break;
+        }
+        for (const auto& character : typed) before.typed.push_back({character, layouts.cachedLayout()});
+    }
+    // An accent still waiting is on screen in some fields and not in others.
+    if (layouts.cancelDeadKey()) before.unaccountable = true;
+    return before;
+}
+
+void Conversion::stopForForeignInput() {
+    log("DoubleShift: other input reached the application first, nothing converted");
+    engine_.keyBuffer.clear();
+    moveTo(State::done);
+}
+
+bool Conversion::tryConvertSelection() {
+    const auto selection = SelectionReader::getSelectedText();
+    if (!selection || selection->empty()) {
+        log("DoubleShift: no selection detected");
+        return false;
+    }
+    log("DoubleShift: selection detected: \"" + *selection + "\"");
+    const auto converted = engine_.layoutMapping.convert(*selection);
+    if (text::canonicallyEqual(converted.text, *selection)) {
+        log("DoubleShift: selection unchanged after conversion");
+        moveTo(State::done);
+        return true;
+    }
+    log("DoubleShift: pasting converted selection: \"" + converted.text + "\"");
+    pasteConverted(converted, "DoubleShift: selection conversion complete", ClipboardManager::shared().saveContents());
+    return true;
+}
+
+void Conversion::convertBuffer(const std::vector<BufferedCharacter>& typedSince) {
+    auto& keyBuffer = engine_.keyBuffer;
+    const std::string word = keyBuffer.currentWord();
+    if (word.empty()) {
+        log("DoubleShift: buffer empty, trying clipboard-based conversion");
+        convertViaClipboard();
+        return;
+    }
+    log("DoubleShift: converting buffer \"" + word + "\"");
+    const auto converted = engine_.layoutMapping.convert(keyBuffer.buffer());
+    if (text::canonicallyEqual(converted.text, word)) {
+        log("DoubleShift: no change after conversion, skipping");
+        moveTo(State::done);
+        return;
+    }
+    log("DoubleShift: replacing with \"" + converted.text + "\"");
+    auto deleteCount = static_cast<std::int64_t>(text::characterCount(word));
+    std::string newText = converted.text;
+    keyBuffer.replace(converted.text, layoutOf(converted.direction));
+    if (!typedSince.empty()) {
+        // Typed after the double Shift but before the keyboard was held, so they are on screen
+        // after the word: erased with it and typed again after it, as the layout they were meant for
+        // types them.
+        const std::string retyped = engine_.layoutMapping.retype(typedSince, converted.direction);
+        log("DoubleShift: typing again what came after it: \"" + retyped + "\"");
+        deleteCount += static_cast<std::int64_t>(typedSince.size());
+        newText += retyped;
+        for (const auto& character : text::characters(retyped)) {
+            if (!KeyBuffer::isWhitespaceOrNewline(character) && keyBuffer.endsWithWhitespace()) keyBuffer.clear();
+            keyBuffer.append(character, layoutOf(converted.direction));
+        }
+    }
+    typeReplacement(deleteCount, std::move(newText), converted.direction);
+}
+
+void Conversion::typeReplacement(std::int64_t deleteCount, std::string newText, ConversionDirection direction) {
+    layoutBefore_ = engine_.layoutMapping.cachedLayout();
+    moveTo(State::typing);
+    engine_.layoutMapping.switchKeyboardLayout(direction);
+    SoundPlayer::playLayoutSwitchSound();
+    std::weak_ptr<Conversion> weak = weak_from_this();
+    engine_.keySimulator.replaceText(deleteCount, std::move(newText), [weak](bool delivered) {
+        if (auto self = weak.lock()) {
+            self->typingDone(delivered);
+            return;
+        }
+        // Its owner went meanwhile: only the outcome is left to tell.
+        log(delivered ? "DoubleShift: buffer conversion complete"
+                      : "DoubleShift: other input reached the application first, nothing converted");
+    });
+}
+
+void Conversion::convertViaClipboard() {
+    const auto& clipboard = ClipboardManager::shared();
+    copy_ = {};
+    moveTo(State::awaitingCopy);
+    copy_.saved = clipboard.saveContents();
+    // An empty string makes a copy that produced nothing recognisable.
+    clipboard.writeText("");
+    copy_.clearedCount = changeCount();
+    ownShortcutKey_ = platform::KeyCodes::c;
+    // A refused copy will not come: nothing to wait for.
+    if (!clipboard.simulateCopy()) copy_.waited = clipboardAnswerLimit;
+    std::weak_ptr<Conversion> weak = weak_from_this();
+    engine_.runtime.asyncAfter(copyWait, [weak] {
+        if (auto self = weak.lock()) self->copyLookDue();
+    });
+}
+
+void Conversion::convertCopiedText() {
+    auto saved = std::move(copy_.saved);
+    copy_ = {};
+    const auto copied = ClipboardManager::shared().readText();
+    if (!copied || copied->empty()) {
+        log("DoubleShift: clipboard empty after copy, nothing to convert");
+        restore(saved);
+        moveTo(State::done);
+        return;
+    }
+    log("DoubleShift: copied text from clipboard: \"" + *copied + "\"");
+    const auto converted = engine_.layoutMapping.convert(*copied);
+    if (text::canonicallyEqual(converted.text, *copied)) {
+        log("DoubleShift: clipboard text unchanged after conversion");
+        restore(saved);
+        moveTo(State::done);
+        return;
+    }
+    log("DoubleShift: pasting converted clipboard text: \"" + converted.text + "\"");
+    pasteConverted(converted, "DoubleShift: clipboard-based conversion complete", std::move(saved));
+}
+
+void Conversion::pasteConverted(const LayoutMapping::Conversion& converted, const char* completionLine,
+                                std::optional<platform::Pasteboard::Contents> saved) {
+    const auto& clipboard = ClipboardManager::shared();
+    clipboard.writeText(converted.text);
+    auto wait = std::make_shared<PasteWait>(PasteWait{weak_from_this(), completionLine, std::move(saved), readCount()});
+    pastedDirection_ = converted.direction;
+    ownShortcutKey_ = platform::KeyCodes::v;
+    moveTo(State::awaitingPasteRead);
+    if (!clipboard.simulatePaste()) {
+        log("DoubleShift: the application refused the paste, nothing converted");
+        restore(wait->saved);
+        moveTo(State::done);
+        return;
+    }
+    // The application takes the keys after the paste in order: they need no holding back while it
+    // reads the paste, however long that takes.
+    if (engine_.events) engine_.events->releaseUserInput();
+    // Looked at first once the main queue has handed the shortcut on.
+    engine_.runtime.async([wait = std::shared_ptr<const PasteWait>(std::move(wait))] { awaitPasteRead(wait, 0); });
+}
+
+}  // namespace parlivox
