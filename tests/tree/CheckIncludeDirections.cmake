@@ -5,6 +5,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(LEVEL_text 0)
+set(LEVEL_language 0)
 set(LEVEL_runtime 0)
 set(LEVEL_platform 0)
 set(LEVEL_logging 0)

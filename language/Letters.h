@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace parlivox::language {
+
+/// UTF-8 to UTF-32; ill-formed bytes become U+FFFD.
+std::u32string toUtf32(std::string_view utf8);
+std::string toUtf8(std::u32string_view text);
+
+char32_t lower(char32_t c);
+char32_t upper(char32_t c);
+bool isUpper(char32_t c);
+bool isLower(char32_t c);
+bool isLetter(char32_t c);
+bool isDigit(char32_t c);
+std::u32string lower(std::u32string_view text);
+
+}  // namespace parlivox::language
