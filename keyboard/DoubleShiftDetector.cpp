@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "logging/Logger.h"
 
@@ -40,6 +41,25 @@ const char* name(DoubleShiftDetector::State state) {
             return "firstShiftReleased";
         case DoubleShiftDetector::State::secondShiftPressed:
             return "secondShiftPressed";
+    }
+    return "idle";
+}
+
+const char* name(DoubleShiftDetector::PhraseState state) {
+    using S = DoubleShiftDetector::PhraseState;
+    switch (state) {
+        case S::idle:
+            return "idle";
+        case S::shiftHeld:
+            return "shiftHeld";
+        case S::firstTapPressed:
+            return "firstTapPressed";
+        case S::firstTapReleased:
+            return "firstTapReleased";
+        case S::secondTapPressed:
+            return "secondTapPressed";
+        case S::secondTapReleased:
+            return "secondTapReleased";
     }
     return "idle";
 }
@@ -115,6 +135,7 @@ void DoubleShiftDetector::shiftReleased() {
                 log([&] { return "Shift: DOUBLE SHIFT DETECTED! (second hold: " + milliseconds(*hold) + "ms)"; });
                 if (onDoubleShift) onDoubleShift();
                 reset();
+                resetPhrase();
             } else {
                 reset();
                 log([&] {
@@ -140,6 +161,155 @@ void DoubleShiftDetector::otherKeyPressed() {
         log([&] { return std::string("Shift: other key pressed, reset (") + name(state_) + " -> idle)"; });
     }
     reset();
+    // A Shift held for a capital letter is not the start of a phrase gesture.
+    if (phraseState_ != PhraseState::idle && phraseState_ != PhraseState::shiftHeld) {
+        log([&] { return std::string("Shift: other key pressed, reset phrase (") + name(phraseState_) + " -> idle)"; });
+    }
+    resetPhrase();
+}
+
+void DoubleShiftDetector::shiftKeyChanged(ShiftKey key, bool shiftFlag) {
+    const auto change = followKeys(key, shiftFlag);
+    if (change && phraseKeyChanged(*change)) return;
+    if (shiftFlag) {
+        shiftPressed();
+    } else {
+        shiftReleased();
+    }
+}
+
+void DoubleShiftDetector::untimedShiftKeyChanged(ShiftKey key, bool shiftFlag) {
+    followKeys(key, shiftFlag);
+    resetPhrase();
+}
+
+std::optional<DoubleShiftDetector::KeyChange> DoubleShiftDetector::followKeys(ShiftKey key, bool shiftFlag) {
+    bool& self = key == ShiftKey::left ? leftDown_ : rightDown_;
+    bool& other = key == ShiftKey::left ? rightDown_ : leftDown_;
+    if (!shiftFlag) {
+        // Nothing holds Shift any more. A key let go unseen leaves the phrase gesture unsure.
+        const bool wasDown = std::exchange(self, false);
+        if (std::exchange(other, false)) resetPhrase();
+        return wasDown ? std::optional<KeyChange>({key, false}) : std::nullopt;
+    }
+    if (!self) {
+        self = true;
+        return KeyChange{key, true};
+    }
+    // Let go of while Shift stays: the other key is down, even if its press went unseen.
+    if (!std::exchange(other, true)) resetPhrase();
+    self = false;
+    return KeyChange{key, false};
+}
+
+bool DoubleShiftDetector::phraseKeyChanged(const KeyChange& change) {
+    const auto now = runtime::Runtime::shared().now();
+    const bool held = change.key == heldKey_;
+    switch (phraseState_) {
+        case PhraseState::idle:
+            if (change.down) {
+                heldKey_ = change.key;
+                phraseState_ = PhraseState::shiftHeld;
+            }
+            return false;
+        case PhraseState::shiftHeld:
+            if (held && !change.down) {
+                resetPhrase();
+            } else if (!held && change.down) {
+                tapPressTime_ = now;
+                phraseState_ = PhraseState::firstTapPressed;
+                log([] { return "Shift: phrase first tap (shiftHeld -> firstTapPressed)"; });
+            }
+            return false;
+        case PhraseState::firstTapPressed:
+        case PhraseState::secondTapPressed:
+            if (change.down) return false;
+            if (held) {
+                // The tapping key is the one held now.
+                const auto before = phraseState_;
+                heldKey_ = heldKey_ == ShiftKey::left ? ShiftKey::right : ShiftKey::left;
+                phraseState_ = PhraseState::shiftHeld;
+                log([&] {
+                    return std::string("Shift: held Shift let go during a tap, reset (") + name(before) +
+                           " -> shiftHeld)";
+                });
+                return false;
+            }
+            phraseTapReleased(now);
+            return false;
+        case PhraseState::firstTapReleased:
+            if (held && !change.down) {
+                resetPhrase();
+                log([] { return "Shift: held Shift let go after one tap, reset to idle"; });
+            } else if (!held && change.down) {
+                phraseTapPressed(now);
+            }
+            return false;
+        case PhraseState::secondTapReleased:
+            if (!held && change.down) {
+                // A third tap: the taps start again from it.
+                tapPressTime_ = now;
+                phraseState_ = PhraseState::firstTapPressed;
+                log([] { return "Shift: phrase third tap, reset (secondTapReleased -> firstTapPressed)"; });
+                return false;
+            }
+            if (!held || change.down) return false;
+            if (const auto letGo = since(tapReleaseTime_, now); letGo && *letGo <= maxLetGoDuration) {
+                log([&] { return "Shift: PHRASE SHIFT DETECTED! (let go after " + milliseconds(*letGo) + "ms)"; });
+                if (onPhraseShift) onPhraseShift();
+                reset();
+                resetPhrase();
+                return true;
+            } else {
+                resetPhrase();
+                log([&] {
+                    return "Shift: held Shift let go too late (" + (letGo ? milliseconds(*letGo) : "?") +
+                           "ms), reset to idle";
+                });
+            }
+            return false;
+    }
+    return false;
+}
+
+void DoubleShiftDetector::phraseTapPressed(runtime::WallTime now) {
+    const auto gap = since(tapReleaseTime_, now);
+    tapPressTime_ = now;
+    if (gap && *gap <= maxGapDuration) {
+        phraseState_ = PhraseState::secondTapPressed;
+        log([&] {
+            return "Shift: phrase second tap after " + milliseconds(*gap) + "ms (firstTapReleased -> secondTapPressed)";
+        });
+    } else {
+        phraseState_ = PhraseState::firstTapPressed;
+        log([] { return "Shift: phrase gap too long, reset (firstTapReleased -> firstTapPressed)"; });
+    }
+}
+
+void DoubleShiftDetector::phraseTapReleased(runtime::WallTime now) {
+    const auto before = phraseState_;
+    const auto hold = since(tapPressTime_, now);
+    if (!hold || *hold > maxHoldDuration) {
+        phraseState_ = PhraseState::shiftHeld;
+        log([&] {
+            return "Shift: phrase tap held too long (" + (hold ? milliseconds(*hold) : "?") + "ms), reset (" +
+                   name(before) + " -> shiftHeld)";
+        });
+        return;
+    }
+    tapReleaseTime_ = now;
+    phraseState_ =
+        before == PhraseState::firstTapPressed ? PhraseState::firstTapReleased : PhraseState::secondTapReleased;
+    log([&] {
+        return std::string("Shift: phrase ") + (before == PhraseState::firstTapPressed ? "first" : "second") +
+               " tap released after " + milliseconds(*hold) + "ms (" + name(before) + " -> " + name(phraseState_) + ")";
+    });
+}
+
+void DoubleShiftDetector::resetPhrase() {
+    phraseState_ = PhraseState::idle;
+    tapPressTime_.reset();
+    tapReleaseTime_.reset();
 }
 
 }  // namespace parlivox

@@ -3,8 +3,6 @@
 #include "logging/Logger.h"
 #include "platform/KeyCodes.h"
 
-#include <unicode/uchar.h>
-
 namespace parlivox {
 
 bool KeyBuffer::isWordBoundary(std::int64_t keyCode) {
@@ -54,15 +52,10 @@ void KeyBuffer::append(const text::Character& character, CurrentLayout layout) {
 }
 
 bool KeyBuffer::joinPrevious(const text::Character& character) {
-    if (buffer_.empty() || character.utf8().empty()) return false;
-    // Most characters start a cluster of their own; only the rest need segmenting. Below U+0300
-    // (a first byte under 0xCC) only a line feed after a carriage return joins anything.
-    const auto lead = static_cast<unsigned char>(character.utf8().front());
-    if (lead < 0xCC && lead != '\n') return false;
-    if (u_getIntPropertyValue(character.firstScalar(), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER) return false;
-    std::string joined = buffer_.back().character.utf8() + character.utf8();
-    if (text::characterCount(joined) != 1) return false;
-    buffer_.back().character = text::Character(std::move(joined));
+    if (buffer_.empty()) return false;
+    auto both = text::joined(buffer_.back().character, character);
+    if (!both) return false;
+    buffer_.back().character = std::move(*both);
     return true;
 }
 

@@ -93,6 +93,9 @@ inline constexpr std::uint16_t keypad7 = 89;
 inline constexpr std::uint16_t keypad8 = 91;
 inline constexpr std::uint16_t keypad9 = 92;
 inline constexpr std::uint16_t f5 = 96;
+/// Scroll Lock and Pause/Break, at the places of F14 and F15 on a keyboard without them.
+inline constexpr std::uint16_t scrollLock = 107;
+inline constexpr std::uint16_t pause = 113;
 inline constexpr std::uint16_t home = 115;
 inline constexpr std::uint16_t pageUp = 116;
 /// The Delete key that erases after the caret; `deleteKey` is the backspace.

@@ -154,6 +154,18 @@ std::vector<Character> characters(std::string_view input) {
 
 std::size_t characterCount(std::string_view utf8) { return characters(utf8).size(); }
 
+std::optional<Character> joined(const Character& previous, const Character& next) {
+    if (next.utf8().empty()) return std::nullopt;
+    // Most characters start a cluster of their own; only the rest need segmenting. Below U+0300
+    // (a first byte under 0xCC) only a line feed after a carriage return joins anything.
+    const auto lead = static_cast<unsigned char>(next.utf8().front());
+    if (lead < 0xCC && lead != '\n') return std::nullopt;
+    if (u_getIntPropertyValue(next.firstScalar(), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER) return std::nullopt;
+    std::string both = previous.utf8() + next.utf8();
+    if (characterCount(both) != 1) return std::nullopt;
+    return Character(std::move(both));
+}
+
 std::string join(const std::vector<Character>& characters) {
     std::size_t size = 0;
     for (const auto& c : characters) size += c.utf8().size();

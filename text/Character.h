@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,11 @@ bool canonicallyEqual(std::string_view a, std::string_view b);
 /// UTF-16 code units to UTF-8; unpaired surrogates become U+FFFD.
 std::string fromUtf16(std::u16string_view units);
 std::u16string toUtf16(std::string_view utf8);
+
+/// `next` typed right after `previous`: the one character the two make on screen when they make one
+/// (a lone combining mark after a letter, a line feed after a carriage return); none when `next`
+/// is a character of its own.
+std::optional<Character> joined(const Character& previous, const Character& next);
 
 /// True when the first scalar has the White_Space property or is a line break.
 bool isWhitespaceOrNewline(const Character& character);

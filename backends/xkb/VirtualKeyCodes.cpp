@@ -12,7 +12,7 @@ namespace {
 namespace K = platform::KeyCodes;
 
 // Ordered by key code so that lookups and every walk over the keys agree on one order.
-constexpr std::array<VirtualKey, 88> allKeys{{
+constexpr std::array<VirtualKey, 90> allKeys{{
     {K::a, "AC01"},
     {K::s, "AC02"},
     {K::d, "AC03"},
@@ -92,6 +92,8 @@ constexpr std::array<VirtualKey, 88> allKeys{{
     {K::keypad7, "KP7"},
     {K::keypad8, "KP8"},
     {K::keypad9, "KP9"},
+    {K::scrollLock, "SCLK"},
+    {K::pause, "PAUS"},
     {K::home, "HOME"},
     {K::pageUp, "PGUP"},
     {K::forwardDelete, "DELE"},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,264 @@ TEST_F(DoubleShiftTest, AClockSetBackGivesANegativeDurationWhichPasses) {
     EXPECT_EQ(detector.state(), State::firstShiftReleased);
     EXPECT_EQ(log.take().back(), "Shift: first release after -9950ms (firstShiftPressed -> firstShiftReleased)");
     test::virtualRuntime().shiftWallClock(10.0);
+}
+
+}  // namespace
+}  // namespace parlivox
+
+namespace parlivox {
+namespace {
+
+using Key = DoubleShiftDetector::ShiftKey;
+using PhraseState = DoubleShiftDetector::PhraseState;
+
+/// One Shift key going down or up, or another key, at an instant of the shared virtual clock.
+struct Step {
+    double at;
+    enum What { down, up, other, untimedDown, untimedUp } what;
+    Key key = Key::left;
+};
+
+constexpr auto L = Key::left;
+constexpr auto R = Key::right;
+
+/// Drives a detector as the monitor does: each Shift change with the combined flag after it.
+struct PhraseDriver {
+    PhraseDriver() {
+        detector.onDoubleShift = [this] { ++doubleShifts; };
+        detector.onPhraseShift = [this] { ++phraseShifts; };
+    }
+    void run(const std::vector<Step>& steps) {
+        const double start = test::virtualRuntime().elapsed();
+        for (const auto& step : steps) {
+            test::virtualRuntime().pause(start + step.at - test::virtualRuntime().elapsed());
+            if (step.what == Step::other) {
+                detector.otherKeyPressed();
+                continue;
+            }
+            const bool down = step.what == Step::down || step.what == Step::untimedDown;
+            (step.key == L ? left : right) = down;
+            if (step.what == Step::untimedDown || step.what == Step::untimedUp) {
+                detector.untimedShiftKeyChanged(step.key, left || right);
+            } else {
+                detector.shiftKeyChanged(step.key, left || right);
+            }
+        }
+    }
+
+    DoubleShiftDetector detector;
+    bool left = false;
+    bool right = false;
+    int doubleShifts = 0;
+    int phraseShifts = 0;
+};
+
+class PhraseShiftTest : public ::testing::Test {
+protected:
+    test::LogCapture log;
+    PhraseDriver driver;
+    DoubleShiftDetector& detector = driver.detector;
+};
+
+/// Left Shift held, the right one tapped twice, then the left let go.
+std::vector<Step> gesture(double firstHold = 0.05, double gap = 0.15, double secondHold = 0.05, double letGo = 0.05,
+                          Key held = L) {
+    const Key tapped = held == L ? R : L;
+    const double t1 = 0.1, r1 = t1 + firstHold, t2 = r1 + gap, r2 = t2 + secondHold;
+    return {{0.0, Step::down, held},  {t1, Step::down, tapped}, {r1, Step::up, tapped},
+            {t2, Step::down, tapped}, {r2, Step::up, tapped},   {r2 + letGo, Step::up, held}};
+}
+
+TEST_F(PhraseShiftTest, HoldOneShiftTapTheOtherTwiceThenLetGo) {
+    driver.run(gesture());
+    EXPECT_EQ(driver.phraseShifts, 1);
+    EXPECT_EQ(driver.doubleShifts, 0);
+    EXPECT_EQ(detector.phraseState(), PhraseState::idle);
+    EXPECT_EQ(detector.state(), State::idle);
+    Lines phraseLines;
+    for (const auto& line : log.take())
+        if (line.find("phrase") != std::string::npos || line.find("PHRASE") != std::string::npos)
+            phraseLines.push_back(line);
+    EXPECT_EQ(phraseLines, (Lines{
+                               "Shift: phrase first tap (shiftHeld -> firstTapPressed)",
+                               "Shift: phrase first tap released after 50ms (firstTapPressed -> firstTapReleased)",
+                               "Shift: phrase second tap after 150ms (firstTapReleased -> secondTapPressed)",
+                               "Shift: phrase second tap released after 50ms (secondTapPressed -> secondTapReleased)",
+                               "Shift: PHRASE SHIFT DETECTED! (let go after 50ms)",
+                           }));
+}
+
+TEST_F(PhraseShiftTest, TimingCases) {
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        int phrases;
+        int doubles = 0;
+    };
+    auto then = [](std::vector<Step> steps, const std::vector<Step>& more) {
+        steps.insert(steps.end(), more.begin(), more.end());
+        return steps;
+    };
+    const std::vector<Case> cases{
+        {"right Shift held, left tapped", gesture(0.05, 0.15, 0.05, 0.05, R), 1},
+        {"first tap held exactly the limit", gesture(0.2), 1},
+        {"first tap held 1 ms too long", gesture(0.201), 0},
+        {"gap of exactly the limit", gesture(0.05, 0.4), 1},
+        {"gap 1 ms too long", gesture(0.05, 0.401), 0},
+        {"second tap held exactly the limit", gesture(0.05, 0.15, 0.2), 1},
+        {"second tap held 1 ms too long", gesture(0.05, 0.15, 0.201), 0},
+        {"let go exactly at the limit", gesture(0.05, 0.15, 0.05, 0.4), 1},
+        {"let go 1 ms too late", gesture(0.05, 0.15, 0.05, 0.401), 0},
+        {"the held Shift down long before the taps",
+         {{0.0, Step::down, L},
+          {5.0, Step::down, R},
+          {5.05, Step::up, R},
+          {5.2, Step::down, R},
+          {5.25, Step::up, R},
+          {5.3, Step::up, L}},
+         1},
+        {"let go after one tap",
+         {{0.0, Step::down, L}, {0.1, Step::down, R}, {0.15, Step::up, R}, {0.2, Step::up, L}},
+         0},
+        {"three taps",
+         then({{0.0, Step::down, L},
+               {0.1, Step::down, R},
+               {0.15, Step::up, R},
+               {0.3, Step::down, R},
+               {0.35, Step::up, R}},
+              {{0.5, Step::down, R}, {0.55, Step::up, R}, {0.6, Step::up, L}}),
+         0},
+        {"four taps: the third starts the taps again",
+         {{0.0, Step::down, L},
+          {0.1, Step::down, R},
+          {0.15, Step::up, R},
+          {0.3, Step::down, R},
+          {0.35, Step::up, R},
+          {0.5, Step::down, R},
+          {0.55, Step::up, R},
+          {0.7, Step::down, R},
+          {0.75, Step::up, R},
+          {0.8, Step::up, L}},
+         1},
+        {"a late second tap is a first one, and a third completes",
+         {{0.0, Step::down, L},
+          {0.1, Step::down, R},
+          {0.15, Step::up, R},
+          {0.6, Step::down, R},
+          {0.65, Step::up, R},
+          {0.8, Step::down, R},
+          {0.85, Step::up, R},
+          {0.9, Step::up, L}},
+         1},
+        {"a tap held too long waits for two new taps",
+         {{0.0, Step::down, L},
+          {0.1, Step::down, R},
+          {0.5, Step::up, R},
+          {0.6, Step::down, R},
+          {0.65, Step::up, R},
+          {0.8, Step::down, R},
+          {0.85, Step::up, R},
+          {0.9, Step::up, L}},
+         1},
+        {"the held Shift let go during the second tap",
+         {{0.0, Step::down, L},
+          {0.1, Step::down, R},
+          {0.15, Step::up, R},
+          {0.3, Step::down, R},
+          {0.32, Step::up, L},
+          {0.35, Step::up, R}},
+         0},
+        {"a capital letter typed while holding",
+         then({{0.0, Step::down, L}, {0.05, Step::other}},
+              {
+                  {0.1, Step::down, R},
+                  {0.15, Step::up, R},
+                  {0.3, Step::down, R},
+                  {0.35, Step::up, R},
+                  {0.4, Step::up, L},
+              }),
+         0},
+        {"a key between the taps",
+         {{0.0, Step::down, L},
+          {0.1, Step::down, R},
+          {0.15, Step::up, R},
+          {0.2, Step::other},
+          {0.3, Step::down, R},
+          {0.35, Step::up, R},
+          {0.4, Step::up, L}},
+         0},
+        {"the held Shift pressed while the keyboard was held does not count",
+         {{0.0, Step::untimedDown, L},
+          {0.1, Step::down, R},
+          {0.15, Step::up, R},
+          {0.3, Step::down, R},
+          {0.35, Step::up, R},
+          {0.4, Step::up, L}},
+         0},
+        {"a double Shift with one key is a word",
+         {{0.0, Step::down, L}, {0.05, Step::up, L}, {0.2, Step::down, L}, {0.25, Step::up, L}},
+         0,
+         1},
+        {"a double Shift with both keys is a word",
+         {{0.0, Step::down, L}, {0.05, Step::up, L}, {0.2, Step::down, R}, {0.25, Step::up, R}},
+         0,
+         1},
+        {"one tap right after the gesture is not a double Shift",
+         then(gesture(), {{0.55, Step::down, L}, {0.6, Step::up, L}}), 1, 0},
+        {"the gesture right after it converts again",
+         then(gesture(),
+              [] {
+                  auto again = gesture();
+                  for (auto& step : again) step.at += 1.0;
+                  return again;
+              }()),
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhraseDriver fresh;
+        fresh.run(c.steps);
+        EXPECT_EQ(fresh.phraseShifts, c.phrases);
+        EXPECT_EQ(fresh.doubleShifts, c.doubles);
+        EXPECT_EQ(fresh.detector.phraseState(), PhraseState::idle) << name(fresh.detector.phraseState());
+    }
+}
+
+TEST_F(PhraseShiftTest, FailuresSayWhy) {
+    struct Case {
+        std::vector<Step> steps;
+        std::string line;
+    };
+    for (const auto& c : std::vector<Case>{
+             {gesture(0.25), "Shift: phrase tap held too long (250ms), reset (firstTapPressed -> shiftHeld)"},
+             {gesture(0.05, 0.5), "Shift: phrase gap too long, reset (firstTapReleased -> firstTapPressed)"},
+             {gesture(0.05, 0.15, 0.05, 0.6), "Shift: held Shift let go too late (600ms), reset to idle"},
+             {{{0.0, Step::down, L}, {0.1, Step::down, R}, {0.15, Step::up, R}, {0.2, Step::up, L}},
+              "Shift: held Shift let go after one tap, reset to idle"},
+             {{{0.0, Step::down, L}, {0.1, Step::down, R}, {0.12, Step::up, L}},
+              "Shift: held Shift let go during a tap, reset (firstTapPressed -> shiftHeld)"},
+             {{{0.0, Step::down, L}, {0.1, Step::down, R}, {0.12, Step::other}},
+              "Shift: other key pressed, reset phrase (firstTapPressed -> idle)"},
+         }) {
+        log.take();
+        PhraseDriver fresh;
+        fresh.run(c.steps);
+        const auto lines = log.take();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << c.line;
+        EXPECT_EQ(fresh.phraseShifts, 0) << c.line;
+    }
+}
+
+TEST_F(PhraseShiftTest, ACapitalLetterLogsNothingAboutPhrases) {
+    driver.run({{0.0, Step::down, L}, {0.05, Step::other}, {0.1, Step::up, L}});
+    for (const auto& line : log.take()) EXPECT_EQ(line.find("phrase"), std::string::npos) << line;
+}
+
+TEST_F(PhraseShiftTest, WithoutACallbackTheGestureIsStillLoggedAndReset) {
+    detector.onPhraseShift = nullptr;
+    driver.run(gesture());
+    EXPECT_EQ(log.take().back(), "Shift: PHRASE SHIFT DETECTED! (let go after 50ms)");
+    EXPECT_EQ(detector.phraseState(), PhraseState::idle);
 }
 
 }  // namespace

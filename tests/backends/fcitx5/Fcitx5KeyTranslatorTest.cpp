@@ -20,6 +20,7 @@ constexpr int aCode = 38;
 constexpr int leftAltCode = 64;
 constexpr int rightAltCode = 108;
 constexpr int capsCode = 66;
+constexpr int rightControlCode = 105;
 
 struct Step {
     fcitx::KeySym sym;
@@ -66,6 +67,8 @@ TEST(Fcitx5KeyTranslatorTest, OtherModifierKeysTakeTheirRoles) {
     run({
         {FcitxKey_Alt_L, leftAltCode, fcitx::KeyStates(), false, flagsChanged(K::option, F::command)},
         {FcitxKey_Alt_L, leftAltCode, S::Alt, true, flagsChanged(K::option, 0)},
+        {FcitxKey_Control_R, rightControlCode, fcitx::KeyStates(), false, flagsChanged(K::rightControl, F::control)},
+        {FcitxKey_Control_R, rightControlCode, S::Ctrl, true, flagsChanged(K::rightControl, 0)},
         {FcitxKey_ISO_Level3_Shift, rightAltCode, fcitx::KeyStates(), false, flagsChanged(K::rightOption, F::option)},
         {FcitxKey_ISO_Level3_Shift, rightAltCode, S::Mod5, true, flagsChanged(K::rightOption, 0)},
         {FcitxKey_Caps_Lock, capsCode, fcitx::KeyStates(), false, flagsChanged(K::capsLock, F::capsLock)},
@@ -98,7 +101,7 @@ TEST(Fcitx5KeyTranslatorTest, KeysCarryTheFlagsOfTheirStates) {
     }
 }
 
-TEST(Fcitx5KeyTranslatorTest, CaretAndKeypadKeysHaveTheirVirtualCodesAndAKeyWithoutOneIsUnmapped) {
+TEST(Fcitx5KeyTranslatorTest, CaretKeypadAndConversionKeysHaveTheirVirtualCodesAndAKeyWithoutOneIsUnmapped) {
     struct Case {
         int code;  // X key code of a pc105 evdev keyboard
         bool numLock;
@@ -117,6 +120,8 @@ TEST(Fcitx5KeyTranslatorTest, CaretAndKeypadKeysHaveTheirVirtualCodesAndAKeyWith
              {91, false, K::forwardDelete},
              {84, false, K::unmapped},
              {86, false, K::keypadPlus},
+             {127, false, K::pause},
+             {78, false, K::scrollLock},
              {135, true, K::unmapped},  // Menu: no virtual code names it
          }) {
         Fcitx5KeyTranslator translator;

@@ -16,7 +16,7 @@ using test::compiledKeymap;
 // evdev key codes of a PC keyboard.
 constexpr std::uint8_t keyA = 38, keyQ = 24, keyF1 = 67, keyLSGT = 94, keyBackspace = 22, keyLeftShift = 50,
                        keyRightShift = 62, keyLeftControl = 37, keyLeftAlt = 64, keyRightAlt = 108, keySuper = 133,
-                       keyCapsLock = 66;
+                       keyCapsLock = 66, keyRightControl = 105, keyPause = 127, keyScrollLock = 78;
 
 TEST(RulesNames, ParsesTheServersProperty) {
     const std::string bytes = std::string("evdev") + '\0' + "pc105" + '\0' + "us,ru,de" + '\0' + ",winkeys," + '\0' +
@@ -44,6 +44,11 @@ TEST(X11Keymap, MapsKeysToVirtualKeyCodes) {
     EXPECT_EQ(keymap->virtualKeyCode(keyBackspace), K::deleteKey);
     EXPECT_EQ(keymap->virtualKeyCode(keyLSGT), K::isoSection);
     EXPECT_EQ(keymap->virtualKeyCode(keyF1), K::unmapped);
+    // The keys that may convert instead of a double Shift.
+    EXPECT_EQ(keymap->virtualKeyCode(keyPause), K::pause);
+    EXPECT_EQ(keymap->virtualKeyCode(keyScrollLock), K::scrollLock);
+    EXPECT_EQ(keymap->modifierRole(keyPause), ModifierRole::none);
+    EXPECT_EQ(keymap->modifierRole(keyScrollLock), ModifierRole::none);
 }
 
 TEST(X11Keymap, KnowsWhatEachModifierKeyDoes) {
@@ -57,6 +62,7 @@ TEST(X11Keymap, KnowsWhatEachModifierKeyDoes) {
              Case{"", keyLeftShift, ModifierRole::shift, K::leftShift},
              Case{"", keyRightShift, ModifierRole::shift, K::rightShift},
              Case{"", keyLeftControl, ModifierRole::control, K::control},
+             Case{"", keyRightControl, ModifierRole::control, K::rightControl},
              Case{"", keyLeftAlt, ModifierRole::command, K::option},
              Case{"", keySuper, ModifierRole::command, K::command},
              Case{"", keyRightAlt, ModifierRole::command, K::rightOption},

@@ -30,7 +30,8 @@ TEST(VirtualKeyCodes, NamesAndCodesMapBothWays) {
 }
 
 TEST(VirtualKeyCodes, CoverTheKeysTheEngineUses) {
-    // The 47 character keys, the ISO key, the keypad, and the boundary, deletion and modifier keys.
+    // The 47 character keys, the ISO key, the keypad, the boundary, deletion and modifier keys, and
+    // the keys that may convert instead of a double Shift.
     // clang-format off
     const std::uint16_t used[] = {
         K::grave, K::digit1, K::digit2, K::digit3, K::digit4, K::digit5, K::digit6, K::digit7, K::digit8, K::digit9,
@@ -47,6 +48,7 @@ TEST(VirtualKeyCodes, CoverTheKeysTheEngineUses) {
         K::keypad0, K::keypad1, K::keypad2, K::keypad3, K::keypad4, K::keypad5, K::keypad6, K::keypad7, K::keypad8,
             K::keypad9, K::keypadDecimal, K::keypadMultiply, K::keypadPlus, K::keypadDivide, K::keypadMinus,
             K::keypadEquals,
+        K::pause, K::scrollLock,
     };
     // clang-format on
     for (const auto code : used) EXPECT_TRUE(xkbKeyName(code).has_value()) << code;
