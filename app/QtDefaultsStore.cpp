@@ -31,10 +31,16 @@ std::optional<platform::DefaultsValue> QtDefaultsStore::object(const std::string
     return settings_ ? typed(settings_->value(QString::fromStdString(key))) : std::nullopt;
 }
 
-void QtDefaultsStore::setBool(bool value, const std::string& key) {
+void QtDefaultsStore::setBool(bool value, const std::string& key) { set(value, key); }
+
+void QtDefaultsStore::setString(const std::string& value, const std::string& key) {
+    set(QString::fromStdString(value), key);
+}
+
+void QtDefaultsStore::set(const QVariant& value, const std::string& key) {
     // Looked at again: whatever took the file's place since is not written into either.
     if (!settings_ || !isUsable(file_)) {
-        unsaved_[key] = value;
+        unsaved_[key] = *typed(value);
         return;
     }
     unsaved_.erase(key);

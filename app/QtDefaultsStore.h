@@ -34,17 +34,19 @@ public:
 
     std::optional<platform::DefaultsValue> object(const std::string& key) override;
     void setBool(bool value, const std::string& key) override;
+    void setString(const std::string& value, const std::string& key) override;
 
 private:
     /// No file yet, or a regular one of at most `maxFileBytes`.
     static bool isUsable(const std::filesystem::path& file);
+    void set(const QVariant& value, const std::string& key);
     /// What a value read from the file is.
     static std::optional<platform::DefaultsValue> typed(const QVariant& value);
 
     std::filesystem::path file_;
     std::optional<QSettings> settings_;
     // What was set while the file was not usable, over what was read.
-    std::map<std::string, bool> unsaved_;
+    std::map<std::string, platform::DefaultsValue> unsaved_;
 };
 
 }  // namespace parlivox::app

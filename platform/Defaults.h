@@ -15,6 +15,7 @@ public:
     virtual ~DefaultsStore() = default;
     virtual std::optional<DefaultsValue> object(const std::string& key) = 0;
     virtual void setBool(bool value, const std::string& key) = 0;
+    virtual void setString(const std::string& value, const std::string& key) = 0;
 };
 
 /// Named system sounds.

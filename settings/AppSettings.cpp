@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -13,12 +14,15 @@ AppSettings& AppSettings::shared() {
 }
 
 AppSettings::AppSettings()
-    : showWelcomeOnLaunch_(storedBool(showWelcomeOnLaunchKey)), playSoundOnSwitch_(storedBool(playSoundKey)) {}
+    : showWelcomeOnLaunch_(storedBool(showWelcomeOnLaunchKey)),
+      playSoundOnSwitch_(storedBool(playSoundKey)),
+      conversionKey_(storedConversionKey(defaultsStore())) {}
 
 AppSettings::AppSettings(platform::DefaultsStore& store)
     : store_(&store),
       showWelcomeOnLaunch_(storedBool(showWelcomeOnLaunchKey)),
-      playSoundOnSwitch_(storedBool(playSoundKey)) {}
+      playSoundOnSwitch_(storedBool(playSoundKey)),
+      conversionKey_(storedConversionKey(defaultsStore())) {}
 
 void AppSettings::setShowWelcomeOnLaunch(bool show) {
     showWelcomeOnLaunch_ = show;
@@ -29,6 +33,12 @@ void AppSettings::setShowWelcomeOnLaunch(bool show) {
 void AppSettings::setPlaySoundOnSwitch(bool play) {
     playSoundOnSwitch_ = play;
     write(play, playSoundKey);
+    announce();
+}
+
+void AppSettings::setConversionKey(ConversionKey key) {
+    conversionKey_ = key;
+    if (auto* defaults = defaultsStore()) defaults->setString(std::string(rawValue(key)), conversionKeyKey);
     announce();
 }
 
@@ -44,6 +54,13 @@ bool AppSettings::storedBool(const char* key) const {
     if (!stored) return true;
     const auto* value = std::get_if<bool>(&*stored);
     return value ? *value : true;
+}
+
+ConversionKey AppSettings::storedConversionKey(platform::DefaultsStore* store) {
+    const auto stored = store ? store->object(conversionKeyKey) : std::nullopt;
+    const auto* raw = stored ? std::get_if<std::string>(&*stored) : nullptr;
+    // Absent, or a key this version does not know: the double Shift.
+    return raw ? conversionKeyFromRawValue(*raw).value_or(ConversionKey::doubleShift) : ConversionKey::doubleShift;
 }
 
 void AppSettings::write(bool value, const char* key) {

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "platform/Subscription.h"
 #include "platform/Defaults.h"
+#include "platform/Subscription.h"
+#include "settings/ConversionKey.h"
 
 #include <cstdint>
 #include <functional>
@@ -9,12 +10,13 @@
 
 namespace parlivox {
 
-/// The user's two preferences, kept in the per-user defaults store. Every assignment is written
+/// The user's preferences, kept in the per-user defaults store. Every assignment is written
 /// through at once and announced to the observers. Main thread only.
 class AppSettings {
 public:
     static constexpr const char* playSoundKey = "playSoundOnSwitch";
     static constexpr const char* showWelcomeOnLaunchKey = "showWelcomeOnLaunch";
+    static constexpr const char* conversionKeyKey = "conversionKey";
 
     /// The process-wide settings, in the installed platform's defaults store, read on first use.
     static AppSettings& shared();
@@ -31,7 +33,13 @@ public:
     bool playSoundOnSwitch() const { return playSoundOnSwitch_; }
     void setPlaySoundOnSwitch(bool play);
 
-    /// `observer` runs after every assignment to either preference; it re-reads what it needs.
+    /// The double Shift unless the store names another key.
+    ConversionKey conversionKey() const { return conversionKey_; }
+    /// The key `store` names (none: the double Shift).
+    static ConversionKey storedConversionKey(platform::DefaultsStore* store);
+    void setConversionKey(ConversionKey key);
+
+    /// `observer` runs after every assignment to a preference; it re-reads what it needs.
     using Observer = std::function<void()>;
     platform::Subscription addObserver(Observer observer);
 
@@ -47,6 +55,7 @@ private:
     platform::DefaultsStore* store_ = nullptr;  // none: the installed platform's store
     bool showWelcomeOnLaunch_ = true;
     bool playSoundOnSwitch_ = true;
+    ConversionKey conversionKey_ = ConversionKey::doubleShift;
     platform::ObserverList<> observers_;
 };
 

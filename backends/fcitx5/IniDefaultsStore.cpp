@@ -22,14 +22,19 @@ std::optional<platform::DefaultsValue> IniDefaultsStore::object(const std::strin
     return found->second;
 }
 
-std::map<std::string, bool> IniDefaultsStore::parse(std::string_view text) {
-    std::map<std::string, bool> values;
+std::map<std::string, platform::DefaultsValue> IniDefaultsStore::parse(std::string_view text) {
+    std::map<std::string, platform::DefaultsValue> values;
     const IniFile file(text);
     // QSettings puts keys without a group under [General], and so do files with no group line.
     for (const char* group : {"", "General"}) {
         for (const auto& [key, value] : file.entries(group)) {
-            if (value == "true") values[key] = true;
-            if (value == "false") values[key] = false;
+            if (value == "true") {
+                values[key] = true;
+            } else if (value == "false") {
+                values[key] = false;
+            } else {
+                values[key] = value;
+            }
         }
     }
     return values;

@@ -162,7 +162,8 @@ struct ParlivoxAddon::Parts {
         auto& settings = AppSettings::shared();
         auto stored = [&](const char* key) {
             const auto value = defaults.object(key);
-            return !value || std::get<bool>(*value);
+            const bool* flag = value ? std::get_if<bool>(&*value) : nullptr;
+            return !flag || *flag;
         };
         if (const bool play = stored(AppSettings::playSoundKey); settings.playSoundOnSwitch() != play) {
             settings.setPlaySoundOnSwitch(play);
@@ -170,6 +171,10 @@ struct ParlivoxAddon::Parts {
         }
         if (settings.showWelcomeOnLaunch() != stored(AppSettings::showWelcomeOnLaunchKey))
             settings.setShowWelcomeOnLaunch(stored(AppSettings::showWelcomeOnLaunchKey));
+        if (const auto key = AppSettings::storedConversionKey(&defaults); settings.conversionKey() != key) {
+            settings.setConversionKey(key);
+            Logger::shared().log("Settings: the conversion key is " + std::string(displayName(key)));
+        }
     }
 
     std::shared_ptr<Fcitx5Runtime> runtime;

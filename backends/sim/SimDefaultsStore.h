@@ -14,6 +14,7 @@ class SimDefaultsStore final : public platform::DefaultsStore {
 public:
     std::optional<platform::DefaultsValue> object(const std::string& key) override;
     void setBool(bool value, const std::string& key) override;
+    void setString(const std::string& value, const std::string& key) override { values_[key] = value; }
 
     /// Stores a value of any type, as another program (or an older version) might have left it.
     void set(const std::string& key, platform::DefaultsValue value);

@@ -75,6 +75,17 @@ TEST_F(QtDefaultsStoreTest, AChangedPreferenceIsWrittenAtOnceAndReadAfterARestar
     EXPECT_EQ(store.object(AppSettings::playSoundKey), DefaultsValue(false));
 }
 
+TEST_F(QtDefaultsStoreTest, AChosenConversionKeyIsWrittenAsItsNameAndReadAfterARestart) {
+    {
+        QtDefaultsStore store(file());
+        AppSettings(store).setConversionKey(ConversionKey::scrollLock);
+        EXPECT_EQ(readFile(), "[General]\nconversionKey=scrollLock\n");
+    }
+    QtDefaultsStore store(file());
+    EXPECT_EQ(store.object(AppSettings::conversionKeyKey), DefaultsValue(std::string("scrollLock")));
+    EXPECT_EQ(AppSettings(store).conversionKey(), ConversionKey::scrollLock);
+}
+
 TEST_F(QtDefaultsStoreTest, AnUnchangedValueIsWrittenToo) {
     QtDefaultsStore store(file());
     AppSettings settings(store);
@@ -174,7 +185,9 @@ TEST_P(QtDefaultsStoreOccupiedTest, SomethingElseInTheFilesPlaceIsNeitherReadNor
         AppSettings settings(store);
         EXPECT_TRUE(settings.playSoundOnSwitch()) << "nothing read";
         settings.setPlaySoundOnSwitch(false);
+        settings.setConversionKey(ConversionKey::pause);
         EXPECT_FALSE(settings.playSoundOnSwitch()) << "kept while the program runs";
+        EXPECT_EQ(AppSettings(store).conversionKey(), ConversionKey::pause) << "kept while the program runs";
     }));
     EXPECT_EQ(describe(file()), before);
 }

@@ -115,6 +115,51 @@ TEST(AppSettingsTest, ObserversHearEveryAssignment) {
     EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{{false, true}, {false, false}, {false, false}}));
 }
 
+TEST(AppSettingsTest, TheConversionKeyIsTheDoubleShiftUnlessTheStoreNamesAnother) {
+    struct Case {
+        const char* name;
+        std::optional<platform::DefaultsValue> stored;
+        ConversionKey expected;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"absent", std::nullopt, ConversionKey::doubleShift},
+             {"pause", std::string("pause"), ConversionKey::pause},
+             {"scroll lock", std::string("scrollLock"), ConversionKey::scrollLock},
+             {"right ctrl", std::string("rightControl"), ConversionKey::rightControl},
+             {"right ctrl twice", std::string("doubleRightControl"), ConversionKey::doubleRightControl},
+             {"double shift", std::string("doubleShift"), ConversionKey::doubleShift},
+             {"a key of a later version", std::string("capsLock"), ConversionKey::doubleShift},
+             {"another case", std::string("Pause"), ConversionKey::doubleShift},
+             {"a boolean", true, ConversionKey::doubleShift},
+         }) {
+        sim::SimDefaultsStore store;
+        if (c.stored) store.set(AppSettings::conversionKeyKey, *c.stored);
+        EXPECT_EQ(AppSettings(store).conversionKey(), c.expected) << c.name;
+    }
+}
+
+TEST(AppSettingsTest, AChosenConversionKeyIsWrittenAsTextAnnouncedAndKept) {
+    sim::SimDefaultsStore store;
+    int announced = 0;
+    {
+        AppSettings settings(store);
+        auto subscription = settings.addObserver([&] { ++announced; });
+        settings.setConversionKey(ConversionKey::doubleRightControl);
+        EXPECT_EQ(settings.conversionKey(), ConversionKey::doubleRightControl);
+    }
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(store.object("conversionKey"), platform::DefaultsValue(std::string("doubleRightControl")));
+    EXPECT_EQ(AppSettings(store).conversionKey(), ConversionKey::doubleRightControl);
+}
+
+TEST(AppSettingsTest, EveryConversionKeyReadsBackAsItself) {
+    for (const auto key : allConversionKeys) {
+        EXPECT_EQ(conversionKeyFromRawValue(rawValue(key)), key) << rawValue(key);
+        EXPECT_FALSE(displayName(key).empty());
+    }
+    EXPECT_EQ(conversionKeyFromRawValue(""), std::nullopt);
+}
+
 TEST(AppSettingsTest, SharedWritesToTheInstalledStore) {
     sim::SimDefaultsStore store;
     platform::Services installed;

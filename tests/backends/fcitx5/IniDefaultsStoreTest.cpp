@@ -7,10 +7,11 @@
 namespace parlivox::fcitx5 {
 namespace {
 
-TEST(IniDefaultsStoreTest, ReadsTheBooleansOfTheGeneralGroup) {
+TEST(IniDefaultsStoreTest, ReadsTheBooleansAndTextsOfTheGeneralGroup) {
+    using Text = std::string;
     struct Case {
         const char* text;
-        std::map<std::string, bool> values;
+        std::map<std::string, platform::DefaultsValue> values;
     };
     for (const auto& [text, values] : std::vector<Case>{
              {"[General]\nplaySoundOnSwitch=false\nshowWelcomeOnLaunch=true\n",
@@ -18,7 +19,10 @@ TEST(IniDefaultsStoreTest, ReadsTheBooleansOfTheGeneralGroup) {
              {"playSoundOnSwitch=false\r\n", {{"playSoundOnSwitch", false}}},
              {"[General]\n  playSoundOnSwitch = true  \n", {{"playSoundOnSwitch", true}}},
              // Only "true" and "false" are booleans; other groups are not the program's keys.
-             {"[General]\nplaySoundOnSwitch=1\nshowWelcomeOnLaunch=False\n", {}},
+             {"[General]\nplaySoundOnSwitch=1\nshowWelcomeOnLaunch=False\nconversionKey=pause\n",
+              {{"playSoundOnSwitch", Text("1")},
+               {"showWelcomeOnLaunch", Text("False")},
+               {"conversionKey", Text("pause")}}},
              {"[Other]\nplaySoundOnSwitch=false\n[General]\nshowWelcomeOnLaunch=false\n",
               {{"showWelcomeOnLaunch", false}}},
              {"; comment\n# comment\n[General]\nbroken line\n", {}},
