@@ -8,6 +8,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/KeyTranslation.h"
 #include "platform/Platform.h"
+#include "settings/AppSettings.h"
 
 namespace parlivox {
 
@@ -25,9 +26,21 @@ KeyboardMonitor::~KeyboardMonitor() {
 
 void KeyboardMonitor::wireCallbacks() {
     std::weak_ptr<KeyboardMonitor> weakSelf = weak_from_this();
-    doubleShiftDetector_.onDoubleShift = [weakSelf] {
+    auto word = [weakSelf] {
         if (auto self = weakSelf.lock()) self->handleDoubleShift();
     };
+    doubleShiftDetector_.onDoubleShift = word;
+    triggerKeyDetector_.onWord = word;
+    auto& settings = AppSettings::shared();
+    triggerKeyDetector_.setKey(settings.conversionKey());
+    settingsObserver_ = settings.addObserver([weakSelf] {
+        auto self = weakSelf.lock();
+        const auto key = AppSettings::shared().conversionKey();
+        if (self && self->triggerKeyDetector_.key() != key) {
+            self->triggerKeyDetector_.setKey(key);
+            self->doubleShiftDetector_.reset();
+        }
+    });
     layoutMapping_.onLayoutChange = [weakSelf](CurrentLayout layout) {
         if (auto self = weakSelf.lock()) self->layoutDidChange(layout);
     };
@@ -90,36 +103,49 @@ platform::Event& KeyboardMonitor::handleEvent(std::uint32_t type, platform::Even
         conversion_->heard(type, event);
         return event;
     }
-    // Keys typed during a conversion arrive afterwards, with the text, but their Shift taps must
-    // not make up a double Shift the user never timed.
-    if (type == platform::flagsChanged &&
-        event.integerValueField(platform::eventSourceUserData) == platform::heldInputTag)
-        return event;
+    // Typed while a conversion held the keyboard: the user did not time it as a gesture.
+    const bool held = event.integerValueField(platform::eventSourceUserData) == platform::heldInputTag;
+    const auto keyCode = event.integerValueField(platform::keyboardEventKeycode);
     switch (type) {
         case platform::leftMouseDown:
         case platform::rightMouseDown:
         case platform::otherMouseDown:
+            triggerKeyDetector_.otherInput();
             handleMouseDown();
             break;
         case platform::keyDown:
+            if (!held && triggerKeyDetector_.keyPressed(keyCode, event.flags())) {
+                // The conversion key is the program's, not the field's.
+                event.setType(platform::nullEvent);
+                break;
+            }
             handleKeyDown(event);
             break;
-        case platform::flagsChanged: {
-            const auto keyCode = event.integerValueField(platform::keyboardEventKeycode);
-            if (keyCode == platform::KeyCodes::leftShift || keyCode == platform::KeyCodes::rightShift) {
-                // The combined flag decides: letting go of one Shift while the other is held is a press.
-                if (event.flags() & platform::EventFlags::shift) {
-                    doubleShiftDetector_.shiftPressed();
-                } else {
-                    doubleShiftDetector_.shiftReleased();
-                }
-            }
+        case platform::keyUp:
+            if (!held && triggerKeyDetector_.keyReleased(keyCode)) event.setType(platform::nullEvent);
             break;
-        }
+        case platform::flagsChanged:
+            handleFlagsChanged(event, held);
+            break;
         default:
             break;
     }
     return event;
+}
+
+void KeyboardMonitor::handleFlagsChanged(const platform::Event& event, bool held) {
+    const auto keyCode = event.integerValueField(platform::keyboardEventKeycode);
+    if (!held) triggerKeyDetector_.modifierChanged(keyCode, event.flags());
+    if (keyCode != platform::KeyCodes::leftShift && keyCode != platform::KeyCodes::rightShift) return;
+    const auto key = keyCode == platform::KeyCodes::leftShift ? DoubleShiftDetector::ShiftKey::left
+                                                              : DoubleShiftDetector::ShiftKey::right;
+    // The combined flag decides: letting go of one Shift while the other is held is a press.
+    const bool shiftFlag = event.flags() & platform::EventFlags::shift;
+    if (held || triggerKeyDetector_.key() != ConversionKey::doubleShift) {
+        doubleShiftDetector_.untimedShiftKeyChanged(key, shiftFlag);
+    } else {
+        doubleShiftDetector_.shiftKeyChanged(key, shiftFlag);
+    }
 }
 
 void KeyboardMonitor::handleKeyDown(const platform::Event& event) {
@@ -138,11 +164,13 @@ void KeyboardMonitor::handleKeyDown(const platform::Event& event) {
         // Delete right after a dead key takes back the accent, which is not on screen yet.
         if (layoutMapping_.cancelDeadKey()) return;
         keyBuffer_.removeLast();
+        phraseBuffer_.removeLast();
         return;
     }
     if (KeyBuffer::isWordBoundary(keyCode)) {
         layoutMapping_.cancelDeadKey();
         keyBuffer_.clear();
+        phraseBuffer_.clear();
         return;
     }
     const auto& typed = layoutMapping_.charactersFromKeyCode(static_cast<std::uint16_t>(keyCode),
@@ -151,6 +179,7 @@ void KeyboardMonitor::handleKeyDown(const platform::Event& event) {
         // A new word starts after whitespace.
         if (!KeyBuffer::isWhitespaceOrNewline(character) && keyBuffer_.endsWithWhitespace()) keyBuffer_.clear();
         keyBuffer_.append(character, layoutMapping_.cachedLayout());
+        phraseBuffer_.append(character, layoutMapping_.cachedLayout());
     }
 }
 
@@ -168,6 +197,7 @@ void KeyboardMonitor::applicationDidActivate() {
 
 void KeyboardMonitor::leaveWord(const std::function<std::string()>& reason) {
     layoutMapping_.cancelDeadKey();
+    phraseBuffer_.clear();
     if (keyBuffer_.isEmpty()) return;
     Logger::shared().log("Buffer: clearing due to " + reason());
     keyBuffer_.clear();
@@ -182,6 +212,7 @@ void KeyboardMonitor::refreshLayoutStateAfter(double seconds) {
 
 void KeyboardMonitor::layoutDidChange(CurrentLayout layout) {
     if (isSwitchingLayout()) return;
+    phraseBuffer_.clear();
     if (keyBuffer_.isEmpty()) return;
     Logger::shared().log(std::string("Layout changed externally to ") + rawValue(layout) + ", clearing buffer");
     keyBuffer_.clear();

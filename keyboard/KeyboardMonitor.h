@@ -4,6 +4,8 @@
 #include "keyboard/DoubleShiftDetector.h"
 #include "keyboard/KeyBuffer.h"
 #include "keyboard/KeySimulator.h"
+#include "keyboard/PhraseBuffer.h"
+#include "keyboard/TriggerKeyDetector.h"
 #include "layout/LayoutMapping.h"
 #include "platform/EventTap.h"
 #include "platform/Workspace.h"
@@ -18,15 +20,18 @@
 namespace parlivox {
 
 /// The hub of the keyboard engine: owns the event tap and the engine components, feeds key-downs
-/// to the buffer and Shift changes to the detector, clears the buffer when the text context
-/// changes, and starts a conversion after a double Shift. Every event passes on unchanged. Main
-/// thread only.
+/// to the word and the phrase and Shift changes to the detector, clears both when the text
+/// context changes, and starts a conversion after a double Shift or the phrase gesture. Every
+/// event passes on unchanged, but the conversion key the user chose instead of the double Shift,
+/// which is taken where the desktop lets a tap take a key. Main thread only.
 class KeyboardMonitor : public std::enable_shared_from_this<KeyboardMonitor> {
 public:
     static constexpr std::uint64_t eventMask =
         platform::eventMaskBit(platform::leftMouseDown) | platform::eventMaskBit(platform::rightMouseDown) |
         platform::eventMaskBit(platform::keyDown) | platform::eventMaskBit(platform::flagsChanged) |
-        platform::eventMaskBit(platform::otherMouseDown);
+        platform::eventMaskBit(platform::otherMouseDown) |
+        // Only the conversion key's release counts.
+        platform::eventMaskBit(platform::keyUp);
     static constexpr double refreshDelayAfterClick = 0.15;
     static constexpr double refreshDelayAfterActivation = 0.1;
     static constexpr double conversionStartDelay = Conversion::startDelay;
@@ -55,8 +60,10 @@ public:
     /// The conversion running now or the last one, if any.
     const std::shared_ptr<Conversion>& conversion() const { return conversion_; }
     KeyBuffer& keyBuffer() { return keyBuffer_; }
+    PhraseBuffer& phraseBuffer() { return phraseBuffer_; }
     LayoutMapping& layoutMapping() { return layoutMapping_; }
     DoubleShiftDetector& detector() { return doubleShiftDetector_; }
+    TriggerKeyDetector& triggerKeyDetector() { return triggerKeyDetector_; }
     const std::shared_ptr<platform::EventTap>& eventTap() const { return eventTap_; }
 
 private:
@@ -67,10 +74,12 @@ private:
 
     platform::Event& handleEvent(std::uint32_t type, platform::Event& event);
     void handleKeyDown(const platform::Event& event);
+    /// `held`: typed while a conversion held the keyboard, and handed on after it.
+    void handleFlagsChanged(const platform::Event& event, bool held);
     void handleMouseDown();
     void applicationDidActivate();
-    /// The field's context changed: the accent a dead key left waiting goes, and the word with it,
-    /// logged with its reason (made only when there is a word).
+    /// The field's context changed: the accent a dead key left waiting goes, and the word and the
+    /// phrase with it, logged with its reason (made only when there is a word).
     void leaveWord(const std::function<std::string()>& reason);
     void layoutDidChange(CurrentLayout layout);
     void refreshLayoutStateAfter(double seconds);
@@ -81,7 +90,9 @@ private:
     std::shared_ptr<platform::EventTap> eventTap_;
     std::shared_ptr<platform::RunLoopSource> runLoopSource_;
     KeyBuffer keyBuffer_;
+    PhraseBuffer phraseBuffer_;
     DoubleShiftDetector doubleShiftDetector_;
+    TriggerKeyDetector triggerKeyDetector_;
     std::shared_ptr<KeySimulator> keySimulator_;
     LayoutMapping layoutMapping_;
     std::shared_ptr<Conversion> conversion_;
@@ -91,6 +102,7 @@ private:
     platform::EventSystem* eventSystem_ = nullptr;
     platform::Workspace* workspace_ = nullptr;
     platform::Subscription activationObserver_;
+    platform::Subscription settingsObserver_;
 };
 
 }  // namespace parlivox

@@ -9,6 +9,9 @@ namespace parlivox::platform {
 
 /// Event type numbers.
 enum EventType : std::uint32_t {
+    /// What a tap returns for an event it takes: where the desktop lets a tap take input, the
+    /// event then goes no further.
+    nullEvent = 0,
     leftMouseDown = 1,
     rightMouseDown = 3,
     keyDown = 10,

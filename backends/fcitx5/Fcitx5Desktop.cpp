@@ -117,12 +117,17 @@ void Fcitx5Desktop::handleKeyEvent(fcitx::KeyEvent& event) {
         event.filterAndAccept();
         return;
     }
+    if (!translated) return;
+    if (eventSystem_.deliver(*translated)) {
+        // The conversion key the user chose is the program's: the field never sees it.
+        event.filterAndAccept();
+        return;
+    }
     // A key press may change the field; a release or a modifier does not.
-    if (translated && translated->type() == platform::keyDown) {
+    if (translated->type() == platform::keyDown) {
         ++unreportedKeys_;
         awaitingEdits_ = false;
     }
-    if (translated) eventSystem_.deliver(*translated);
 }
 
 void Fcitx5Desktop::focusIn(fcitx::InputContext& ic) {

@@ -73,14 +73,18 @@ void Fcitx5EventSystem::releaseUserInput() {
     hold_.release();
 }
 
-void Fcitx5EventSystem::deliver(const platform::Event& event) {
+bool Fcitx5EventSystem::deliver(const platform::Event& event) {
     const std::uint32_t type = event.type();
+    bool taken = false;
     for (const auto& tap : registry_.attachedTaps()) {
         if (!tap->enabled || !tap->wants(type)) continue;
-        // Each tap hears the event as it was: an observer cannot change what the user typed.
+        // Each tap hears the event as it was: an observer cannot change what the user typed, only
+        // keep a key from the field.
         platform::Event copy = event;
-        tap->callback(type, copy);
+        const auto& returned = tap->callback(type, copy);
+        if (tap->options != platform::TapOptions::listenOnly && returned.type() == platform::nullEvent) taken = true;
     }
+    return taken;
 }
 
 }  // namespace parlivox::fcitx5

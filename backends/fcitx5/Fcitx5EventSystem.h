@@ -39,8 +39,9 @@ public:
     void holdUserInput(std::function<void()> whenHeld) override;
     void releaseUserInput() override;
 
-    /// Main thread: one input event, through every enabled tap on the main loop that asked for its type.
-    void deliver(const platform::Event& event);
+    /// Main thread: one input event, through every enabled tap on the main loop that asked for its
+    /// type. True when a tap took it (returned it as a null event): the field must not get it.
+    bool deliver(const platform::Event& event);
 
 private:
     runtime::Runtime& runtime_;

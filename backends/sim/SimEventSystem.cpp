@@ -128,6 +128,8 @@ void SimEventSystem::deliver(platform::Event event, bool fromUser) {
         }
         platform::Event& returned = tap->callback(type, event);
         if (&returned != &event) event = returned;
+        // Taken by the tap: the application never sees it.
+        if (event.type() == platform::nullEvent) return;
     }
     delivered_.push_back({event, runtime_.now()});
     if (sink_) sink_(event);

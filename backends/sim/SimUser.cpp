@@ -31,6 +31,7 @@ std::uint64_t SimUser::modifierFlags() const {
     std::uint64_t flags = 0;
     if (leftShift_ || rightShift_) flags |= platform::EventFlags::shift;
     if (option_) flags |= platform::EventFlags::option;
+    if (rightControl_) flags |= platform::EventFlags::control;
     if (capsLock_) flags |= platform::EventFlags::capsLock;
     return flags;
 }
@@ -129,6 +130,23 @@ void SimUser::doubleShift(double hold, double gap, ShiftKey first, ShiftKey seco
     tapShift(first, hold);
     wait(gap);
     tapShift(second, hold);
+}
+
+void SimUser::phraseShift(ShiftKey held, double hold, double gap) {
+    const ShiftKey tapped = held == ShiftKey::left ? ShiftKey::right : ShiftKey::left;
+    pressShift(held);
+    wait(hold);
+    doubleShift(hold, gap, tapped, tapped);
+    wait(hold);
+    releaseShift(held);
+}
+
+void SimUser::tapRightControl(double hold) {
+    rightControl_ = true;
+    flagsChanged(platform::KeyCodes::rightControl);
+    wait(hold);
+    rightControl_ = false;
+    flagsChanged(platform::KeyCodes::rightControl);
 }
 
 void SimUser::setCapsLock(bool on) {

@@ -49,6 +49,10 @@ public:
     /// Two taps `gap` seconds apart (from the first release to the second press).
     void doubleShift(double hold = 0.05, double gap = 0.15, ShiftKey first = ShiftKey::left,
                      ShiftKey second = ShiftKey::left);
+    /// `held` pressed, the other Shift tapped twice (`hold` each, `gap` apart), then `held` let go.
+    void phraseShift(ShiftKey held = ShiftKey::left, double hold = 0.05, double gap = 0.15);
+    /// Right Ctrl pressed and, `hold` seconds later, released.
+    void tapRightControl(double hold = 0.05);
 
     /// Presses Caps Lock if its light is not already as asked.
     void setCapsLock(bool on);
@@ -83,6 +87,7 @@ private:
     bool leftShift_ = false;
     bool rightShift_ = false;
     bool option_ = false;
+    bool rightControl_ = false;
     bool capsLock_ = false;
 };
 

@@ -334,8 +334,12 @@ TEST_F(KeyboardMonitorTest, ReleasingOneShiftWhileTheOtherIsHeldCountsAsAPress) 
 
     EXPECT_EQ(lines(), (std::vector<std::string>{
                            "Shift: first press (idle -> firstShiftPressed)",
+                           // The left Shift tapped while the right one is held: a phrase gesture begins.
+                           "Shift: phrase first tap (shiftHeld -> firstTapPressed)",
                            "Shift: unexpected state, reset (firstShiftPressed -> firstShiftPressed)",
+                           "Shift: phrase first tap released after 0ms (firstTapPressed -> firstTapReleased)",
                            "Shift: unexpected state, reset (firstShiftPressed -> firstShiftPressed)",
+                           "Shift: held Shift let go after one tap, reset to idle",
                            "Shift: first release after 50ms (firstShiftPressed -> firstShiftReleased)",
                        }));
 }
@@ -698,7 +702,8 @@ TEST_F(KeyboardMonitorStartTest, StartInstallsAnEnabledHeadTapForTheWatchedTypes
     EXPECT_TRUE(monitor->eventTap()->isEnabled());
     EXPECT_TRUE(desktop.events().isOnMainLoop(monitor->eventTap()));
     EXPECT_EQ(desktop.events().taps().front(), monitor->eventTap());
-    EXPECT_EQ(KeyboardMonitor::eventMask, 0x200140Au);
+    // The specified types, and key releases for the conversion key.
+    EXPECT_EQ(KeyboardMonitor::eventMask, 0x200140Au | platform::eventMaskBit(platform::keyUp));
     EXPECT_EQ(log.take(), (std::vector<std::string>{"Layout: initial layout is English"}));
 }
 
