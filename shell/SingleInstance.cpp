@@ -14,17 +14,23 @@ bool SingleInstance::isOtherCopy(const platform::RunningProcess& self, const pla
            other.session == self.session;
 }
 
-std::vector<platform::RunningProcess> SingleInstance::otherCopies() {
+bool SingleInstance::isOlder(const platform::RunningProcess& process, const platform::RunningProcess& than) {
+    if (process.startTime != than.startTime) return process.startTime < than.startTime;
+    return process.processIdentifier < than.processIdentifier;
+}
+
+std::vector<platform::RunningProcess> SingleInstance::olderCopies() {
     const auto self = processes_.currentProcess();
     std::vector<platform::RunningProcess> copies;
     for (auto& process : processes_.runningProcesses()) {
-        if (isOtherCopy(self, process)) copies.push_back(std::move(process));
+        // Two copies launched together each see the other: only the newer acts, or neither stays.
+        if (isOtherCopy(self, process) && isOlder(process, self)) copies.push_back(std::move(process));
     }
     return copies;
 }
 
 std::vector<platform::RunningProcess> SingleInstance::endOtherCopies() {
-    auto copies = otherCopies();
+    auto copies = olderCopies();
     if (copies.empty()) return copies;
     for (const auto& copy : copies) processes_.terminate(copy);
     // A copy that quits on request can put its things away; no need to wait longer than it takes.

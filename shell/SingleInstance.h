@@ -7,8 +7,9 @@
 
 namespace parlivox::shell {
 
-/// Keeps one copy of the program per user and desktop session: a new copy ends the others. Only
-/// processes of the same user, running the same executable in the same session are ever touched.
+/// Keeps one copy of the program per user and desktop session: a new copy ends the older ones, so
+/// that of copies launched at the same moment exactly one, the newest, stays. Only processes of
+/// the same user, running the same executable in the same session are ever touched.
 class SingleInstance {
 public:
     /// How long the other copies get to quit on request before they are killed.
@@ -21,11 +22,16 @@ public:
     /// unknown has no copies.
     static bool isOtherCopy(const platform::RunningProcess& self, const platform::RunningProcess& other);
 
-    /// The other copies running now, in identifier order.
-    std::vector<platform::RunningProcess> otherCopies();
+    /// Whether `process` started before `than`: by start time, and among those started in the same
+    /// tick of the clock by identifier, which the system hands out in order.
+    static bool isOlder(const platform::RunningProcess& process, const platform::RunningProcess& than);
 
-    /// Asks every other copy to quit, waits until they have or `quitWait` has passed (blocking),
+    /// The other copies running now that started before this one, in identifier order.
+    std::vector<platform::RunningProcess> olderCopies();
+
+    /// Asks every older copy to quit, waits until they have or `quitWait` has passed (blocking),
     /// then kills those still running. Returns the copies it found; without any it does not wait.
+    /// A newer copy is left alone: it ends this one.
     std::vector<platform::RunningProcess> endOtherCopies();
 
 private:

@@ -208,6 +208,25 @@ TEST_F(ParlivoxApplication, ACopyThatDoesNotQuitIsKilled) {
     EXPECT_TRUE(second.isRunning());
 }
 
+TEST_F(ParlivoxApplication, OfTwoCopiesLaunchedAtOnceTheNewerOneStays) {
+    for (int round = 0; round < 4; ++round) {
+        // As a double click on a launcher or two autostart entries start them: neither waits.
+        auto& older = launch(config.withoutWelcomeWindow());
+        auto& newer = launch(config.withoutWelcomeWindow());
+        ASSERT_LT(older.pid(), newer.pid());
+
+        const auto status = older.waitForExit(10s);
+        ASSERT_TRUE(status) << round << "\n" << outputOf(older) << "\n" << outputOf(newer);
+        EXPECT_EQ(*status, ExitStatus::exitedWith(0));
+        EXPECT_TRUE(newer.waitForOutput("Layout: initial layout is English", 10s)) << round << "\n" << outputOf(newer);
+        // Long enough for a request to quit it to have come and been acted on.
+        EXPECT_FALSE(newer.waitForExit(1s)) << round << "\n" << outputOf(newer);
+        ASSERT_TRUE(newer.isRunning());
+        ASSERT_TRUE(newer.signal(SIGTERM));
+        ASSERT_TRUE(newer.waitForExit(10s));
+    }
+}
+
 TEST_F(ParlivoxApplication, OtherProgramsAndCopiesOnAnotherDisplayAreLeftAlone) {
     xsession::ConfigHome otherConfig;
     xsession::PrivateDesktop other({.windowManager = false});

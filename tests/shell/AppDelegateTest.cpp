@@ -78,7 +78,8 @@ protected:
 };
 
 TEST_F(AppDelegateTest, EndsTheOtherCopyThenShowsMenuAndWelcomeAndStartsTheTrustedEngineAtOnce) {
-    processes.add(process(200), std::nullopt);
+    // Started in the same tick as this one, but before it.
+    processes.add(process(90), std::nullopt);
 
     delegate->applicationDidFinishLaunching();
 

@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
 class SingleInstanceTest : public ::testing::Test {
 protected:
     runtime::VirtualRuntime runtime;
-    sim::SimProcessTable table{process(100), runtime};
+    // Started after every copy the tests add, unless a test says otherwise.
+    sim::SimProcessTable table{process(1000), runtime};
     SingleInstance single{table, runtime};
 };
 
@@ -109,6 +110,32 @@ TEST_F(SingleInstanceTest, EveryCopyIsAskedFirstAndOnlyThoseStillThereAreKilled)
     EXPECT_NEAR(signals[3].at, 0.5, 1e-9);
     EXPECT_EQ(signals[4].processIdentifier, 400);
     EXPECT_EQ(signals[4].kind, Kind::kill);
+}
+
+TEST_F(SingleInstanceTest, ACopyStartedLaterIsLeftToEndThisOne) {
+    table.add(process(2000), std::nullopt);
+    auto sameTick = process(1001);
+    sameTick.startTime = process(1000).startTime;
+    table.add(sameTick, std::nullopt);
+    auto earlierTick = process(1002);
+    earlierTick.startTime = process(999).startTime;
+    table.add(earlierTick, 0.05);
+
+    // Only the copy that started before this one, although its identifier came later.
+    EXPECT_EQ(single.endOtherCopies(), std::vector<RunningProcess>{earlierTick});
+    EXPECT_EQ(table.signals(), (std::vector<Signal>{{1002, Kind::terminate, 0.0}}));
+}
+
+TEST(SingleInstanceOrder, ByStartTimeThenByIdentifier) {
+    EXPECT_TRUE(SingleInstance::isOlder(process(100), process(200)));
+    EXPECT_FALSE(SingleInstance::isOlder(process(200), process(100)));
+    auto late = process(50);
+    late.startTime = process(300).startTime;
+    EXPECT_TRUE(SingleInstance::isOlder(process(200), late));
+    auto twin = process(301);
+    twin.startTime = late.startTime;
+    EXPECT_TRUE(SingleInstance::isOlder(late, twin));
+    EXPECT_FALSE(SingleInstance::isOlder(twin, twin));
 }
 
 }  // namespace
