@@ -15,8 +15,9 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 
-// SIGHUP too: a closed terminal or session ends the program the same clean way.
-constexpr int quitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGHUP too: a closed terminal or session ends the program the same clean way; and SIGQUIT
+// (Ctrl+\ in a terminal), whose default would end it mid-conversion without letting the keyboard go.
+constexpr int quitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void onSignal(int) {
     const int saved = errno;

@@ -7,7 +7,7 @@
 
 namespace parlivox::app {
 
-/// Asks the program to quit on SIGINT, SIGTERM or SIGHUP, so it shuts down through its normal
+/// Asks the program to quit on SIGINT, SIGTERM, SIGHUP or SIGQUIT, so it shuts down through its normal
 /// path. The handler only writes to a pipe; `quit` runs on the main thread.
 class QuitOnSignal {
 public:

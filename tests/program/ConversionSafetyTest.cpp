@@ -219,7 +219,8 @@ TEST_F(Safety, KeysTypedWhileAFrozenPasswordWindowTakesTheFocusAreNeverWatched) 
 }
 
 TEST(SafetyOnShutdown, ASignalDuringALongConversionLetsItFinishAndFreesTheKeyboard) {
-    for (const int signal : {SIGTERM, SIGINT}) {
+    // SIGQUIT is what Ctrl+\ in a terminal sends.
+    for (const int signal : {SIGTERM, SIGINT, SIGQUIT}) {
         test::ProgramOnDesktop desktop({.realKeyboard = true});
         ASSERT_TRUE(desktop.waitForLog("Layout: initial layout is English"));
         xsession::XUser keyboard(desktop.session.keyboardDisplay());

@@ -397,8 +397,8 @@ TEST(ParlivoxLifecycle, ADisplayWithoutXTestIsRefused) {
               std::vector<std::string>{"parlivox: the X display \"" + session.display() + "\" has no XTEST extension"});
 }
 
-TEST(ParlivoxLifecycle, InterruptTerminateAndHangUpStopItCleanly) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+TEST(ParlivoxLifecycle, InterruptTerminateHangUpAndQuitStopItCleanly) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         xsession::ConfigHome config;
         xsession::PrivateDesktop session({.windowManager = false});
         auto& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, config.environment());
