@@ -14,10 +14,13 @@ enum class Casing { lower, capitalized, allCapitals, mixed };
 constexpr std::u32string_view leadingMarks = U"([{\"'`<«„“‘*-";
 constexpr std::u32string_view trailingMarks = U")]}\"'`>»”’.,;:!?*…";
 
+/// What a mark before or after a word costs, in nats: prose has full stops and commas after its
+/// words, brackets and quotes around some, the rest seldom.
 double markCost(char32_t c, bool leading) {
     if (!leading && (c == U'.' || c == U',')) return 1.0;
-    if (std::u32string_view(leading ? U"(\"«-" : U"!?:;)\"»").find(c) != std::u32string_view::npos) return 2.5;
-    return 4.0;
+    if (std::u32string_view(leading ? U"(\"«„“-" : U"!?:;)\"»”…").find(c) != std::u32string_view::npos) return 2.5;
+    if (c == U'\'') return 3.0;
+    return 5.5;
 }
 
 bool isLatin(Language language) { return language == Language::english; }
@@ -46,8 +49,9 @@ struct Judge::Analysis {
     std::u32string core;
     std::size_t letters = 0;
     Casing casing = Casing::lower;
-    bool clean = false;  // letters of its language, with hyphens between parts
-    bool known = false;  // each part is a dictionary or counted form
+    bool clean = false;     // letters of its language, with hyphens between parts
+    bool known = false;     // each part is a dictionary or counted form
+    bool codeLike = false;  // words joined by marks other than a hyphen
     std::optional<double> logFrequency;
     bool seenAllCapitals = false;
     bool seenCapitalized = false;
@@ -86,18 +90,31 @@ std::optional<Judge::Analysis> Judge::analyse(const Reading& reading) {
         a.casing = Casing::mixed;
     }
 
-    const auto lowered = lower(a.core);
+    // Runs of letters between separators: one word, a compound ("well-known"), or code made of
+    // words ("/proc/self", "LIRC_GET_MIN_TIMEOUT").
+    const auto lowered = lookupForm(a.core, reading.language == Language::russian);
     a.clean = a.letters > 0;
     a.known = true;
     double score = 0;
-    std::size_t parts = 0;
-    for (std::size_t start = 0; start <= lowered.size();) {
-        auto end = lowered.find(U'-', start);
-        if (end == std::u32string::npos) end = lowered.size();
-        const std::u32string_view part(lowered.data() + start, end - start);
-        ++parts;
-        const bool letters =
-            !part.empty() && std::all_of(part.begin(), part.end(), [&](char32_t c) { return model->isLetter(c); });
+    std::size_t segments = 0;
+    const auto inWord = [&](char32_t c) { return model->isLetter(c) || isLetter(c); };
+    for (std::size_t i = 0; i < lowered.size();) {
+        if (!inWord(lowered[i])) {
+            const auto end = std::find_if(lowered.begin() + static_cast<std::ptrdiff_t>(i), lowered.end(), inWord);
+            const std::u32string_view separator(lowered.data() + i,
+                                                static_cast<std::size_t>(end - lowered.begin()) - i);
+            score -= separator == U"-" ? 3.0 : 5.0 * static_cast<double>(separator.size());
+            if (separator != U"-") a.codeLike = true;
+            if (i == 0) a.codeLike = true;
+            i = static_cast<std::size_t>(end - lowered.begin());
+            continue;
+        }
+        const auto end = std::find_if_not(lowered.begin() + static_cast<std::ptrdiff_t>(i), lowered.end(), inWord);
+        const std::u32string_view part(lowered.data() + i, static_cast<std::size_t>(end - lowered.begin()) - i);
+        const bool whole = i == 0 && end == lowered.end();
+        i = static_cast<std::size_t>(end - lowered.begin());
+        ++segments;
+        const bool letters = std::all_of(part.begin(), part.end(), [&](char32_t c) { return model->isLetter(c); });
         if (!letters) a.clean = false;
         std::optional<WordCount> count = letters ? model->count(part) : std::nullopt;
         if (count && count->logFrequency) {
@@ -108,15 +125,14 @@ std::optional<Judge::Analysis> Judge::analyse(const Reading& reading) {
             score += tuning_.unknownPrior + model->spelling(part);
             a.known = false;
         }
-        if (parts == 1 && end == lowered.size() && count) {
+        if (whole && count) {
             a.logFrequency = count->logFrequency;
             a.seenAllCapitals = count->seenAllCapitals;
             a.seenCapitalized = count->seenCapitalized;
         }
-        start = end + 1;
     }
     a.known = a.known && a.clean;
-    a.score = score - 3.0 * static_cast<double>(parts - 1) - marks - (a.casing == Casing::mixed ? 4.0 : 0.0);
+    a.score = score - marks - (a.casing == Casing::mixed ? 4.0 : 0.0);
     return a;
 }
 
@@ -151,6 +167,14 @@ std::optional<double> Judge::margin(const Analysis& shown, const Analysis& other
     return other.score - shown.score;
 }
 
+double Judge::casingCost(const Analysis& a, bool midSentence) {
+    // Inside a sentence a capital starts names, and words a dictionary does not know; seldom a
+    // common word.
+    if (!midSentence || a.casing != Casing::capitalized) return 0;
+    if (!a.known) return 1.2;
+    return a.seenCapitalized ? 0.0 : 5.5;
+}
+
 std::optional<Judge::Scores> Judge::scores(const TypedWord& word) {
     const auto shown = analyse(word.shown);
     const auto other = analyse(word.other);
@@ -159,7 +183,25 @@ std::optional<Judge::Scores> Judge::scores(const TypedWord& word) {
 }
 
 Verdict Judge::judge(const TypedWord& word, std::span<const TypedWord> before) {
+    auto verdict = decide(word, before, 0, false);
+    if (!verdict.convert) return verdict;
+    // Short words just before it, typed in the same layout and kept, were most likely meant in
+    // the same language ("d ujhjlt" is "в городе"): judged again knowing the word after them.
+    while (verdict.previousWords < std::min<std::size_t>(3, before.size())) {
+        const auto& p = before[before.size() - 1 - verdict.previousWords];
+        if (p.converted || p.layoutChosen || p.shown.language != word.shown.language) break;
+        if (!decide(p, before.first(before.size() - 1 - verdict.previousWords), 1.0, true).convert) break;
+        ++verdict.previousWords;
+    }
+    return verdict;
+}
+
+Verdict Judge::decide(const TypedWord& word, std::span<const TypedWord> before, double after, bool pulled) {
     Verdict verdict;
+    if (word.layoutChosen) {
+        verdict.reason = "layout chosen";
+        return verdict;
+    }
     const auto keep = [&](const char* reason) {
         verdict.reason = reason;
         return verdict;
@@ -189,13 +231,22 @@ Verdict Judge::judge(const TypedWord& word, std::span<const TypedWord> before) {
     const auto shown = analyse(word.shown);
     const auto other = analyse(word.other);
     if (!shown || !other) return keep("no model");
-    const auto m = margin(*shown, *other);
+    const bool midSentence = !before.empty() && !endsSentence(before.back().shown.text);
+    auto m = margin(*shown, *other);
     if (!m) return keep("not a word");
+    *m += casingCost(*shown, midSentence) - casingCost(*other, midSentence);
+    // A short text no dictionary has is no evidence of anything ("т." is "n/").
+    if (!other->known && other->letters <= 2) return keep("not a word");
+    if (!other->known) *m -= tuning_.unknownOtherCost;
+    // Code is typed in the Latin layout: only there is a reading made of words and marks one.
+    if (other->codeLike && (!isLatin(word.other.language) || other->letters < 4 || *m <= tuning_.codeThreshold)) {
+        return keep("not a word");
+    }
     if (shown->clean && shown->logFrequency && *shown->logFrequency >= tuning_.frequentLevel &&
         shown->casing != Casing::mixed) {
         return keep("frequent");
     }
-    const double context = this->context(before, word.shown.language, word.other.language);
+    const double context = this->context(before, word.shown.language, word.other.language) + after;
     const double evidence = *m + tuning_.contextBonus * context;
     verdict.margin = evidence;
     if (shown->casing == Casing::allCapitals && shown->letters <= 4) {
@@ -203,26 +254,15 @@ Verdict Judge::judge(const TypedWord& word, std::span<const TypedWord> before) {
     }
     // A capital letter alone inside a sentence is an initial or a name ("C", "X"), not a
     // preposition; "I" is a word of its own.
-    if (other->letters == 1 && other->casing == Casing::capitalized && !other->seenCapitalized && !before.empty() &&
-        !endsSentence(before.back().shown.text)) {
+    if (!pulled && other->letters == 1 && other->casing == Casing::capitalized && !other->seenCapitalized &&
+        !before.empty() && !endsSentence(before.back().shown.text)) {
         return keep("initial");
     }
-    const double threshold = shown->letters <= 2 ? tuning_.shortThreshold : tuning_.threshold;
+    const double threshold = pulled                ? tuning_.previousThreshold
+                             : shown->letters <= 2 ? tuning_.shortThreshold
+                                                   : tuning_.threshold;
     if (evidence <= threshold) return keep("unlikely");
     verdict.convert = true;
-
-    // Short words just before it, typed in the same layout and kept, were most likely meant in
-    // the same language ("d ujhjlt" is "в городе").
-    for (auto it = before.rbegin(); it != before.rend() && verdict.previousWords < 3; ++it) {
-        if (it->converted || it->shown.language != word.shown.language) break;
-        if (shapeOf(toUtf32(it->shown.text)) != Shape::prose) break;
-        const auto s = analyse(it->shown);
-        const auto o = analyse(it->other);
-        if (!s || !o || !o->known) break;
-        const auto pm = margin(*s, *o);
-        if (!pm || *pm + tuning_.contextBonus <= tuning_.previousThreshold) break;
-        ++verdict.previousWords;
-    }
     return verdict;
 }
 

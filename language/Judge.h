@@ -24,6 +24,8 @@ struct TypedWord {
     Reading other;
     /// The automatic mode converted it: what it shows is what the mode chose.
     bool converted = false;
+    /// Typed right after the user switched the layout: what it shows is what the user chose.
+    bool layoutChosen = false;
 };
 
 struct Verdict {
@@ -45,6 +47,8 @@ struct Tuning {
     double unknownPrior = -3.0;      // log share of words no dictionary has
     double frequentLevel = -9.0;     // a typed word at least this frequent is never converted
     double previousThreshold = 2.0;  // margin a short word before a converted one needs
+    double unknownOtherCost = 4.0;   // against a reading no dictionary has
+    double codeThreshold = 12.0;     // margin a text needs to become code ("/proc/self", "arg_max")
 };
 
 /// Decides whether a word just typed was meant in the other layout. Reads its models at the first
@@ -65,9 +69,13 @@ public:
 private:
     struct Analysis;
     std::optional<Analysis> analyse(const Reading& reading);
+    /// `after`: what the word after it says of the language (1: the other reading's); `pulled`:
+    /// judged as a short word before a converted one.
+    Verdict decide(const TypedWord& word, std::span<const TypedWord> before, double after, bool pulled);
     /// From -1 (the words before are in the shown reading's language) to 1 (in the other's).
     double context(std::span<const TypedWord> before, Language shownLanguage, Language otherLanguage);
     std::optional<double> margin(const Analysis& shown, const Analysis& other) const;
+    static double casingCost(const Analysis& a, bool midSentence);
 
     ModelSet& models_;
     Tuning tuning_;

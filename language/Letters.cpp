@@ -1,5 +1,7 @@
 #include "language/Letters.h"
 
+#include <algorithm>
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -45,6 +47,12 @@ bool isDigit(char32_t c) { return u_isdigit(static_cast<UChar32>(c)); }
 std::u32string lower(std::u32string_view text) {
     std::u32string out(text);
     for (auto& c : out) c = lower(c);
+    return out;
+}
+
+std::u32string lookupForm(std::u32string_view text, bool russian) {
+    std::u32string out = lower(text);
+    if (russian) std::replace(out.begin(), out.end(), U'ё', U'е');
     return out;
 }
 

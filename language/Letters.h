@@ -16,5 +16,8 @@ bool isLower(char32_t c);
 bool isLetter(char32_t c);
 bool isDigit(char32_t c);
 std::u32string lower(std::u32string_view text);
+/// The form a word is looked up by: lower case, and for Russian "ё" as "е", as its dictionary
+/// and most texts write it.
+std::u32string lookupForm(std::u32string_view text, bool russian);
 
 }  // namespace parlivox::language

@@ -72,6 +72,9 @@ TEST_F(JudgeTest, LeavesWhatWasMeantAsTyped) {
         {"systemd", "ынеуьв", true, ""},
         {"->", "-Ю", true, "no letters"},
         {"Пpичина", "Gpbxbyf", false, "mixed scripts"},
+        {"ещё", "to`", false, ""},
+        {"(т.", "(n/", false, "not a word"},
+        {"Бэкенд", "<'rtyl", false, ""},
     };
     for (const auto& c : cases) {
         const auto v = judge.judge(typed(c.shown, c.other, c.latin), {});
@@ -109,6 +112,21 @@ TEST_F(JudgeTest, AnAbbreviationInCapitalsIsConvertedOnlyAsAKnownWordAmongWordsO
     EXPECT_TRUE(judge.judge(typed("GJ", "ПО", true), russian).convert);
     EXPECT_FALSE(judge.judge(typed("GJ", "ПО", true), {}).convert);
     EXPECT_FALSE(judge.judge(typed("CD", "СВ", true), russian).convert);
+}
+
+TEST_F(JudgeTest, AWordTypedRightAfterTheUserChoseTheLayoutIsTheirs) {
+    auto word = typed("ghbdtn", "привет", true);
+    word.layoutChosen = true;
+    EXPECT_FALSE(judge.judge(word, {}).convert);
+    // Nor is it converted with the word after it.
+    const std::vector<TypedWord> before{word};
+    EXPECT_EQ(judge.judge(typed("ujhjlt", "городе", true), before).previousWords, 0u);
+}
+
+TEST_F(JudgeTest, ACommonWordWithACapitalInsideASentenceIsLessLikelyThanAName) {
+    const std::vector<TypedWord> russian{typed("через", "xthtp", false)};
+    EXPECT_LT(judge.judge(typed("Xft", "Чае", true), russian).margin,
+              judge.judge(typed("xft", "чае", true), russian).margin);
 }
 
 TEST_F(JudgeTest, WithoutItsModelsItConvertsNothing) {

@@ -61,10 +61,12 @@ public:
     Evaluation(const Keys& keys, language::Judge& judge, bool why) : keys_(keys), judge_(judge), why_(why) {}
 
     /// The word typed with `latin` current; decides it and returns whether the layout is Latin after.
-    bool type(Field& field, const std::string& typed, bool latin, const std::string& label) {
+    /// `switched`: the user switched the layout just before it, which the mode respects.
+    bool type(Field& field, const std::string& typed, bool latin, bool switched, const std::string& label) {
         language::TypedWord word;
         word.shown = {typed, keys_.language(latin)};
         word.other = {keys_.typed(typed, latin, !latin), keys_.language(!latin)};
+        word.layoutChosen = switched;
         const auto verdict = judge_.judge(word, field.words);
         field.typed.push_back(typed);
         if (verdict.convert) {
@@ -127,7 +129,9 @@ int run(int argc, char** argv) {
                                                {"knownFloor", &tuning.knownFloor},
                                                {"unknownPrior", &tuning.unknownPrior},
                                                {"frequentLevel", &tuning.frequentLevel},
-                                               {"previousThreshold", &tuning.previousThreshold}};
+                                               {"previousThreshold", &tuning.previousThreshold},
+                                               {"codeThreshold", &tuning.codeThreshold},
+                                               {"unknownOtherCost", &tuning.unknownOtherCost}};
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--why") {
@@ -179,9 +183,10 @@ int run(int argc, char** argv) {
         const bool latinSentence = s["lang"] == "en";
 
         Field right, wrong, seq;
-        for (const auto& t : tokens) {
-            const bool latin = t.layout == "mixed" ? latinSentence : t.layout == "us";
-            evaluation.type(right, t.intended, latin, "R");
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            const auto latinOf = [&](const Token& t) { return t.layout == "mixed" ? latinSentence : t.layout == "us"; };
+            const bool latin = latinOf(tokens[i]);
+            evaluation.type(right, tokens[i].intended, latin, i > 0 && latin != latinOf(tokens[i - 1]), "R");
         }
         for (std::size_t i = 0; i < tokens.size(); ++i) {
             // The whole sentence with the other layout on: each key gives its other character.
@@ -189,7 +194,7 @@ int run(int argc, char** argv) {
             std::string typed;
             for (const auto& [part, latin] : runs(t.intended, latinSentence))
                 typed += keys.typed(part, latin, !latinSentence);
-            evaluation.type(wrong, typed, !latinSentence, "W");
+            evaluation.type(wrong, typed, !latinSentence, false, "W");
         }
         {
             const auto intendedLatin = [&](const Token& t) {
@@ -199,14 +204,16 @@ int run(int argc, char** argv) {
             bool meant = intendedLatin(tokens.front());
             for (const auto& t : tokens) {
                 std::string typed;
+                bool switched = false;
                 for (const auto& [part, latin] : runs(t.intended, intendedLatin(t))) {
                     if (latin != meant) {  // the user's own toggle where the language changes
                         current = !current;
                         meant = latin;
+                        switched = true;
                     }
                     typed += keys.typed(part, latin, current);
                 }
-                const bool after = evaluation.type(seq, typed, current, "S");
+                const bool after = evaluation.type(seq, typed, current, switched, "S");
                 current = after;
             }
         }

@@ -55,6 +55,10 @@ bool allCapitals(const std::u32string& word) {
            std::any_of(word.begin(), word.end(), [](char32_t c) { return isUpper(c); });
 }
 
+/// Set by the language given: the lookup form of its words.
+bool russianForms = false;
+std::u32string folded(const std::u32string& word) { return lookupForm(word, russianForms); }
+
 struct Counted {
     double count = 0, allCapitals = 0, capitalized = 0;
 };
@@ -64,7 +68,7 @@ struct Counts {
     std::unordered_map<std::u32string, Counted> words;
     double total = 0;
     void add(const std::u32string& word, double n) {
-        auto& c = words[lower(word)];
+        auto& c = words[folded(word)];
         c.count += n;
         if (allCapitals(word)) {
             c.allCapitals += n;
@@ -92,7 +96,7 @@ Counts readOnboard(const std::string& path, const std::u32string& alphabet) {
         std::string word;
         if (!(fields >> n >> word)) continue;
         const auto w = toUtf32(word);
-        if (isWordOf(lower(w), alphabet)) counts.add(w, n);
+        if (isWordOf(folded(w), alphabet)) counts.add(w, n);
     }
     return counts;
 }
@@ -110,7 +114,7 @@ Counts readText(const std::string& path, const std::u32string& alphabet) {
     const bool apostrophes = alphabet.find(U'\'') != std::u32string::npos;
     const auto flush = [&] {
         while (!word.empty() && word.back() == U'\'') word.pop_back();
-        if (!word.empty() && isWordOf(lower(word), alphabet)) counts.add(word, 1);
+        if (!word.empty() && isWordOf(folded(word), alphabet)) counts.add(word, 1);
         word.clear();
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -120,6 +124,8 @@ Counts readText(const std::string& path, const std::u32string& alphabet) {
         } else if (c == U'\'' && apostrophes && !word.empty() && i + 1 < text.size() && isLetter(text[i + 1])) {
             word += c;
         } else {
+            // A letter before a full stop is an abbreviation ("т.е.", "e.g."), not a word.
+            if (word.size() == 1 && c == U'.') word.clear();
             flush();
         }
     }
@@ -319,13 +325,14 @@ int run(int argc, char** argv) {
         return 2;
     }
     const auto alphabet = alphabetOf(*language);
+    russianForms = *language == Language::russian;
 
     // Every form of the dictionary, in lower case; those in capitals are remembered as such.
     std::vector<std::u32string> forms;
     std::unordered_map<std::u32string, WordEntry> words;
     for (const auto& d : dictionaries) {
         for (auto& form : expandDictionary(d + ".aff", d + ".dic")) {
-            auto l = lower(form);
+            auto l = folded(form);
             if (!isWordOf(l, alphabet)) continue;
             if (allCapitals(form)) words[l].flags |= fmt::seenAllCapitals;
             forms.push_back(std::move(l));
