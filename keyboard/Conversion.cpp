@@ -148,7 +148,7 @@ void Conversion::finish() {
         // Where it landed among the converted text is not known: the word the buffer holds may not
         // be the one before the caret any more.
         log("DoubleShift: other input reached the application during the conversion");
-        engine_.keyBuffer.clear();
+        forgetTyping();
     }
     heardBeforeOutput_.clear();
     if (engine_.events) engine_.events->releaseUserInput();
@@ -327,7 +327,7 @@ void Conversion::typingDone(bool delivered) {
     if (!delivered) {
         log("DoubleShift: other input reached the application first, nothing converted");
         // Nothing was erased: the word stays as it was typed, and so does its layout.
-        engine_.keyBuffer.clear();
+        forgetTyping();
         if (layoutBefore_ != CurrentLayout::unknown)
             engine_.layoutMapping.switchKeyboardLayout(layoutBefore_ == CurrentLayout::russian
                                                            ? ConversionDirection::toRussian
@@ -336,7 +336,17 @@ void Conversion::typingDone(bool delivered) {
         return;
     }
     moveTo(State::done);
-    log("DoubleShift: buffer conversion complete");
+    log(completionLine());
+}
+
+const char* Conversion::completionLine() const {
+    return subject_ == Subject::selectionOrPhrase ? "DoubleShift: phrase conversion complete"
+                                                  : "DoubleShift: buffer conversion complete";
+}
+
+void Conversion::forgetTyping() {
+    engine_.keyBuffer.clear();
+    engine_.phraseBuffer.clear();
 }
 
 void Conversion::pasteTaken() {
@@ -344,7 +354,7 @@ void Conversion::pasteTaken() {
     moveTo(State::settlingPaste);
     engine_.layoutMapping.switchKeyboardLayout(pastedDirection_);
     SoundPlayer::playLayoutSwitchSound();
-    engine_.keyBuffer.clear();
+    forgetTyping();
 }
 
 void Conversion::pasteSettled() {
@@ -361,9 +371,11 @@ void Conversion::cutShort() {
 
 void Conversion::chooseText() {
     const auto before = assessInputBeforeOutput();
-    if (before.unaccountable || (!before.typed.empty() && engine_.keyBuffer.isEmpty())) {
-        // Typing over a selection replaces it, and a copy would take what was typed: only a word's
-        // erase can count what came after it.
+    const bool typedText =
+        subject_ == Subject::selectionOrPhrase ? !engine_.phraseBuffer.isEmpty() : !engine_.keyBuffer.isEmpty();
+    if (before.unaccountable || (!before.typed.empty() && !typedText)) {
+        // Typing over a selection replaces it, and a copy would take what was typed: only an erase
+        // of what was typed can count what came after it.
         stopForForeignInput();
         return;
     }
@@ -375,6 +387,13 @@ void Conversion::chooseText() {
                 return;
             }
             if (!tryConvertSelection()) convertBuffer({});
+            return;
+        case Subject::selectionOrPhrase:
+            if (!before.typed.empty()) {
+                convertPhrase(before.typed);
+                return;
+            }
+            if (!tryConvertSelection()) convertPhrase({});
             return;
     }
 }
@@ -408,7 +427,7 @@ Conversion::InputBeforeOutput Conversion::assessInputBeforeOutput() {
 
 void Conversion::stopForForeignInput() {
     log("DoubleShift: other input reached the application first, nothing converted");
-    engine_.keyBuffer.clear();
+    forgetTyping();
     moveTo(State::done);
 }
 
@@ -446,23 +465,61 @@ void Conversion::convertBuffer(const std::vector<BufferedCharacter>& typedSince)
         return;
     }
     log("DoubleShift: replacing with \"" + converted.text + "\"");
+    const auto wordLength = keyBuffer.count();
     auto deleteCount = static_cast<std::int64_t>(text::characterCount(word));
-    std::string newText = converted.text;
     keyBuffer.replace(converted.text, layoutOf(converted.direction));
-    if (!typedSince.empty()) {
-        // Typed after the double Shift but before the keyboard was held, so they are on screen
-        // after the word: erased with it and typed again after it, as the layout they were meant for
-        // types them.
-        const std::string retyped = engine_.layoutMapping.retype(typedSince, converted.direction);
-        log("DoubleShift: typing again what came after it: \"" + retyped + "\"");
-        deleteCount += static_cast<std::int64_t>(typedSince.size());
-        newText += retyped;
-        for (const auto& character : text::characters(retyped)) {
-            if (!KeyBuffer::isWhitespaceOrNewline(character) && keyBuffer.endsWithWhitespace()) keyBuffer.clear();
-            keyBuffer.append(character, layoutOf(converted.direction));
-        }
-    }
+    // The word is the end of the phrase.
+    engine_.phraseBuffer.replaceLast(wordLength, converted.text, layoutOf(converted.direction));
+    deleteCount += static_cast<std::int64_t>(typedSince.size());
+    std::string newText = converted.text + retypeAfter(typedSince, converted.direction);
     typeReplacement(deleteCount, std::move(newText), converted.direction);
+}
+
+void Conversion::convertPhrase(const std::vector<BufferedCharacter>& typedSince) {
+    auto& phrase = engine_.phraseBuffer;
+    const std::string typed = phrase.text();
+    if (typed.empty()) {
+        log("DoubleShift: phrase empty, nothing to convert");
+        moveTo(State::done);
+        return;
+    }
+    log("DoubleShift: converting phrase \"" + typed + "\"");
+    const auto converted = engine_.layoutMapping.convert(phrase.buffer());
+    if (text::canonicallyEqual(converted.text, typed)) {
+        log("DoubleShift: no change after conversion, skipping");
+        moveTo(State::done);
+        return;
+    }
+    log("DoubleShift: replacing with \"" + converted.text + "\"");
+    const auto layout = layoutOf(converted.direction);
+    auto deleteCount = static_cast<std::int64_t>(phrase.count() + typedSince.size());
+    // The word is the end of the phrase, and becomes the end of the converted one.
+    auto& word = engine_.keyBuffer;
+    const auto characters = text::characters(converted.text);
+    if (word.count() > characters.size()) {
+        word.clear();  // longer than the phrase keeps
+    } else if (!word.isEmpty()) {
+        const auto tail = characters.end() - static_cast<std::ptrdiff_t>(word.count());
+        word.replace(text::join({tail, characters.end()}), layout);
+    }
+    phrase.replace(converted.text, layout);
+    std::string newText = converted.text + retypeAfter(typedSince, converted.direction);
+    typeReplacement(deleteCount, std::move(newText), converted.direction);
+}
+
+std::string Conversion::retypeAfter(const std::vector<BufferedCharacter>& typedSince, ConversionDirection direction) {
+    if (typedSince.empty()) return {};
+    // Typed after the gesture but before the keyboard was held, so they are on screen after the
+    // text: erased with it and typed again after it, as the layout they were meant for types them.
+    const std::string retyped = engine_.layoutMapping.retype(typedSince, direction);
+    log("DoubleShift: typing again what came after it: \"" + retyped + "\"");
+    auto& keyBuffer = engine_.keyBuffer;
+    for (const auto& character : text::characters(retyped)) {
+        if (!KeyBuffer::isWhitespaceOrNewline(character) && keyBuffer.endsWithWhitespace()) keyBuffer.clear();
+        keyBuffer.append(character, layoutOf(direction));
+        engine_.phraseBuffer.append(character, layoutOf(direction));
+    }
+    return retyped;
 }
 
 void Conversion::typeReplacement(std::int64_t deleteCount, std::string newText, ConversionDirection direction) {
@@ -471,15 +528,15 @@ void Conversion::typeReplacement(std::int64_t deleteCount, std::string newText, 
     engine_.layoutMapping.switchKeyboardLayout(direction);
     SoundPlayer::playLayoutSwitchSound();
     std::weak_ptr<Conversion> weak = weak_from_this();
-    engine_.keySimulator.replaceText(deleteCount, std::move(newText), [weak](bool delivered) {
-        if (auto self = weak.lock()) {
-            self->typingDone(delivered);
-            return;
-        }
-        // Its owner went meanwhile: only the outcome is left to tell.
-        log(delivered ? "DoubleShift: buffer conversion complete"
-                      : "DoubleShift: other input reached the application first, nothing converted");
-    });
+    engine_.keySimulator.replaceText(
+        deleteCount, std::move(newText), [weak, complete = completionLine()](bool delivered) {
+            if (auto self = weak.lock()) {
+                self->typingDone(delivered);
+                return;
+            }
+            // Its owner went meanwhile: only the outcome is left to tell.
+            log(delivered ? complete : "DoubleShift: other input reached the application first, nothing converted");
+        });
 }
 
 void Conversion::convertViaClipboard() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "keyboard/KeyBuffer.h"
+#include "keyboard/PhraseBuffer.h"
 #include "layout/LayoutMapping.h"
 #include "platform/Event.h"
 #include "platform/Pasteboard.h"
@@ -56,6 +57,9 @@ public:
     enum class Subject {
         /// The double Shift: the selection, else the word before the caret, else what a copy gives.
         selectionOrWord,
+        /// The phrase gesture: the selection, else everything typed since the phrase began; with
+        /// neither, nothing (a copy would take a whole line, or nothing the user meant).
+        selectionOrPhrase,
     };
 
     static constexpr double startDelay = 0.05;
@@ -71,6 +75,7 @@ public:
     /// the conversion (`cutShort`) before it lets them go.
     struct Engine {
         KeyBuffer& keyBuffer;
+        PhraseBuffer& phraseBuffer;
         LayoutMapping& layoutMapping;
         KeySimulator& keySimulator;
         /// None: no keyboard to hold, and the hold counts as in effect from the start.
@@ -143,7 +148,14 @@ private:
     void stopForForeignInput();
     bool tryConvertSelection();
     void convertBuffer(const std::vector<BufferedCharacter>& typedSince);
-    /// Erases `deleteCount` characters before the caret and types `newText`, in the layout of
+    void convertPhrase(const std::vector<BufferedCharacter>& typedSince);
+    /// What was typed after the gesture and before the hold: on screen after the text, so erased
+    /// with it and typed again after it in the layout of `direction`. Returns the retyped text.
+    std::string retypeAfter(const std::vector<BufferedCharacter>& typedSince, ConversionDirection direction);
+    /// The word and the phrase no longer say what is before the caret.
+    void forgetTyping();
+    const char* completionLine()
+        const;  /// Erases `deleteCount` characters before the caret and types `newText`, in the layout of
     /// `direction`, which it switches to.
     void typeReplacement(std::int64_t deleteCount, std::string newText, ConversionDirection direction);
     void convertViaClipboard();

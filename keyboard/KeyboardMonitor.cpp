@@ -27,10 +27,15 @@ KeyboardMonitor::~KeyboardMonitor() {
 void KeyboardMonitor::wireCallbacks() {
     std::weak_ptr<KeyboardMonitor> weakSelf = weak_from_this();
     auto word = [weakSelf] {
-        if (auto self = weakSelf.lock()) self->handleDoubleShift();
+        if (auto self = weakSelf.lock()) self->startConversion(Conversion::Subject::selectionOrWord);
+    };
+    auto phrase = [weakSelf] {
+        if (auto self = weakSelf.lock()) self->startConversion(Conversion::Subject::selectionOrPhrase);
     };
     doubleShiftDetector_.onDoubleShift = word;
+    doubleShiftDetector_.onPhraseShift = phrase;
     triggerKeyDetector_.onWord = word;
+    triggerKeyDetector_.onPhrase = phrase;
     auto& settings = AppSettings::shared();
     triggerKeyDetector_.setKey(settings.conversionKey());
     settingsObserver_ = settings.addObserver([weakSelf] {
@@ -218,11 +223,11 @@ void KeyboardMonitor::layoutDidChange(CurrentLayout layout) {
     keyBuffer_.clear();
 }
 
-void KeyboardMonitor::handleDoubleShift() {
+void KeyboardMonitor::startConversion(Conversion::Subject subject) {
     // The monitor cuts its conversion short before it goes: the conversion may hold it plainly.
-    const Conversion::Engine engine{keyBuffer_, layoutMapping_, *keySimulator_, eventSystem_, runtime_};
+    const Conversion::Engine engine{keyBuffer_, phraseBuffer_, layoutMapping_, *keySimulator_, eventSystem_, runtime_};
     conversion_ = Conversion::start(
-        engine, Conversion::Subject::selectionOrWord, [this] { conversionEnded(); },
+        engine, subject, [this] { conversionEnded(); },
         [this](platform::Event& event) { handleEvent(event.type(), event); });
 }
 

@@ -84,7 +84,8 @@ private:
     void layoutDidChange(CurrentLayout layout);
     void refreshLayoutStateAfter(double seconds);
 
-    void handleDoubleShift();
+    /// A gesture asks to convert `subject`.
+    void startConversion(Conversion::Subject subject);
     void conversionEnded();
 
     std::shared_ptr<platform::EventTap> eventTap_;

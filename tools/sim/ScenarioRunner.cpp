@@ -1,10 +1,12 @@
 #include "tools/sim/ScenarioRunner.h"
 
 #include "logging/Logger.h"
+#include "platform/KeyCodes.h"
 #include "settings/AppSettings.h"
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <set>
 
 namespace parlivox::simtool {
@@ -67,6 +69,15 @@ const std::string& word(const Command& c, std::size_t index, std::initializer_li
 const std::string& string(const Command& c, std::size_t index) {
     if (!c.arguments.at(index).quoted) throw ScriptError(c.line, c.name + " takes a quoted string");
     return c.arguments[index].text;
+}
+
+/// The keys `key` knows by name: the conversion keys a user may choose.
+std::optional<std::uint16_t> namedKey(const Token& token) {
+    if (token.quoted) return std::nullopt;
+    if (token.text == "pause") return platform::KeyCodes::pause;
+    if (token.text == "scroll-lock") return platform::KeyCodes::scrollLock;
+    if (token.text == "right-ctrl") return platform::KeyCodes::rightControl;
+    return std::nullopt;
 }
 
 bool isConfiguration(const Command& c) { return c.name == "layouts" || c.name == "keyboard"; }
@@ -154,14 +165,21 @@ void ScenarioRunner::check(const Command& c) const {
         count(c, 0, "POS");
     } else if (n == "key") {
         expectArguments(c, 1, 6);
-        const auto code = integer(c, 0, "CODE");
-        if (code < 0 || code > 127) throw ScriptError(c.line, "CODE must be a virtual key code from 0 to 127");
+        if (const auto named = namedKey(c.arguments[0]); !named) {
+            const auto code = integer(c, 0, "CODE");
+            if (code < 0 || code > 127) throw ScriptError(c.line, "CODE must be a virtual key code from 0 to 127");
+        } else if (*named == platform::KeyCodes::rightControl) {
+            for (std::size_t i = 1; i < c.arguments.size(); ++i) word(c, i, {"shift"});
+        }
         for (std::size_t i = 1; i < c.arguments.size(); ++i) word(c, i, {"shift", "option", "caps", "ctrl", "cmd"});
     } else if (n == "shift" || n == "rshift") {
         expectArguments(c, 0, 1);
         if (!c.arguments.empty()) seconds(c, 0);
-    } else if (n == "double-shift" || n == "idle" || n == "show") {
+    } else if (n == "double-shift" || n == "phrase-shift" || n == "idle" || n == "show") {
         expectArguments(c, 0, 0);
+    } else if (n == "conversion-key") {
+        expectArguments(c, 1, 1);
+        word(c, 0, {"doubleShift", "pause", "scrollLock", "rightControl", "doubleRightControl"});
     } else if (n == "click") {
         expectArguments(c, 0, 1);
         if (!c.arguments.empty()) word(c, 0, {"left", "right", "other"});
@@ -239,13 +257,28 @@ void ScenarioRunner::execute(const Command& c) {
             if (m == "ctrl") flags |= platform::EventFlags::control;
             if (m == "cmd") flags |= platform::EventFlags::command;
         }
-        user.key(static_cast<std::uint16_t>(integer(c, 0, "CODE")), flags);
+        const auto named = namedKey(c.arguments[0]);
+        if (named == platform::KeyCodes::rightControl) {
+            // A modifier: its own press and release, with the left Shift held around it if asked.
+            if (flags) user.pressShift(sim::ShiftKey::left);
+            user.tapRightControl();
+            if (flags) user.releaseShift(sim::ShiftKey::left);
+        } else {
+            user.key(named ? *named : static_cast<std::uint16_t>(integer(c, 0, "CODE")), flags);
+        }
+        // A conversion key by name, then everything it sets off.
+        if (named) runtime.runUntilIdle();
     } else if (n == "shift" || n == "rshift") {
         user.tapShift(n == "shift" ? sim::ShiftKey::left : sim::ShiftKey::right,
                       c.arguments.empty() ? 0.05 : seconds(c, 0));
     } else if (n == "double-shift") {
         user.doubleShift(0.05, 0.1);
         runtime.runUntilIdle();
+    } else if (n == "phrase-shift") {
+        user.phraseShift(sim::ShiftKey::left, 0.05, 0.1);
+        runtime.runUntilIdle();
+    } else if (n == "conversion-key") {
+        AppSettings::shared().setConversionKey(*conversionKeyFromRawValue(c.arguments[0].text));
     } else if (n == "click") {
         const std::string button = c.arguments.empty() ? "left" : c.arguments[0].text;
         user.click(button == "left"    ? sim::MouseButton::left
@@ -296,6 +329,7 @@ void ScenarioRunner::show() {
     out_ << "layout: " << inputSources.currentIdentifier().value_or("none") << " ("
          << rawValue(current ? monitor_->layoutMapping().layoutKind(current) : CurrentLayout::unknown) << ")\n";
     out_ << "buffer: " << quote(monitor_->keyBuffer().currentWord()) << '\n';
+    out_ << "phrase: " << quote(monitor_->phraseBuffer().text()) << '\n';
     out_ << "sounds: " << desktop_->sounds().played().size() << '\n';
     out_.flush();
 }

@@ -111,6 +111,11 @@ TEST(ScenarioRunner, BadScriptsNameTheLineAndRunNothing) {
         {"wait -1", "line 1: seconds must be a number from 0 to 86400, not \"-1\""},
         {"select 1", "line 1: select takes 2 arguments, not 1"},
         {"key 12 hyper", "line 1: key: expected shift|option|caps|ctrl|cmd, not \"hyper\""},
+        {"key right-ctrl cmd", "line 1: key: expected shift, not \"cmd\""},
+        {"key break", "line 1: CODE must be a whole number, not \"break\""},
+        {"conversion-key capsLock",
+         "line 1: conversion-key: expected doubleShift|pause|scrollLock|rightControl|doubleRightControl, not \"capsLock\""},
+        {"phrase-shift now", "line 1: phrase-shift takes 0 arguments, not 1"},
         {"key 300", "line 1: CODE must be a virtual key code from 0 to 127"},
         {"click middle", "line 1: click: expected left|right|other, not \"middle\""},
         {"\n\ntext \"open", "line 3: string is not closed"},
@@ -240,13 +245,14 @@ TEST(ScenarioRunner, ShowPrintsTheDesktopState) {
         "show\n");
     ASSERT_EQ(outcome.error, "");
     const auto lines = linesOf(outcome.out);
-    const std::vector<std::string> state(lines.end() - 6, lines.end());
+    const std::vector<std::string> state(lines.end() - 7, lines.end());
     EXPECT_EQ(state, (std::vector<std::string>{
                          "text: \"\u0434\u0430 \\\"two\\\"\"",
                          "selection: 2 0",
                          "pasteboard: image",
                          "layout: ru (Russian)",
                          "buffer: \"\u0434\u0430\"",
+                         "phrase: \"\u0434\u0430\"",
                          "sounds: 0",
                      }));
 }
@@ -271,7 +277,7 @@ TEST(ScenarioRunner, EveryLineLoggedBeforeAShowOrTheEndIsPrintedBeforeIt) {
     const std::vector<Case> cases = {
         {"show\n",
          {"Layout: initial layout is English", "text: \"\"", "selection: 0 0", "pasteboard: none",
-          "layout: us (English)", "buffer: \"\"", "sounds: 0"}},
+          "layout: us (English)", "buffer: \"\"", "phrase: \"\"", "sounds: 0"}},
         {"key 12\nkey 13\n",
          {"Layout: initial layout is English", "Buffer: append 'q' [English] -> \"q\"",
           "Buffer: append 'w' [English] -> \"qw\""}},
