@@ -54,6 +54,12 @@ QColor TextStyle::secondary(const QPalette& palette) {
                             (text.blueF() * 3 + background.blueF() * 2) / 5);
 }
 
+QColor TextStyle::accent(const QPalette& palette) {
+    const QColor highlight = palette.color(QPalette::Highlight);
+    const bool dark = palette.color(QPalette::Window).lightnessF() < 0.5;
+    return dark && highlight.lightnessF() < 0.5 ? highlight.lighter(170) : highlight;
+}
+
 void TextStyle::makeSecondary(QWidget& widget) {
     QPalette palette = widget.palette();
     palette.setColor(QPalette::WindowText, secondary(palette));

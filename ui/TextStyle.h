@@ -25,6 +25,9 @@ public:
 
     /// Text that matters less: between the text and the background.
     static QColor secondary(const QPalette& palette);
+    /// The colour of symbols that stand out: the selection's, made lighter on a dark background
+    /// where a dark selection colour would hardly show.
+    static QColor accent(const QPalette& palette);
     /// Shows the widget's text in the secondary colour.
     static void makeSecondary(QWidget& widget);
 

@@ -3,16 +3,24 @@
 #include "ui/AppIcon.h"
 #include "ui/TextStyle.h"
 
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace parlivox::ui {
 
 namespace {
+
+// Between the window's parts and around them: tighter than a dialog's, so that the window fits a
+// laptop's screen in every language with room for more settings.
+constexpr int margin = 18;
+constexpr int partSpacing = 12;
+constexpr int iconSize = 64;
+constexpr int markSpacing = 8;
 
 QLabel* label(const QString& text, const QFont& font, QWidget* parent) {
     auto* shown = new QLabel(text, parent);
@@ -44,16 +52,41 @@ QVBoxLayout* section(const QString& header, int spacing, QWidget* parent) {
 
 int title3Size() { return QFontMetrics(TextStyle::title3()).height(); }
 
-QPixmap statusSymbol(bool good, qreal ratio) {
+enum class Mark { good, bad, note };
+
+QPixmap markSymbol(Mark mark, qreal ratio) {
     const int size = title3Size();
-    return good ? Symbols::pixmap(Symbols::Symbol::checkmarkCircleFill, size, QColor(0x34, 0xc7, 0x59), ratio)
-                : Symbols::pixmap(Symbols::Symbol::xmarkCircleFill, size, QColor(0xff, 0x3b, 0x30), ratio);
+    switch (mark) {
+        case Mark::good:
+            return Symbols::pixmap(Symbols::Symbol::checkmarkCircleFill, size, QColor(0x34, 0xc7, 0x59), ratio);
+        case Mark::bad:
+            return Symbols::pixmap(Symbols::Symbol::xmarkCircleFill, size, QColor(0xff, 0x3b, 0x30), ratio);
+        case Mark::note:
+            break;
+    }
+    return Symbols::pixmap(Symbols::Symbol::infoCircleFill, size, QColor(0x8e, 0x8e, 0x93), ratio);
 }
 
-QString translated(const shell::SetupMessage& message) {
-    return QString::fromStdString(message.shown([](const char* context, const char* text) {
-        return QCoreApplication::translate(context, text).toStdString();
-    }));
+/// A row of a status section: its mark, its name and, at the right margin, its button.
+QHBoxLayout* statusRow(QLabel*& mark, const QString& name, QPushButton* button, QWidget* parent) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(markSpacing);
+    mark = new QLabel(parent);
+    mark->setFixedSize(title3Size(), title3Size());
+    row->addWidget(mark, 0, Qt::AlignVCenter);
+    row->addWidget(label(name, TextStyle::body(), parent), 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    button->setFont(TextStyle::subheadline());
+    row->addWidget(button, 0, Qt::AlignVCenter);
+    return row;
+}
+
+/// A note under a status row, lined up with the row's name.
+QLabel* rowNote(QWidget* parent) {
+    auto* note = secondaryLabel({}, TextStyle::caption(), parent);
+    note->setWordWrap(true);
+    note->setContentsMargins(title3Size() + markSpacing, 0, 0, 0);
+    return note;
 }
 
 }  // namespace
@@ -62,20 +95,12 @@ WelcomeWindow::WelcomeWindow(Services services, bool showDontShowCheckbox, QWidg
     : QWidget(parent), services_(services), accessibilityGranted_(services.permission.isGranted()) {
     setFixedWidth(width);
     auto* stack = new QVBoxLayout(this);
-    stack->setSpacing(20);
-    stack->setContentsMargins(24, 24, 24, 24);
-
-    auto* icon = new QLabel(this);
-    icon->setPixmap(AppIcon::icon().pixmap(QSize(80, 80), devicePixelRatioF()));
-    icon->setFixedSize(80, 80);
-    icon->setAlignment(Qt::AlignCenter);
-    stack->addWidget(icon, 0, Qt::AlignHCenter);
-    stack->addWidget(label(QStringLiteral("Parlivox"), TextStyle::title(), this), 0, Qt::AlignHCenter);
-    stack->addWidget(secondaryLabel(tr("Manual keyboard layout switcher"), TextStyle::subheadline(), this), 0,
-                     Qt::AlignHCenter);
+    stack->setSpacing(partSpacing);
+    stack->setContentsMargins(margin, margin, margin, margin);
+    stack->addLayout(header());
     stack->addWidget(divider(this));
 
-    auto* uses = section(tr("What it does"), 12, this);
+    auto* uses = section(tr("What it does"), 10, this);
     uses->addWidget(useCaseRow(Symbols::Symbol::arrowLeftArrowRight, tr("Convert last typed word"),
                                tr("Press Shift twice to convert the last word to the other layout")));
     uses->addWidget(useCaseRow(Symbols::Symbol::textCursor, tr("Convert selected text"),
@@ -83,6 +108,7 @@ WelcomeWindow::WelcomeWindow(Services services, bool showDontShowCheckbox, QWidg
     stack->addLayout(uses);
     stack->addWidget(divider(this));
     stack->addLayout(permissionsSection());
+    if (auto* inputMethod = inputMethodSection()) stack->addLayout(inputMethod);
     stack->addWidget(divider(this));
     stack->addLayout(settingsSection());
 
@@ -94,6 +120,12 @@ WelcomeWindow::WelcomeWindow(Services services, bool showDontShowCheckbox, QWidg
                 [this](bool dontShow) { services_.settings.setShowWelcomeOnLaunch(!dontShow); });
         stack->addWidget(dontShowBox_);
     }
+    // The buttons of the status rows stand one above the other: one width for all.
+    if (setupButton_) {
+        const int buttonWidth = std::max(openSettingsButton_->sizeHint().width(), setupButton_->sizeHint().width());
+        openSettingsButton_->setFixedWidth(buttonWidth);
+        setupButton_->setFixedWidth(buttonWidth);
+    }
     showSettings();
     showPermission();
     settingsObserver_ = services_.settings.addObserver([this] { showSettings(); });
@@ -101,8 +133,27 @@ WelcomeWindow::WelcomeWindow(Services services, bool showDontShowCheckbox, QWidg
 
 WelcomeWindow::~WelcomeWindow() { stopPolling(); }
 
+QLayout* WelcomeWindow::header() {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(16);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(AppIcon::icon().pixmap(QSize(iconSize, iconSize), devicePixelRatioF()));
+    icon->setFixedSize(iconSize, iconSize);
+    icon->setAlignment(Qt::AlignCenter);
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(4);
+    names->addStretch(1);
+    names->addWidget(label(QStringLiteral("Parlivox"), TextStyle::title(), this));
+    names->addWidget(secondaryLabel(tr("Manual keyboard layout switcher"), TextStyle::subheadline(), this));
+    names->addStretch(1);
+    row->addLayout(names, 1);
+    return row;
+}
+
 QWidget* WelcomeWindow::useCaseRow(Symbols::Symbol symbol, const QString& title, const QString& description) {
     auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("useCase"));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
@@ -110,7 +161,7 @@ QWidget* WelcomeWindow::useCaseRow(Symbols::Symbol symbol, const QString& title,
 
     auto* icon = new QLabel(row);
     const int size = QFontMetrics(TextStyle::body()).height() + 4;
-    icon->setPixmap(Symbols::pixmap(symbol, size, palette().color(QPalette::Highlight), devicePixelRatioF()));
+    icon->setPixmap(Symbols::pixmap(symbol, size, TextStyle::accent(palette()), devicePixelRatioF()));
     icon->setFixedWidth(24);
     icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     line->addWidget(icon, 0, Qt::AlignTop);
@@ -126,130 +177,131 @@ QWidget* WelcomeWindow::useCaseRow(Symbols::Symbol symbol, const QString& title,
 }
 
 QLayout* WelcomeWindow::permissionsSection() {
-    auto* permissions = section(tr("Permissions"), 10, this);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
-    permissionIcon_ = new QLabel(this);
-    permissionIcon_->setFixedSize(title3Size(), title3Size());
-    row->addWidget(permissionIcon_, 0, Qt::AlignVCenter);
-    row->addWidget(label(tr("Accessibility"), TextStyle::body(), this), 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    auto* permissions = section(tr("Permissions"), markSpacing, this);
     openSettingsButton_ = new QPushButton(tr("Open System Settings"), this);
-    openSettingsButton_->setFont(TextStyle::subheadline());
     // The label is the one the program has everywhere; on Linux the button does something else.
     openSettingsButton_->setToolTip(
         tr("Turns on the desktop's accessibility bus, through which Parlivox reads selected text. Applications "
            "started after that show their text to it."));
     connect(openSettingsButton_, &QPushButton::clicked, this, [this] { services_.permission.openSettings(); });
-    row->addWidget(openSettingsButton_, 0, Qt::AlignVCenter);
-    permissions->addLayout(row);
-    addSetupRow(*permissions);
+    permissions->addLayout(statusRow(permissionIcon_, tr("Accessibility"), openSettingsButton_, this));
+    permissionNote_ = rowNote(this);
+    permissionNote_->setText(
+        tr("Optional: with it on, selected text is converted in place rather than through the clipboard."));
+    permissions->addWidget(permissionNote_);
     return permissions;
 }
 
-void WelcomeWindow::addSetupRow(QVBoxLayout& section) {
+QLayout* WelcomeWindow::inputMethodSection() {
     auto* setup = services_.desktopSetup;
-    // On X11 without fcitx5 the program needs nothing of it: the window stays as it always was.
+    // On X11 without fcitx5 the program needs nothing of it: the window has no such section.
     if (!setup || (!setup->fcitxInstalled() && setup->session().server != shell::DesktopSession::Server::wayland))
-        return;
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
-    setupIcon_ = new QLabel(this);
-    setupIcon_->setFixedSize(title3Size(), title3Size());
-    row->addWidget(setupIcon_, 0, Qt::AlignVCenter);
-    row->addWidget(label(tr("Input Method"), TextStyle::body(), this), 0, Qt::AlignVCenter);
-    row->addStretch(1);
+        return nullptr;
+    auto* inputMethod = section(tr("Input Method"), markSpacing, this);
     setupButton_ = new QPushButton(tr("Set Up fcitx5"), this);
-    setupButton_->setFont(TextStyle::subheadline());
-    connect(setupButton_, &QPushButton::clicked, this, [this] { setUp(); });
-    row->addWidget(setupButton_, 0, Qt::AlignVCenter);
-    section.addLayout(row);
-    setupDetails_ = secondaryLabel({}, TextStyle::caption(), this);
-    setupDetails_->setWordWrap(true);
-    section.addWidget(setupDetails_);
-    addonState_ = secondaryLabel({}, TextStyle::caption(), this);
-    addonState_->setWordWrap(true);
-    section.addWidget(addonState_);
-    showSetup(setup->plan());
-    showAddon();
+    connect(setupButton_, &QPushButton::clicked, this, &WelcomeWindow::openSetup);
+    inputMethod->addLayout(statusRow(setupIcon_, QStringLiteral("fcitx5"), setupButton_, this));
+    setupState_ = rowNote(this);
+    inputMethod->addWidget(setupState_);
+    showInputMethod();
     if (services_.addon) {
         addonObserver_ = services_.addon->addPresenceObserver([this] {
-            showAddon();
-            fitHeight();
+            showInputMethod();
+            emit heightChanged();
         });
     }
+    return inputMethod;
 }
 
-void WelcomeWindow::showAddon() {
+void WelcomeWindow::showInputMethod() {
+    auto& setup = *services_.desktopSetup;
+    const auto plan = setup.plan();
     const bool active = services_.addon && services_.addon->isPresent();
-    const bool wayland = services_.desktopSetup->session().server == shell::DesktopSession::Server::wayland;
-    if (active) {
-        addonState_->setText(
-            tr("The Parlivox addon of fcitx5 is active: it corrects what you type, and this "
-               "program shows its settings and its log."));
-    } else if (wayland) {
-        addonState_->setText(
-            tr("The Parlivox addon of fcitx5 is not running, so only X11 windows (XWayland) are "
-               "corrected. Set up fcitx5 here or with parlivox --setup, then log in again."));
-    }
-    addonState_->setVisible(active || wayland);
-}
-
-void WelcomeWindow::fitHeight() {
-    if (auto* top = window(); top != this) top->setFixedSize(width, heightForWidth(width));
-}
-
-void WelcomeWindow::showSetup(const std::vector<shell::DesktopSetup::Line>& plan) {
+    const bool wayland = setup.session().server == shell::DesktopSession::Server::wayland;
     const bool complete = shell::DesktopSetup::isComplete(plan);
-    const bool wayland = services_.desktopSetup->session().server == shell::DesktopSession::Server::wayland;
-    // On X11 the program corrects every window by itself: fcitx5 is a choice there, nothing lacking.
-    setupIcon_->setPixmap(complete || wayland ? statusSymbol(complete, devicePixelRatioF())
-                                              : Symbols::pixmap(Symbols::Symbol::infoCircleFill, title3Size(),
-                                                                QColor(0x8e, 0x8e, 0x93), devicePixelRatioF()));
-    const bool work = shell::DesktopSetup::hasWork(plan);
-    setupButton_->setVisible(work);
-    // Pressing the button is the consent: what it would change is there to read beside it.
-    QStringList lines;
-    if (work) {
-        const auto desktop = QString::fromStdString(services_.desktopSetup->session().description());
-        lines << (wayland ? tr("On %1 Parlivox works inside the input method fcitx5. The button makes these changes "
-                               "and keeps a copy of every file it changes (parlivox --setup --undo puts them back):")
-                                .arg(desktop)
-                          : tr("On %1 Parlivox corrects every window by itself, and can work inside the input "
-                               "method fcitx5 instead, for the applications that use it. The button makes these "
-                               "changes and keeps a copy of every file it changes (parlivox --setup --undo puts "
-                               "them back):")
-                                .arg(desktop));
+    Mark mark = Mark::note;
+    QString state;
+    if (active) {
+        mark = Mark::good;
+        state =
+            tr("The Parlivox addon of fcitx5 is active: it corrects what you type, and this program shows its "
+               "settings and its log.");
+    } else if (!setup.fcitxInstalled()) {
+        mark = Mark::bad;
+        state =
+            tr("fcitx5 is not installed, so only X11 windows (XWayland) are corrected. Install it (sudo apt "
+               "install fcitx5), then set it up here.");
+    } else if (complete) {
+        mark = Mark::good;
+        state = wayland ? tr("fcitx5 is set up. Log out and back in, and the Parlivox addon corrects every window.")
+                        : tr("fcitx5 is set up. Log out and back in, and the Parlivox addon corrects the "
+                             "applications that use fcitx5.");
+    } else if (wayland) {
+        mark = Mark::bad;
+        state =
+            tr("The Parlivox addon of fcitx5 is not running, so only X11 windows (XWayland) are corrected. Set "
+               "up fcitx5 here or with parlivox --setup, then log in again.");
+    } else {
+        // On X11 the program corrects every window by itself: fcitx5 is a choice there, nothing lacking.
+        state =
+            tr("Parlivox corrects every window by itself. It can work inside the input method fcitx5 instead, "
+               "for the applications that use it.");
     }
-    for (const auto& line : plan) {
-        if (line.state != shell::SetupStep::State::done) lines << QStringLiteral("• ") + translated(line.text);
-    }
-    setupDetails_->setText(lines.join(QLatin1Char('\n')));
-    setupDetails_->setVisible(!lines.isEmpty());
+    setupIcon_->setPixmap(markSymbol(mark, devicePixelRatioF()));
+    setupState_->setText(state);
+    setupButton_->setVisible(!active && setup.fcitxInstalled() && !complete);
 }
 
-void WelcomeWindow::setUp() {
-    const auto outcome = services_.desktopSetup->apply();
-    const auto plan = services_.desktopSetup->plan();
-    showSetup(plan);
-    QStringList lines;
-    for (const auto& line : outcome.lines) lines << translated(line);
-    setupDetails_->setText(lines.join(QLatin1Char('\n')));
-    setupDetails_->setVisible(true);
-    fitHeight();
+void WelcomeWindow::openSetup() {
+    if (setupDialog_) {
+        setupDialog_->raise();
+        setupDialog_->activateWindow();
+        return;
+    }
+    setupDialog_ = new SetupDialog(*services_.desktopSetup, this);
+    setupDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(setupDialog_, &SetupDialog::applied, this, [this] {
+        showInputMethod();
+        emit heightChanged();
+    });
+    setupDialog_->open();
 }
 
 QLayout* WelcomeWindow::settingsSection() {
-    auto* settings = section(tr("Settings"), 16, this);
+    auto* settings = section(tr("Settings"), 10, this);
     launchAtStartBox_ = new QCheckBox(tr("Launch at Start"), this);
     launchAtStartBox_->setChecked(services_.loginItems.status() == platform::LoginItemStatus::enabled);
     connect(launchAtStartBox_, &QCheckBox::toggled, this, &WelcomeWindow::launchAtStartChanged);
-    settings->addWidget(launchAtStartBox_);
     playSoundBox_ = new QCheckBox(tr("Play Sound on Switch"), this);
     connect(playSoundBox_, &QCheckBox::toggled, this,
             [this](bool play) { services_.settings.setPlaySoundOnSwitch(play); });
-    settings->addWidget(playSoundBox_);
+    settings->addLayout(arranged({launchAtStartBox_, playSoundBox_}));
     return settings;
+}
+
+QGridLayout* WelcomeWindow::arranged(const std::vector<QWidget*>& controls) {
+    // Two to a row where both fit beside each other, so that more settings find room; else one.
+    constexpr int spacing = 16;
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(spacing);
+    grid->setVerticalSpacing(10);
+    const int room = (width - 2 * margin - spacing) / 2;
+    int row = 0;
+    for (std::size_t i = 0; i < controls.size(); ++row) {
+        const bool pair = i + 1 < controls.size() && controls[i]->sizeHint().width() <= room &&
+                          controls[i + 1]->sizeHint().width() <= room;
+        if (pair) {
+            grid->addWidget(controls[i], row, 0);
+            grid->addWidget(controls[i + 1], row, 1);
+            i += 2;
+        } else {
+            grid->addWidget(controls[i], row, 0, 1, 2);
+            i += 1;
+        }
+    }
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    return grid;
 }
 
 void WelcomeWindow::launchAtStartChanged(bool on) {
@@ -270,8 +322,12 @@ void WelcomeWindow::showSettings() {
 }
 
 void WelcomeWindow::showPermission() {
-    permissionIcon_->setPixmap(statusSymbol(accessibilityGranted_, devicePixelRatioF()));
+    // Selections are read without it too, through the clipboard: its absence is no fault.
+    permissionIcon_->setPixmap(markSymbol(accessibilityGranted_ ? Mark::good : Mark::note, devicePixelRatioF()));
+    const bool changed = permissionNote_->isVisibleTo(this) == accessibilityGranted_;
     openSettingsButton_->setVisible(!accessibilityGranted_);
+    permissionNote_->setVisible(!accessibilityGranted_);
+    if (changed) emit heightChanged();
 }
 
 void WelcomeWindow::showEvent(QShowEvent* event) {

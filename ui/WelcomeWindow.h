@@ -6,15 +6,17 @@
 #include "settings/AppSettings.h"
 #include "shell/AddonLink.h"
 #include "shell/setup/DesktopSetup.h"
+#include "ui/SetupDialog.h"
 #include "ui/Symbols.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -30,20 +32,20 @@ struct WelcomeWindowServices {
     /// Offers fcitx5's setup where the program works inside it (Wayland), or could (fcitx5 is
     /// installed); null: never.
     shell::DesktopSetup* desktopSetup = nullptr;
-    /// The fcitx5 addon, whose state the input method row shows; null: none.
+    /// The fcitx5 addon, whose state the input method section shows; null: none.
     shell::AddonLink* addon = nullptr;
 };
 
 /// The welcome window's content, built afresh for each opening: what the program does, whether
 /// the accessibility permission is there (checked once a second while shown, until it is),
-/// where it applies whether fcitx5 is set up (with the changes its button makes), and the
-/// settings. 460 wide, as tall as its content. Main thread only.
+/// where it applies whether fcitx5 is set up (its button opens the setup's dialog, which lists
+/// the changes), and the settings. `width` wide, as tall as its content. Main thread only.
 class WelcomeWindow : public QWidget {
     Q_OBJECT
 
 public:
     using Services = WelcomeWindowServices;
-    static constexpr int width = 460;
+    static constexpr int width = 560;
     static constexpr double pollInterval = 1.0;
 
     WelcomeWindow(Services services, bool showDontShowCheckbox, QWidget* parent = nullptr);
@@ -58,27 +60,34 @@ public:
     QCheckBox* dontShowBox() { return dontShowBox_; }
     QPushButton& openSettingsButton() { return *openSettingsButton_; }
     QLabel& permissionIcon() { return *permissionIcon_; }
-    /// The input method row's parts; null when the window has no such row.
+    /// What the permission's absence means, shown while it is missing.
+    QLabel& permissionNote() { return *permissionNote_; }
+    /// The input method section's parts; null when the window has no such section.
     QLabel* setupIcon() { return setupIcon_; }
     QPushButton* setupButton() { return setupButton_; }
-    QLabel* setupDetails() { return setupDetails_; }
-    /// Whether the addon converts; null when the window has no input method row.
-    QLabel* addonState() { return addonState_; }
+    /// In plain words, whether fcitx5 and the addon are ready.
+    QLabel* setupState() { return setupState_; }
+    /// Open while the user looks at the setup's changes; null otherwise.
+    SetupDialog* setupDialog() { return setupDialog_; }
+
+signals:
+    /// The content's height for the window's width changed (a line came or went).
+    void heightChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    QLayout* header();
     QWidget* useCaseRow(Symbols::Symbol icon, const QString& title, const QString& description);
     QLayout* permissionsSection();
-    void addSetupRow(QVBoxLayout& section);
-    void showSetup(const std::vector<shell::DesktopSetup::Line>& plan);
-    void setUp();
-    void showAddon();
-    /// The window is as tall as its content, which has just changed.
-    void fitHeight();
+    QLayout* inputMethodSection();
+    void showInputMethod();
+    void openSetup();
     QLayout* settingsSection();
+    /// The settings' controls in rows.
+    static QGridLayout* arranged(const std::vector<QWidget*>& controls);
     void startPolling();
     void stopPolling();
     void poll();
@@ -93,10 +102,11 @@ private:
 
     QLabel* permissionIcon_ = nullptr;
     QPushButton* openSettingsButton_ = nullptr;
+    QLabel* permissionNote_ = nullptr;
     QLabel* setupIcon_ = nullptr;
     QPushButton* setupButton_ = nullptr;
-    QLabel* setupDetails_ = nullptr;
-    QLabel* addonState_ = nullptr;
+    QLabel* setupState_ = nullptr;
+    QPointer<SetupDialog> setupDialog_;
     platform::Subscription addonObserver_;
     QCheckBox* launchAtStartBox_ = nullptr;
     QCheckBox* playSoundBox_ = nullptr;

@@ -379,6 +379,41 @@ the selection or the copied text between English and Russian.</source>
     </message>
 </context>
 <context>
+    <name>parlivox::ui::SetupDialog</name>
+    <message>
+        <source>Set Up fcitx5</source>
+        <translation>Настроить fcitx5</translation>
+    </message>
+    <message>
+        <source>Make These Changes</source>
+        <translation>Внести изменения</translation>
+    </message>
+    <message>
+        <source>On %1 Parlivox works inside the input method fcitx5.</source>
+        <translation>В %1 Parlivox работает внутри метода ввода fcitx5.</translation>
+    </message>
+    <message>
+        <source>On %1 Parlivox corrects every window by itself, and can work inside the input method fcitx5 instead, for the applications that use it.</source>
+        <translation>В %1 Parlivox сам исправляет текст в любом окне, а может работать и внутри метода ввода fcitx5 — для приложений, которые им пользуются.</translation>
+    </message>
+    <message>
+        <source>The setup makes these changes and keeps a copy of every file it changes (parlivox --setup --undo puts them back):</source>
+        <translation>Настройка вносит эти изменения и сохраняет копию каждого изменяемого файла (parlivox --setup --undo вернёт их):</translation>
+    </message>
+    <message>
+        <source>The setup changes nothing until every step can be made:</source>
+        <translation>Настройка ничего не меняет, пока хотя бы один шаг невыполним:</translation>
+    </message>
+    <message>
+        <source>fcitx5 is set up.</source>
+        <translation>fcitx5 настроен.</translation>
+    </message>
+    <message>
+        <source>The setup did not succeed.</source>
+        <translation>Настроить не удалось.</translation>
+    </message>
+</context>
+<context>
     <name>parlivox::ui::WelcomeWindow</name>
     <message>
         <source>Manual keyboard layout switcher</source>
@@ -418,7 +453,7 @@ the selection or the copied text between English and Russian.</source>
     </message>
     <message>
         <source>Open System Settings</source>
-        <translation>Включить</translation>
+        <translation>Открыть системные настройки</translation>
     </message>
     <message>
         <source>Turns on the desktop&apos;s accessibility bus, through which Parlivox reads selected text. Applications started after that show their text to it.</source>
@@ -453,12 +488,24 @@ the selection or the copied text between English and Russian.</source>
         <translation>Дополнение Parlivox для fcitx5 не запущено, поэтому исправляются только окна X11 (XWayland). Настройте fcitx5 здесь или командой parlivox --setup и войдите в систему заново.</translation>
     </message>
     <message>
-        <source>On %1 Parlivox works inside the input method fcitx5. The button makes these changes and keeps a copy of every file it changes (parlivox --setup --undo puts them back):</source>
-        <translation>В %1 Parlivox работает внутри метода ввода fcitx5. Кнопка вносит эти изменения и сохраняет копию каждого изменяемого файла (parlivox --setup --undo вернёт их):</translation>
+        <source>Optional: with it on, selected text is converted in place rather than through the clipboard.</source>
+        <translation>Необязательно: с ними выделенный текст исправляется на месте, без буфера обмена.</translation>
     </message>
     <message>
-        <source>On %1 Parlivox corrects every window by itself, and can work inside the input method fcitx5 instead, for the applications that use it. The button makes these changes and keeps a copy of every file it changes (parlivox --setup --undo puts them back):</source>
-        <translation>В %1 Parlivox сам исправляет текст в любом окне, а может работать и внутри метода ввода fcitx5 — для приложений, которые им пользуются. Кнопка вносит эти изменения и сохраняет копию каждого изменяемого файла (parlivox --setup --undo вернёт их):</translation>
+        <source>fcitx5 is not installed, so only X11 windows (XWayland) are corrected. Install it (sudo apt install fcitx5), then set it up here.</source>
+        <translation>fcitx5 не установлен, поэтому исправляются только окна X11 (XWayland). Установите его (sudo apt install fcitx5) и настройте здесь.</translation>
+    </message>
+    <message>
+        <source>fcitx5 is set up. Log out and back in, and the Parlivox addon corrects every window.</source>
+        <translation>fcitx5 настроен. Выйдите из системы и войдите снова — и дополнение Parlivox будет исправлять текст во всех окнах.</translation>
+    </message>
+    <message>
+        <source>fcitx5 is set up. Log out and back in, and the Parlivox addon corrects the applications that use fcitx5.</source>
+        <translation>fcitx5 настроен. Выйдите из системы и войдите снова — и дополнение Parlivox будет исправлять текст в приложениях, которые пользуются fcitx5.</translation>
+    </message>
+    <message>
+        <source>Parlivox corrects every window by itself. It can work inside the input method fcitx5 instead, for the applications that use it.</source>
+        <translation>Parlivox сам исправляет текст в любом окне. Он может работать и внутри метода ввода fcitx5 — для приложений, которые им пользуются.</translation>
     </message>
 </context>
 </TS>

@@ -5,6 +5,7 @@
 #include "tools/xsession/TrayHost.h"
 #include "tools/xsession/WindowTree.h"
 #include "tools/xsession/XUser.h"
+#include "ui/WelcomeWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,7 @@ TEST_F(ParlivoxApplication, LogsOpensTheLogWindowAndSettingsTheWelcomeWindow) {
     choose({"DOWN", "DOWN"});
     const bool shown = xsession::waitUntil([&] { return windows.viewableTitled("Parlivox").has_value(); }, 10s);
     ASSERT_TRUE(shown) << outputOf(parlivox);
-    EXPECT_EQ(windows.viewableTitled("Parlivox")->frame.width, 460);
+    EXPECT_EQ(windows.viewableTitled("Parlivox")->frame.width, ui::WelcomeWindow::width);
     EXPECT_TRUE(parlivox.isRunning());
 }
 
@@ -138,12 +139,37 @@ TEST_F(ParlivoxApplication, LaunchAtStartWritesTheAutostartEntryAndTakesItBack) 
     EXPECT_TRUE(xsession::waitUntil([&] { return !std::filesystem::exists(entry); }, 10s)) << outputOf(parlivox);
 }
 
+TEST_F(ParlivoxApplication, TheWelcomeWindowFitsALaptopScreenInEnglishAndRussian) {
+    for (const char* lang : {"en_US.UTF-8", "ru_RU.UTF-8"}) {
+        auto environment = config.environment();
+        environment.merge(xsession::Environment{
+            {"LANG", lang}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANGUAGE", std::nullopt}});
+        // Each launch ends the one before.
+        auto& parlivox = launch(environment);
+        std::optional<xsession::WindowInfo> welcome;
+        ASSERT_TRUE(xsession::waitUntil(
+            [&] {
+                welcome = windows.viewableTitled("Parlivox");
+                return welcome && welcome->frame.height > 100;
+            },
+            10s))
+            << outputOf(parlivox);
+        // With its title bar, as the window manager frames it: 1366x768 leaves 640 with the panels.
+        const auto frame = user.connection().geometry(user.connection().ancestry(welcome->window).back());
+        ASSERT_TRUE(frame);
+        EXPECT_LE(frame->height, 640) << lang;
+        EXPECT_GT(frame->height, welcome->frame.height) << lang;
+        parlivox.signal(SIGTERM);
+        EXPECT_EQ(parlivox.waitForExit(10s), ExitStatus::exitedWith(0)) << outputOf(parlivox);
+    }
+}
+
 TEST_F(ParlivoxApplication, TheWelcomeWindowOpensAtLaunchUntilTheUserTurnsItOff) {
     auto& first = launch(config.environment());
     ASSERT_TRUE(xsession::waitUntil([&] { return windows.viewableTitled("Parlivox").has_value(); }, 10s))
         << outputOf(first);
     const auto welcome = *windows.viewableTitled("Parlivox");
-    EXPECT_EQ(welcome.frame.width, 460);
+    EXPECT_EQ(welcome.frame.width, ui::WelcomeWindow::width);
     // Reading the preferences writes nothing.
     const auto settings = config.path() / "parlivox" / "parlivox.conf";
     EXPECT_FALSE(std::filesystem::exists(settings));

@@ -11,15 +11,19 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QTranslator>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -107,6 +111,9 @@ const std::vector<std::string> whatItDoes{
     "Permissions",
 };
 
+const std::string accessibilityNote =
+    "Optional: with it on, selected text is converted in place rather than through the clipboard.";
+
 std::vector<std::string> joined(std::vector<std::vector<std::string>> parts) {
     std::vector<std::string> all;
     for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
@@ -116,11 +123,11 @@ std::vector<std::string> joined(std::vector<std::vector<std::string>> parts) {
 TEST_F(WelcomeWindowTest, AtLaunchWithoutThePermission) {
     open(true);
 
-    EXPECT_EQ(shown(),
-              joined({{"[image]", "Parlivox", "Manual keyboard layout switcher"},
-                      whatItDoes,
-                      {"[image]", "Accessibility", "(Open System Settings)", "---", "Settings", "[ ] Launch at Start",
-                       "[x] Play Sound on Switch", "---", "[ ] Don't show this window on launch"}}));
+    EXPECT_EQ(shown(), joined({{"[image]", "Parlivox", "Manual keyboard layout switcher"},
+                               whatItDoes,
+                               {"[image]", "Accessibility", "(Open System Settings)", accessibilityNote, "---",
+                                "Settings", "[ ] Launch at Start", "[x] Play Sound on Switch", "---",
+                                "[ ] Don't show this window on launch"}}));
     EXPECT_EQ(controller.window()->windowTitle(), "Parlivox");
 }
 
@@ -146,8 +153,6 @@ QRect placeOf(const QWidget& widget, const QWidget& content) {
 /// The room between `upper`'s bottom and `lower`'s top, or between `left`'s right side and `right`'s left.
 int below(const QRect& upper, const QRect& lower) { return lower.top() - upper.bottom() - 1; }
 int beside(const QRect& left, const QRect& right) { return right.left() - left.right() - 1; }
-/// How far a widget is from the middle of `width`, to the pixel: an odd width leaves half a pixel.
-int offCentre(const QRect& place, int width) { return (width - place.right() - 1 - place.left()) / 2; }
 
 /// A font's size in tenths of the unit the desktop's font is given in, so that sizes compare exactly.
 int tenths(const QFont& font) {
@@ -174,7 +179,7 @@ TEST_F(WelcomeWindowTest, ItsLayoutMeasuresAsDesigned) {
     for (auto* frame : content.findChildren<QFrame*>())
         if (frame->frameShape() == QFrame::HLine) dividers.push_back(frame);
     ASSERT_EQ(dividers.size(), 4u);
-    auto& icon = *qobject_cast<QLabel*>(content.layout()->itemAt(0)->widget());
+    auto& icon = *qobject_cast<QLabel*>(content.layout()->itemAt(0)->layout()->itemAt(0)->widget());
     auto& firstUse = *label("Convert last typed word").parentWidget();
     auto& secondUse = *label("Convert selected text").parentWidget();
     auto& firstUseIcon = *firstUse.layout()->itemAt(0)->widget();
@@ -183,40 +188,44 @@ TEST_F(WelcomeWindowTest, ItsLayoutMeasuresAsDesigned) {
     // The row is as tall as its tallest part; the others are centred in it.
     const QRect permissionRow =
         at(content.permissionIcon()) | at(label("Accessibility")) | at(content.openSettingsButton());
+    const int margin = 18;
 
     const std::vector<Fact> facts{
-        {"window width", window.width(), 460},
+        {"window width", window.width(), WelcomeWindow::width},
         {"content fills the window", at(content).height(), window.height()},
-        {"top margin", at(icon).top(), 24},
-        {"bottom margin: as tall as its content", content.height() - at(*content.dontShowBox()).bottom() - 1, 24},
-        {"left margin", at(*dividers[0]).left(), 24},
-        {"right margin", contentWidth - at(*dividers[0]).right() - 1, 24},
-        {"icon width", icon.width(), 80},
-        {"icon height", icon.height(), 80},
-        {"icon image width", qRound(icon.pixmap().deviceIndependentSize().width()), 80},
-        {"icon off centre", offCentre(at(icon), contentWidth), 0},
-        {"title off centre", offCentre(at(label("Parlivox")), contentWidth), 0},
-        {"icon to title", below(at(icon), at(label("Parlivox"))), 20},
-        {"title to subtitle", below(at(label("Parlivox")), at(label("Manual keyboard layout switcher"))), 20},
-        {"subtitle to divider", below(at(label("Manual keyboard layout switcher")), at(*dividers[0])), 20},
-        {"divider to section", below(at(*dividers[0]), at(label("What it does"))), 20},
-        {"section to divider", below(at(secondUse), at(*dividers[1])), 20},
-        {"what it does: header to row", below(at(label("What it does")), at(firstUse)), 12},
-        {"what it does: row to row", below(at(firstUse), at(secondUse)), 12},
-        {"what it does: full width", firstUse.width(), 460 - 2 * 24},
+        {"top margin", at(icon).top(), margin},
+        {"bottom margin: as tall as its content", content.height() - at(*content.dontShowBox()).bottom() - 1, margin},
+        {"left margin", at(*dividers[0]).left(), margin},
+        {"right margin", contentWidth - at(*dividers[0]).right() - 1, margin},
+        {"icon width", icon.width(), 64},
+        {"icon height", icon.height(), 64},
+        {"icon image width", qRound(icon.pixmap().deviceIndependentSize().width()), 64},
+        {"icon to title", beside(at(icon), at(label("Parlivox"))), 16},
+        {"title above subtitle", below(at(label("Parlivox")), at(label("Manual keyboard layout switcher"))), 4},
+        {"title and subtitle lined up", at(label("Parlivox")).left(),
+         at(label("Manual keyboard layout switcher")).left()},
+        {"header to divider", below(at(icon), at(*dividers[0])), 12},
+        {"divider to section", below(at(*dividers[0]), at(label("What it does"))), 12},
+        {"section to divider", below(at(secondUse), at(*dividers[1])), 12},
+        {"what it does: header to row", below(at(label("What it does")), at(firstUse)), 10},
+        {"what it does: row to row", below(at(firstUse), at(secondUse)), 10},
+        {"what it does: full width", firstUse.width(), WelcomeWindow::width - 2 * margin},
         {"use: icon frame width", firstUseIcon.width(), 24},
         {"use: icon to texts", beside(at(firstUseIcon), at(label("Convert last typed word"))), 10},
         {"use: title to description",
          below(at(label("Convert last typed word")),
                at(label("Press Shift twice to convert the last word to the other layout"))),
          2},
-        {"permissions: header to row", below(at(label("Permissions")), permissionRow), 10},
+        {"permissions: header to row", below(at(label("Permissions")), permissionRow), 8},
         {"permissions: icon to text", beside(at(content.permissionIcon()), at(label("Accessibility"))), 8},
-        {"permissions: full width, the button at the right margin",
-         contentWidth - at(content.openSettingsButton()).right() - 1, 24},
+        {"permissions: the note lined up with the row's name",
+         at(content.permissionNote()).left() + content.permissionNote().contentsMargins().left(),
+         at(label("Accessibility")).left()},
+        {"permissions: the button at the right margin", contentWidth - at(content.openSettingsButton()).right() - 1,
+         margin},
         {"permissions: icon size", content.permissionIcon().height(), QFontMetrics(TextStyle::title3()).height()},
-        {"settings: header to box", below(at(label("Settings")), at(content.launchAtStartBox())), 16},
-        {"settings: box to box", below(at(content.launchAtStartBox()), at(content.playSoundBox())), 16},
+        {"settings: header to boxes", below(at(label("Settings")), at(content.launchAtStartBox())), 10},
+        {"settings: two boxes in a row", at(content.playSoundBox()).top(), at(content.launchAtStartBox()).top()},
         {"title size", tenths(label("Parlivox").font()), tenthsOfBody(22)},
         {"title weight", label("Parlivox").font().weight(), QFont::DemiBold},
         {"subtitle size", tenths(label("Manual keyboard layout switcher").font()), tenthsOfBody(11)},
@@ -232,22 +241,44 @@ TEST_F(WelcomeWindowTest, ItsLayoutMeasuresAsDesigned) {
     for (const auto& fact : facts) EXPECT_EQ(fact.measured, fact.expected) << fact.what;
 }
 
-TEST_F(WelcomeWindowTest, FourHundredSixtyWideAsTallAsItsContentAndNotResizable) {
+TEST_F(WelcomeWindowTest, AsTallAsItsContentAndNotResizable) {
     for (const bool dontShow : {true, false}) {
         auto& content = open(dontShow);
         auto* window = controller.window();
         QWidget& last = dontShow ? static_cast<QWidget&>(*content.dontShowBox()) : content.playSoundBox();
         EXPECT_EQ(window->width(), WelcomeWindow::width) << dontShow;
         EXPECT_EQ(window->minimumSize(), window->maximumSize()) << dontShow;
-        EXPECT_EQ(window->height(), placeOf(last, content).bottom() + 1 + 24) << dontShow;
+        EXPECT_EQ(window->height(), placeOf(last, content).bottom() + 1 + 18) << dontShow;
+        EXPECT_FALSE(controller.isScrolling()) << dontShow;
     }
+}
+
+TEST_F(WelcomeWindowTest, OnAScreenLowerThanItsContentItScrolls) {
+    auto& content = open(true);
+    const int height = controller.window()->height();
+
+    controller.setAvailableHeight(300);
+
+    EXPECT_TRUE(controller.isScrolling());
+    EXPECT_EQ(controller.window()->height(), 300);
+    // The content keeps its width beside the scroll bar, and its whole height.
+    EXPECT_GT(controller.window()->width(), WelcomeWindow::width);
+    EXPECT_EQ(content.QWidget::width(), WelcomeWindow::width);
+    EXPECT_EQ(content.height(), height);
+
+    controller.setAvailableHeight(std::nullopt);
+    EXPECT_FALSE(controller.isScrolling());
+    EXPECT_EQ(controller.window()->size(), QSize(WelcomeWindow::width, height));
 }
 
 TEST_F(WelcomeWindowTest, ThePermissionGrantedWhileOpenTurnsTheRowGreenAndStopsThePoll) {
     auto& window = open(true);
     ASSERT_TRUE(controller.window()->isVisible());
     EXPECT_TRUE(window.isPolling());
-    EXPECT_EQ(imageOf(window.permissionIcon()), symbol(Symbols::Symbol::xmarkCircleFill, QColor(0xff, 0x3b, 0x30)));
+    // Selections are converted without it too: its absence is a note, not a fault.
+    EXPECT_EQ(imageOf(window.permissionIcon()), symbol(Symbols::Symbol::infoCircleFill, QColor(0x8e, 0x8e, 0x93)));
+    EXPECT_TRUE(window.permissionNote().isVisibleTo(controller.window()));
+    const int heightBefore = controller.window()->height();
     runtime.asyncAfter(2.4, [this] { permission.granted = true; });
 
     runtime.advance(2.9);
@@ -258,6 +289,10 @@ TEST_F(WelcomeWindowTest, ThePermissionGrantedWhileOpenTurnsTheRowGreenAndStopsT
     EXPECT_TRUE(window.accessibilityGranted());
     EXPECT_FALSE(window.openSettingsButton().isVisibleTo(controller.window()));
     EXPECT_EQ(imageOf(window.permissionIcon()), symbol(Symbols::Symbol::checkmarkCircleFill, QColor(0x34, 0xc7, 0x59)));
+    EXPECT_FALSE(window.permissionNote().isVisibleTo(controller.window()));
+    // As tall as its content, which has lost the note.
+    EXPECT_LT(controller.window()->height(), heightBefore);
+    EXPECT_EQ(controller.window()->height(), window.heightForWidth(WelcomeWindow::width));
     EXPECT_FALSE(window.isPolling());
     const int checks = permission.checks;
     runtime.advance(10.0);
@@ -415,14 +450,24 @@ protected:
     std::optional<WelcomeWindowController> setupController;
 };
 
-TEST_F(WelcomeWindowSetupTest, OnX11WithoutFcitx5TheWindowIsAsItAlwaysWas) {
+const std::string x11Choice =
+    "Parlivox corrects every window by itself. It can work inside the input method fcitx5 instead, for the "
+    "applications that use it.";
+const std::string addonActive =
+    "The Parlivox addon of fcitx5 is active: it corrects what you type, and this program shows its settings and its "
+    "log.";
+const std::string setUpOnWayland =
+    "fcitx5 is set up. Log out and back in, and the Parlivox addon corrects every window.";
+
+TEST_F(WelcomeWindowSetupTest, OnX11WithoutFcitx5TheWindowHasNoInputMethod) {
     onDesktop("x11/fresh");
     sandbox->systemRoot = sandbox->root / "bare-system";
     setup.emplace(sandbox->context(), processes, runtime);
 
     openWithSetup();
 
-    EXPECT_EQ(permissionsPart(), (std::vector<std::string>{"Accessibility", "(Open System Settings)", "---"}));
+    EXPECT_EQ(permissionsPart(),
+              (std::vector<std::string>{"Accessibility", "(Open System Settings)", accessibilityNote, "---"}));
     EXPECT_EQ(setupController->content()->setupButton(), nullptr);
 }
 
@@ -435,48 +480,102 @@ TEST_F(WelcomeWindowSetupTest, OnWaylandWithoutFcitx5ItSaysWhatIsMissing) {
 
     EXPECT_EQ(permissionsPart(),
               (std::vector<std::string>{
-                  "Accessibility", "(Open System Settings)", "[image]", "Input Method",
-                  "• fcitx5 is not installed: install it (sudo apt install fcitx5) and run the setup again",
-                  "The Parlivox addon of fcitx5 is not running, so only X11 windows (XWayland) are corrected. Set up "
-                  "fcitx5 here or with parlivox --setup, then log in again.",
+                  "Accessibility", "(Open System Settings)", accessibilityNote, "Input Method", "[image]", "fcitx5",
+                  "fcitx5 is not installed, so only X11 windows (XWayland) are corrected. Install it (sudo apt "
+                  "install fcitx5), then set it up here.",
                   "---"}));
     EXPECT_EQ(imageOf(*window.setupIcon()), setupSymbol(Symbols::Symbol::xmarkCircleFill, QColor(0xff, 0x3b, 0x30)));
 }
 
-TEST_F(WelcomeWindowSetupTest, TheButtonShowsWhatItChangesMakesItAndSaysWhatItDid) {
+TEST_F(WelcomeWindowSetupTest, TheButtonOpensTheSetupsDialogWhichListsTheChangesAndMakesThem) {
     onDesktop("x11/partial");
+    const auto before = test::SetupSandbox::files(sandbox->home);
     const auto expected = test::SetupSandbox::files(test::SetupSandbox::fixtures() / "x11/partial/after");
     auto& window = openWithSetup();
-
     EXPECT_EQ(permissionsPart(),
-              (std::vector<std::string>{
-                  "Accessibility", "(Open System Settings)", "[image]", "Input Method", "(Set Up fcitx5)",
-                  "On XFCE (X11) Parlivox corrects every window by itself, and can work inside the input method fcitx5 "
-                  "instead, for the applications that use it. The button makes these changes and keeps a copy of "
-                  "every file it changes (parlivox --setup --undo puts them back):\n"
-                  "• to do: im-config starts fcitx5 and sets the environment at login (~/.xinputrc)\n"
-                  "• to do: fcitx5 has the layouts of the X server: us, ru (~/.config/fcitx5/profile)\n"
-                  "• to do: a lone Shift does not switch fcitx5's input method (~/.config/fcitx5/config: "
-                  "[Hotkey/AltTriggerKeys])\n"
-                  "• to do: every window has the same layout (~/.config/fcitx5/config: [Behavior] "
-                  "ShareInputState=All)",
-                  "---"}));
+              (std::vector<std::string>{"Accessibility", "(Open System Settings)", accessibilityNote, "Input Method",
+                                        "[image]", "fcitx5", "(Set Up fcitx5)", x11Choice, "---"}));
     // On X11 fcitx5 is a choice, not something missing.
     EXPECT_EQ(imageOf(*window.setupIcon()), setupSymbol(Symbols::Symbol::infoCircleFill, QColor(0x8e, 0x8e, 0x93)));
-    EXPECT_TRUE(test::SetupSandbox::files(sandbox->home / ".config/fcitx5").count("profile") == 0);
-    const int heightBefore = setupController->window()->height();
+    // The buttons stand one above the other.
+    EXPECT_EQ(window.setupButton()->width(), window.openSettingsButton().width());
+    EXPECT_EQ(placeOf(*window.setupButton(), window).right(), placeOf(window.openSettingsButton(), window).right());
 
     window.setupButton()->click();
 
+    auto* dialog = window.setupDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->introduction().text().toStdString(),
+              "On XFCE (X11) Parlivox corrects every window by itself, and can work inside the input method fcitx5 "
+              "instead, for the applications that use it. The setup makes these changes and keeps a copy of every "
+              "file it changes (parlivox --setup --undo puts them back):");
+    EXPECT_EQ(dialog->changes().text().toStdString(),
+              "• to do: im-config starts fcitx5 and sets the environment at login (~/.xinputrc)\n"
+              "• to do: fcitx5 has the layouts of the X server: us, ru (~/.config/fcitx5/profile)\n"
+              "• to do: a lone Shift does not switch fcitx5's input method (~/.config/fcitx5/config: "
+              "[Hotkey/AltTriggerKeys])\n"
+              "• to do: every window has the same layout (~/.config/fcitx5/config: [Behavior] ShareInputState=All)");
+    ASSERT_NE(dialog->makeChangesButton(), nullptr);
+    EXPECT_TRUE(dialog->makeChangesButton()->isEnabled());
+    // Nothing changes before the user says yes.
+    EXPECT_EQ(test::SetupSandbox::files(sandbox->home), before);
+    const int heightBefore = setupController->window()->height();
+
+    dialog->makeChangesButton()->click();
+
     EXPECT_EQ(test::SetupSandbox::files(sandbox->home, sandbox->backupFolder()), expected);
-    EXPECT_FALSE(window.setupButton()->isVisibleTo(setupController->window()));
+    EXPECT_EQ(dialog->introduction().text(), "fcitx5 is set up.");
+    const auto said = dialog->changes().text().toStdString();
+    EXPECT_EQ(said.rfind("• done: im-config starts fcitx5", 0), 0u) << said;
+    EXPECT_NE(said.find("parlivox --setup --undo puts them back."), std::string::npos) << said;
+    EXPECT_EQ(dialog->makeChangesButton(), nullptr);
+    EXPECT_EQ(permissionsPart(),
+              (std::vector<std::string>{"Accessibility", "(Open System Settings)", accessibilityNote, "Input Method",
+                                        "[image]", "fcitx5",
+                                        "fcitx5 is set up. Log out and back in, and the Parlivox addon corrects the "
+                                        "applications that use fcitx5.",
+                                        "---"}));
     EXPECT_EQ(imageOf(*window.setupIcon()),
               setupSymbol(Symbols::Symbol::checkmarkCircleFill, QColor(0x34, 0xc7, 0x59)));
-    const auto text = window.setupDetails()->text().toStdString();
-    EXPECT_EQ(text.rfind("done: im-config starts fcitx5", 0), 0u) << text;
-    EXPECT_NE(text.find("parlivox --setup --undo puts them back."), std::string::npos) << text;
     EXPECT_NE(setupController->window()->height(), heightBefore);
     EXPECT_EQ(setupController->window()->height(), setupController->content()->heightForWidth(WelcomeWindow::width));
+}
+
+TEST_F(WelcomeWindowSetupTest, TheSetupsDialogCancelledChangesNothing) {
+    onDesktop("x11/partial");
+    const auto before = test::SetupSandbox::files(sandbox->home);
+    auto& window = openWithSetup();
+    window.setupButton()->click();
+    ASSERT_NE(window.setupDialog(), nullptr);
+
+    window.setupDialog()->buttons().button(QDialogButtonBox::Cancel)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(window.setupDialog(), nullptr);
+    EXPECT_EQ(test::SetupSandbox::files(sandbox->home), before);
+    EXPECT_TRUE(window.setupButton()->isVisibleTo(setupController->window()));
+}
+
+TEST_F(WelcomeWindowSetupTest, WhereAStepCannotBeMadeTheDialogMakesNone) {
+    onDesktop("x11/partial");
+    // A system with fcitx5 but without im-config.
+    const auto system = sandbox->root / "system";
+    std::filesystem::copy(sandbox->systemRoot, system, std::filesystem::copy_options::recursive);
+    std::filesystem::remove(system / "usr/bin/im-launch");
+    sandbox->systemRoot = system;
+    setup.emplace(sandbox->context(), processes, runtime);
+    auto& window = openWithSetup();
+
+    window.setupButton()->click();
+
+    auto& dialog = *window.setupDialog();
+    const auto introduction = dialog.introduction().text().toStdString();
+    EXPECT_NE(introduction.find("The setup changes nothing until every step can be made:"), std::string::npos)
+        << introduction;
+    EXPECT_EQ(dialog.changes().text().toStdString().rfind("• not possible: im-config starts fcitx5", 0), 0u)
+        << dialog.changes().text().toStdString();
+    EXPECT_FALSE(dialog.makeChangesButton()->isEnabled());
 }
 
 TEST_F(WelcomeWindowSetupTest, SetUpAlreadyTheRowIsGreenWithNothingToPress) {
@@ -486,46 +585,105 @@ TEST_F(WelcomeWindowSetupTest, SetUpAlreadyTheRowIsGreenWithNothingToPress) {
 
     // Set up, but not yet in use: the addon runs once the user logs in again.
     EXPECT_EQ(permissionsPart(),
-              (std::vector<std::string>{
-                  "Accessibility", "(Open System Settings)", "[image]", "Input Method",
-                  "The Parlivox addon of fcitx5 is not running, so only X11 windows (XWayland) are corrected. Set up "
-                  "fcitx5 here or with parlivox --setup, then log in again.",
-                  "---"}));
+              (std::vector<std::string>{"Accessibility", "(Open System Settings)", accessibilityNote, "Input Method",
+                                        "[image]", "fcitx5", setUpOnWayland, "---"}));
     EXPECT_EQ(imageOf(*window.setupIcon()),
               setupSymbol(Symbols::Symbol::checkmarkCircleFill, QColor(0x34, 0xc7, 0x59)));
 }
 
+TEST_F(WelcomeWindowSetupTest, OnWaylandNotSetUpTheRowIsRed) {
+    onDesktop("sway/fresh");
+
+    auto& window = openWithSetup();
+
+    EXPECT_EQ(permissionsPart(),
+              (std::vector<std::string>{
+                  "Accessibility", "(Open System Settings)", accessibilityNote, "Input Method", "[image]", "fcitx5",
+                  "(Set Up fcitx5)",
+                  "The Parlivox addon of fcitx5 is not running, so only X11 windows (XWayland) are corrected. Set up "
+                  "fcitx5 here or with parlivox --setup, then log in again.",
+                  "---"}));
+    EXPECT_EQ(imageOf(*window.setupIcon()), setupSymbol(Symbols::Symbol::xmarkCircleFill, QColor(0xff, 0x3b, 0x30)));
+}
+
 TEST_F(WelcomeWindowSetupTest, TheRowSaysWhetherTheAddonIsActiveAndFollowsItWhileOpen) {
     onDesktop("kde/done");
-    const std::string active =
-        "The Parlivox addon of fcitx5 is active: it corrects what you type, and this program shows its settings and "
-        "its log.";
-    const std::string missing =
-        "The Parlivox addon of fcitx5 is not running, so only X11 windows (XWayland) are corrected. Set up fcitx5 "
-        "here or with parlivox --setup, then log in again.";
     addon.present = true;
     openWithSetup();
-    EXPECT_EQ(permissionsPart(), (std::vector<std::string>{"Accessibility", "(Open System Settings)", "[image]",
-                                                           "Input Method", active, "---"}));
+    EXPECT_EQ(permissionsPart(), (std::vector<std::string>{"Accessibility", "(Open System Settings)", accessibilityNote,
+                                                           "Input Method", "[image]", "fcitx5", addonActive, "---"}));
 
     addon.disappear();
 
-    EXPECT_EQ(permissionsPart(), (std::vector<std::string>{"Accessibility", "(Open System Settings)", "[image]",
-                                                           "Input Method", missing, "---"}));
+    EXPECT_EQ(permissionsPart(),
+              (std::vector<std::string>{"Accessibility", "(Open System Settings)", accessibilityNote, "Input Method",
+                                        "[image]", "fcitx5", setUpOnWayland, "---"}));
 }
 
-TEST_F(WelcomeWindowSetupTest, OnX11TheAddonIsNamedOnlyWhileItIsActive) {
+TEST_F(WelcomeWindowSetupTest, OnX11TheRowFollowsTheAddon) {
     onDesktop("x11/partial");
-    openWithSetup();
-    EXPECT_FALSE(setupController->content()->addonState()->isVisibleTo(setupController->window()));
+    auto& window = openWithSetup();
+    EXPECT_EQ(window.setupState()->text().toStdString(), x11Choice);
     const int heightBefore = setupController->window()->height();
 
     addon.appear();
 
-    EXPECT_TRUE(setupController->content()->addonState()->isVisibleTo(setupController->window()));
-    // As tall as its content, which has just grown.
-    EXPECT_GT(setupController->window()->height(), heightBefore);
+    EXPECT_EQ(window.setupState()->text().toStdString(), addonActive);
+    EXPECT_FALSE(window.setupButton()->isVisibleTo(setupController->window()));
+    EXPECT_EQ(imageOf(*window.setupIcon()),
+              setupSymbol(Symbols::Symbol::checkmarkCircleFill, QColor(0x34, 0xc7, 0x59)));
+    // As tall as its content, which has just changed.
+    EXPECT_NE(setupController->window()->height(), heightBefore);
     EXPECT_EQ(setupController->window()->height(), setupController->content()->heightForWidth(WelcomeWindow::width));
+}
+
+/// The window in a language, with the catalogue the program installs.
+class InLanguage {
+public:
+    explicit InLanguage(const std::string& language) {
+        if (language == "en") return;
+        const auto file = QString::fromUtf8(PARLIVOX_SHARE_DIR) + "/parlivox/translations/parlivox_" +
+                          QString::fromStdString(language) + ".qm";
+        if (!translator_.load(file)) throw std::runtime_error("cannot load " + file.toStdString());
+        QCoreApplication::installTranslator(&translator_);
+        installed_ = true;
+    }
+    ~InLanguage() {
+        if (installed_) QCoreApplication::removeTranslator(&translator_);
+    }
+    InLanguage(const InLanguage&) = delete;
+    InLanguage& operator=(const InLanguage&) = delete;
+
+private:
+    QTranslator translator_;
+    bool installed_ = false;
+};
+
+/// What a laptop's 1366x768 screen leaves a window, its title bar included.
+constexpr int laptopWindowHeight = 640;
+/// A title bar, as window managers draw them.
+constexpr int titleBar = 32;
+
+TEST_F(WelcomeWindowSetupTest, FitsALaptopInEveryLanguageWithRoomForMoreSettings) {
+    for (const std::string language : {"en", "ru"}) {
+        const InLanguage inLanguage(language);
+        // The tallest it gets: at launch, the permission missing, the input method to set up.
+        for (const char* desktop : {"x11/partial", "sway/fresh", "kde/done"}) {
+            onDesktop(desktop);
+            setupController->showWindow(true);
+            auto& content = *setupController->content();
+            ASSERT_FALSE(setupController->isScrolling()) << language << " " << desktop;
+            // Room for one more row of what it does, and a row of settings with a choice.
+            int useRow = 0;
+            for (const auto* row : content.findChildren<QWidget*>("useCase")) useRow = std::max(useRow, row->height());
+            ASSERT_GT(useRow, 0);
+            useRow += 10;
+            const int choiceRow = QComboBox().sizeHint().height() + 10;
+            const int height = setupController->window()->height();
+            EXPECT_LE(height + titleBar + useRow + choiceRow, laptopWindowHeight)
+                << language << " " << desktop << ": " << height << " + " << useRow << " + " << choiceRow;
+        }
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Pictures of Parlivox as a user sees it, taken on private X servers with a window manager and a
 // system tray: the welcome window with the accessibility bus off and on, at launch and from the
-// menu; the open tray menu on a light and on a dark panel; the log window with entries; a word
-// before and after its conversion. In English, and in Russian (the pictures named ru-*).
+// menu, in light and dark colours; the setup's dialog; the open tray menu on a light and on a dark
+// panel; the log window with entries; a word before and after its conversion. In English, and in
+// Russian (the pictures named ru-*).
 #include "tools/xsession/ConfigHome.h"
 #include "tools/xsession/PrivateDesktop.h"
 #include "tools/xsession/TestWindowDriver.h"
@@ -13,8 +14,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <stdexcept>
@@ -43,6 +44,9 @@ struct Scene {
     TrayPanel panel = lightPanel;
     /// The user's language: LANG.
     std::string lang = "en_US.UTF-8";
+    /// Qt's windows in a dark colour scheme (through qt6ct, as users of desktops without Qt
+    /// settings of their own choose one).
+    bool dark = false;
     /// Put before the pictures' names.
     std::string prefix{};
 };
@@ -62,6 +66,12 @@ public:
         environment_ = config_.environment();
         environment_.merge(Environment{
             {"LANG", scene.lang}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANGUAGE", std::nullopt}});
+        if (scene.dark) {
+            config_.write("qt6ct/qt6ct.conf",
+                          "[Appearance]\ncolor_scheme_path=/usr/share/qt6ct/colors/darker.conf\ncustom_palette=true\n"
+                          "style=Fusion\n[Fonts]\ngeneral=\"Sans Serif,9,-1,5,50,0,0,0,0,0\"\n");
+            environment_.merge(Environment{{"QT_QPA_PLATFORMTHEME", "qt6ct"}});
+        }
     }
 
     PrivateDesktop& desktop() { return desktop_; }
@@ -129,6 +139,12 @@ public:
             throw std::runtime_error("the menu did not open");
     }
 
+    /// Moves the keyboard focus forward through a window and presses what it lands on.
+    void press(int tabs) {
+        for (int i = 0; i < tabs; ++i) user_.tapKeyNamed("TAB");
+        user_.tapKeyNamed("SPCE");
+    }
+
     /// Moves through the open menu with the arrow keys and chooses.
     void choose(int downs) {
         for (int i = 0; i < downs; ++i) user_.tapKeyNamed("DOWN");
@@ -145,10 +161,13 @@ public:
         const auto after = written_.back();
         written_.resize(written_.size() - 2);
         const auto file = output_ / (prefix_ + name);
-        Process join({.argv = {"convert", before.string(), "(", "-background", "#5e7d96", "-fill", "white", "-font",
-                               "DejaVu-Sans", "-pointsize", "16", "label:Shift, Shift  ↓", "-bordercolor", "#5e7d96",
-                               "-border", "0x10", ")", "-background", "#5e7d96", "-gravity", "center", after.string(),
-                               "-append", "-strip", file.string()}});
+        Process join(
+            {.argv = {
+                 "convert",      before.string(), "(",           "-background",  "#5e7d96", "-fill",
+                 "white",        "-font",         "DejaVu-Sans", "-pointsize",   "16",      "label:Shift, Shift  ↓",
+                 "-bordercolor", "#5e7d96",       "-border",     "0x10",         ")",       "-background",
+                 "#5e7d96",      "-gravity",      "center",      after.string(), "-append", "-strip",
+                 file.string()}});
         if (join.waitForExit(30s) != ExitStatus::exitedWith(0)) throw std::runtime_error("convert failed for " + name);
         fs::remove(before);
         fs::remove(after);
@@ -219,6 +238,11 @@ int main(int argc, char** argv) {
             studio.launch();
             const auto atLaunch = studio.waitForWindow("Parlivox");
             studio.shootWindow(atLaunch, "welcome-at-launch-accessibility-off.png");
+            // Open System Settings, Set Up fcitx5.
+            studio.press(2);
+            const auto setup = studio.waitForWindow(scene.prefix.empty() ? "Set Up fcitx5" : "Настроить fcitx5");
+            studio.shootWindow(setup, "setup-dialog.png");
+            studio.user().tapKeyNamed("ESC");
             studio.shootTray("tray-light-panel.png");
             studio.openMenu();
             studio.shootMenu("tray-menu.png");
@@ -264,11 +288,12 @@ int main(int argc, char** argv) {
                                "welcome-from-menu-accessibility-on.png");
             written.insert(written.end(), studio.written().begin(), studio.written().end());
         }
-        for (const Scene& scene :
-             {Scene{.panel = darkPanel}, Scene{.panel = darkPanel, .lang = "ru_RU.UTF-8", .prefix = "ru-"}}) {
+        for (const Scene& scene : {Scene{.panel = darkPanel, .dark = true},
+                                   Scene{.panel = darkPanel, .lang = "ru_RU.UTF-8", .dark = true, .prefix = "ru-"}}) {
+            // A dark desktop.
             Studio studio(program, scene, output);
             studio.launch();
-            studio.waitForWindow("Parlivox");
+            studio.shootWindow(studio.waitForWindow("Parlivox"), "welcome-at-launch-dark.png");
             studio.shootTray("tray-dark-panel.png");
             studio.openMenu();
             studio.shootMenu("tray-menu-dark-panel.png");
