@@ -31,6 +31,13 @@ public:
     Repeats before(std::uint32_t time);
     /// A key went down or up at `time`, after `before(time)` was taken.
     void key(std::uint8_t keycode, bool pressed, std::uint32_t time);
+    /// Whether the key repeating now may have repeated before an event of `time` was handled. The
+    /// server times its repeats from when it handled the press, never before the press's own time,
+    /// and a busy server handles an event a while after its time.
+    bool mayHaveRepeated(std::uint32_t time) const {
+        constexpr std::uint32_t handlingLatency = 50;  // ms
+        return held_ && controls_.interval != 0 && time - pressedAt_ + handlingLatency >= controls_.delay;
+    }
 
 private:
     Controls controls_;

@@ -20,7 +20,14 @@ public:
     /// Runs on the reader thread when the connection breaks (the server went away).
     using Broken = std::function<void()>;
 
-    X11EventReader(X11Connection& connection, Handler handler, Idle idle, Broken broken);
+    /// A second descriptor read on the same thread: `read` takes what has come on it, after the
+    /// connection's events, and answers whether it took anything.
+    struct Extra {
+        int descriptor = -1;
+        std::function<bool()> read;
+    };
+
+    X11EventReader(X11Connection& connection, Handler handler, Idle idle, Broken broken, Extra extra);
     /// Stops and joins the thread.
     ~X11EventReader();
     X11EventReader(const X11EventReader&) = delete;
@@ -33,6 +40,7 @@ private:
     Handler handler_;
     Idle idle_;
     Broken broken_;
+    Extra extra_;
     int wake_ = -1;  // an eventfd that stops the thread
     std::thread thread_;
 };

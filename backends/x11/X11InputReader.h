@@ -4,10 +4,12 @@
 #include "backends/x11/InjectedEvents.h"
 #include "backends/x11/KeyRepeat.h"
 #include "backends/x11/KeyboardView.h"
+#include "backends/x11/MasterKeyboard.h"
 #include "backends/x11/ReaderSync.h"
 #include "backends/x11/X11Connection.h"
 #include "backends/x11/X11EventReader.h"
 #include "backends/x11/X11EventTranslator.h"
+#include "backends/x11/X11KeyRecord.h"
 #include "backends/x11/X11Windows.h"
 #include "platform/Event.h"
 #include "runtime/Runtime.h"
@@ -41,9 +43,12 @@ public:
     };
 
     /// Reads the server's state on `connection`, then starts the thread. Throws X11Error when the
-    /// keymap cannot be read.
-    X11InputReader(std::unique_ptr<X11Connection> connection, InjectedEvents& injected, HeldInput& held,
-                   ReaderSync& sync, runtime::Runtime& runtime, Outputs outputs);
+    /// keymap cannot be read. Without `record` the server's repeats are worked out from its repeat
+    /// settings and the times of the keys, which can be one off when a key is let go right at a
+    /// repeat.
+    X11InputReader(std::unique_ptr<X11Connection> connection, std::unique_ptr<X11KeyRecord> record,
+                   InjectedEvents& injected, HeldInput& held, ReaderSync& sync, runtime::Runtime& runtime,
+                   Outputs outputs);
     /// Stops and joins the thread; nothing it queued for the main thread runs after.
     ~X11InputReader();
     X11InputReader(const X11InputReader&) = delete;
@@ -78,9 +83,20 @@ private:
     void setLockedModifiers(std::uint32_t locked);
     /// Follows the window with the keyboard focus: its focus events are what tell a grab.
     void watchFocusWindow();
-    /// Hands the engine the repeats of a held key that the server made before `time`.
-    void deliverRepeats(std::uint32_t time);
+    /// Before an event of `time` that the master processes: hands the engine the repeats of a held
+    /// key that the server made before it (none when `secret`).
+    void deliverRepeats(std::uint32_t time, bool secret);
+    void deliverRepeat(std::uint8_t keycode);
+    /// Waits a little for the record to bring the copy of the next raw event.
+    void awaitCopyOfNext();
+    /// Takes what the record has brought; whether anything came.
+    bool takeRecorded();
+    /// As takeRecorded(), and hands on the repeats that are due.
+    bool readRecord();
     void deliver(platform::Event event);
+    /// Keys typed now are not to be watched (a password field, another program's grab, a focus
+    /// change not looked into yet).
+    bool keysAreSecret() const;
     void onMain(std::function<void()> task);
 
     std::unique_ptr<X11Connection> connection_;
@@ -101,6 +117,9 @@ private:
     // The reader thread's own.
     X11EventTranslator translator_;
     KeyRepeat repeat_;
+    std::unique_ptr<X11KeyRecord> record_;
+    std::vector<X11KeyRecord::Event> recorded_;
+    MasterKeyboard master_;
     std::set<std::uint16_t> xtestDevices_;
     std::uint32_t group_ = 0;
     bool keymapStale_ = false;
