@@ -240,7 +240,7 @@ TEST(SafetyOnShutdown, ASignalDuringALongConversionLetsItFinishAndFreesTheKeyboa
         }
         std::string converted;
         for (int i = 0; i < 50; ++i) converted += "приветми";
-        EXPECT_TRUE(desktop.window.waitForText(converted)) << signal << ": " << desktop.window.text().value_or("");
+        ASSERT_TRUE(desktop.window.waitForText(converted)) << signal << ": " << desktop.window.text().value_or("");
         // The keyboard is free again and no modifier is left down: a key reaches the window as typed.
         keyboard.tapKeyNamed("AB02");
         EXPECT_TRUE(desktop.window.waitForText(converted + "ч"))

@@ -132,7 +132,7 @@ TEST_F(ParlivoxApplication, LaunchAtStartWritesTheAutostartEntryAndTakesItBack) 
 
     openMenu();
     choose({"DOWN"});
-    EXPECT_TRUE(xsession::waitUntil([&] { return std::filesystem::exists(entry); }, 10s)) << outputOf(parlivox);
+    ASSERT_TRUE(xsession::waitUntil([&] { return std::filesystem::exists(entry); }, 10s)) << outputOf(parlivox);
 
     openMenu();
     choose({"DOWN"});
@@ -176,7 +176,7 @@ TEST_F(ParlivoxApplication, TheWelcomeWindowOpensAtLaunchUntilTheUserTurnsItOff)
 
     // "Don't show this window on launch" is the last line, inside the window's margin of 24.
     user.click(welcome.frame.x + 24 + 6, welcome.frame.y + welcome.frame.height - 24 - 6);
-    EXPECT_TRUE(xsession::waitUntil(
+    ASSERT_TRUE(xsession::waitUntil(
         [&] { return contentsOf(settings).find("showWelcomeOnLaunch=false") != std::string::npos; }, 10s))
         << contentsOf(settings) << outputOf(first);
     first.stop();

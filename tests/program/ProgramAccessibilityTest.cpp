@@ -198,7 +198,7 @@ TEST_F(ParlivoxAccessibility, AStuckApplicationCostsADeadlineAndNothingMore) {
     // (the keys wait in the window's queue until it wakes up).
     ASSERT_TRUE(waitForLog("Selection: failed to get focused element (-25204)", 10s)) << output();
     ASSERT_TRUE(waitForLog("DoubleShift: buffer conversion complete", 10s)) << output();
-    EXPECT_TRUE(window().waitForText("привет", 10s)) << window().text().value_or("") << "\n" << output();
+    ASSERT_TRUE(window().waitForText("привет", 10s)) << window().text().value_or("") << "\n" << output();
     // Still working once it is back.
     user().doubleShift();
     EXPECT_TRUE(window().waitForText("ghbdtn", 10s)) << window().text().value_or("") << "\n" << output();

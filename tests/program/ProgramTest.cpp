@@ -303,7 +303,7 @@ TEST(ParlivoxKeymaps, RussianFirstWithAltShiftToSwitchLayouts) {
     user.type("ghbdtn");
     ASSERT_TRUE(desktop.waitForLog("-> \"ghbdtn\""));
     user.doubleShift();
-    EXPECT_TRUE(window.waitForText("привет")) << window.text().value_or("");
+    ASSERT_TRUE(window.waitForText("привет")) << window.text().value_or("");
     EXPECT_EQ(user.lockedGroup(), 0u);
     ASSERT_TRUE(desktop.waitForLog("DoubleShift: buffer conversion complete"));
 
@@ -321,7 +321,7 @@ TEST(ParlivoxKeymaps, AUkrainianLayoutIsTheCyrillicSide) {
     user.type("ghbdsn");
     ASSERT_TRUE(desktop.waitForLog("-> \"ghbdsn\""));
     user.doubleShift();
-    EXPECT_TRUE(window.waitForText("привіт")) << window.text().value_or("") << "\n" << desktop.output();
+    ASSERT_TRUE(window.waitForText("привіт")) << window.text().value_or("") << "\n" << desktop.output();
     EXPECT_EQ(user.lockedGroup(), 1u);
     ASSERT_TRUE(desktop.waitForLog("DoubleShift: buffer conversion complete"));
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <thread>
@@ -45,16 +46,20 @@ TEST(ThreadQueue, WorkWaitingBehindABusyTaskStillRunsWhenTheQueueGoes) {
 
 TEST(ThreadQueue, TheLastHandleMayGoWithTheQueuesOwnWork) {
     auto queue = std::make_shared<ThreadQueue>("q");
+    const std::weak_ptr<ThreadQueue> weak = queue;
     std::promise<void> gate;
-    auto finished = std::make_shared<std::promise<void>>();
-    auto done = finished->get_future();
-    // The first task holds the only handle once this thread lets go: it ends the queue from
-    // the queue's own thread, which cannot wait for itself.
+    auto behind = std::make_shared<std::promise<bool>>();
+    auto queueWasGone = behind->get_future();
+    // The first task holds the only handle once this thread lets go: when it has run, the queue
+    // ends on its own thread, which cannot wait for itself.
     queue->async([keep = queue, opened = gate.get_future().share()] { opened.wait(); });
-    queue->async([finished] { finished->set_value(); });
+    queue->async([weak, behind] { behind->set_value(weak.expired()); });
     queue.reset();
+    ASSERT_FALSE(weak.expired()) << "the first task holds the queue";
     gate.set_value();
-    done.wait();  // the work behind it still ran
+    ASSERT_EQ(queueWasGone.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the work behind it never ran";
+    EXPECT_TRUE(queueWasGone.get()) << "the work behind it ran, but before the queue had gone";
 }
 
 }  // namespace

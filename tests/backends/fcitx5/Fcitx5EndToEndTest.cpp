@@ -77,7 +77,7 @@ TEST_P(Fcitx5EndToEndTest, ConvertsTheWordAndBack) {
     auto window = session().openWindow(toolkit());
     typeWord(*window, "ghbdtn");
     session().keyboard().doubleShift();
-    EXPECT_TRUE(window->waitForText("привет")) << window->text();
+    ASSERT_TRUE(window->waitForText("привет")) << window->text();
     EXPECT_TRUE(xsession::waitUntil([&] { return session().currentInputMethod() == "keyboard-ru"; }, 5s));
     session().keyboard().doubleShift();
     EXPECT_TRUE(window->waitForText("ghbdtn")) << window->text();
@@ -92,7 +92,7 @@ TEST_P(Fcitx5EndToEndTest, ConvertsTheWordTypedAfterOthersAndBack) {
     typeWord(*window, "ghbdtn");
     const auto from = session().logLineCount();
     session().keyboard().doubleShift();
-    EXPECT_TRUE(window->waitForText("hello привет")) << window->text();
+    ASSERT_TRUE(window->waitForText("hello привет")) << window->text();
     // A Shift tapped before the conversion has ended counts as typed during it.
     waitForConversionEnd(from);
     session().keyboard().doubleShift();
@@ -127,7 +127,7 @@ TEST_P(Fcitx5EndToEndTest, KeysTypedDuringTheConversionComeAfterIt) {
     session().keyboard().doubleShift();
     // At once: the conversion starts 50 ms after the second Shift and these keys come inside it.
     session().keyboard().type(" 123", 5ms);
-    EXPECT_TRUE(window->waitForText("привет 123")) << window->text();
+    ASSERT_TRUE(window->waitForText("привет 123")) << window->text();
     waitForConversionEnd(from);
     // Keys reach the field in order: once this one shows, every held key has come, and none twice.
     session().keyboard().type("9");

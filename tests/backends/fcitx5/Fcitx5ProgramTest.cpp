@@ -88,7 +88,7 @@ TEST_F(Fcitx5ProgramTest, TheAddonConvertsOnceTheProgramShowsItsLogAndTheAddonFo
     ASSERT_TRUE(window->waitForText("привет")) << window->text();
     // In the layout the conversion switched to; a second conversion would have left other text.
     session().keyboard().type("z");
-    EXPECT_TRUE(window->waitForText("приветя")) << window->text();
+    ASSERT_TRUE(window->waitForText("приветя")) << window->text();
     ASSERT_TRUE(program->waitForOutput("Buffer: append '\u044f'", 10s)) << "the addon's lines reach the program";
     const std::string conversion = "DoubleShift: converting buffer \"ghbdtn\"";
     EXPECT_EQ(session().countLog(conversion), 1u);

@@ -169,7 +169,7 @@ TEST_F(X11DesktopTest, AModifierTheUserHoldsDoesNotLeakIntoTheTyping) {
     // With Control leaking, the backspace would erase a word and the letters would be shortcuts.
     postText("one two");
     postKey(K::deleteKey);
-    EXPECT_TRUE(window.waitForText("one tw")) << window.text().value_or("(none)");
+    ASSERT_TRUE(window.waitForText("one tw")) << window.text().value_or("(none)");
     // The user still holds Control afterwards.
     user.tapKeyNamed("AC01");  // Control+A selects all in a line edit
     ASSERT_TRUE(spinUntil([&] { return window.cursor() && window.cursor()->selectionLength == 6; }, 10s))
@@ -304,7 +304,7 @@ TEST(X11DesktopOnAPhysicalKeyboard, AModifierTheUserHoldsThereDoesNotLeakIntoThe
     // With Control leaking, the backspace would erase a word and the letters would be shortcuts.
     recorded.postText("one two");
     recorded.postKey(K::deleteKey);
-    EXPECT_TRUE(window.waitForText("one tw")) << window.text().value_or("(none)");
+    ASSERT_TRUE(window.waitForText("one tw")) << window.text().value_or("(none)");
     // The user still holds Control afterwards.
     keyboard.tapKeyNamed("AC01");  // Control+A selects all in a line edit
     ASSERT_TRUE(spinUntil([&] { return window.cursor() && window.cursor()->selectionLength == 6; }, 10s))
@@ -313,7 +313,7 @@ TEST(X11DesktopOnAPhysicalKeyboard, AModifierTheUserHoldsThereDoesNotLeakIntoThe
 
     // Let go, it is held by nobody: not for the user's keys, not for the program's.
     keyboard.tapKeyNamed("AB02");  // x, over the selection
-    EXPECT_TRUE(window.waitForText("x")) << window.text().value_or("(none)");
+    ASSERT_TRUE(window.waitForText("x")) << window.text().value_or("(none)");
     ASSERT_TRUE(spinUntil([&] { return recorded.seenKeys(false).size() >= 4; }, 10s));
     recorded.postText("yz");
     EXPECT_TRUE(window.waitForText("xyz")) << window.text().value_or("(none)");

@@ -47,15 +47,30 @@ std::int32_t endedProcess() {
     return child;
 }
 
+/// A child process that waits until it is ended, which it is with the test, however that ends.
+struct WaitingChild {
+    WaitingChild() : pid(fork()) {
+        if (pid == 0) {
+            pause();
+            _exit(0);
+        }
+    }
+    ~WaitingChild() {
+        if (pid <= 0) return;  // none was started: nothing of anyone else's is signalled
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    WaitingChild(const WaitingChild&) = delete;
+    WaitingChild& operator=(const WaitingChild&) = delete;
+    const pid_t pid;
+};
+
 TEST(X11Windows, TellsATerminalOfAnyClassByThePseudoTerminalItsProcessHolds) {
     // Started before this process opens one, so it holds none.
-    const pid_t other = fork();
-    if (other == 0) {
-        pause();
-        _exit(0);
-    }
+    const WaitingChild other;
+    ASSERT_GT(other.pid, 0);
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    EXPECT_GE(master, 0);
+    ASSERT_GE(master, 0);
     struct Case {
         const char* what;
         std::int32_t processIdentifier;
@@ -65,15 +80,13 @@ TEST(X11Windows, TellsATerminalOfAnyClassByThePseudoTerminalItsProcessHolds) {
     for (const Case& c : {Case{"this process, here", getpid(), hostName(), true},
                           Case{"on another machine", getpid(), hostName() + "-elsewhere", false},
                           Case{"no machine said", getpid(), "", false}, Case{"no process said", 0, hostName(), false},
-                          Case{"a process without one", other, hostName(), false},
+                          Case{"a process without one", other.pid, hostName(), false},
                           Case{"a process that is gone", endedProcess(), hostName(), false},
                           Case{"no such process", INT32_MAX, hostName(), false}}) {
         const WindowOwner owner{1, c.processIdentifier, "bar", "Foo", c.machine};
         EXPECT_EQ(isTerminal(owner), c.terminal) << c.what;
     }
     close(master);
-    kill(other, SIGKILL);
-    waitpid(other, nullptr, 0);
     EXPECT_FALSE(isTerminal({1, getpid(), "bar", "Foo", hostName()})) << "closed again";
 }
 

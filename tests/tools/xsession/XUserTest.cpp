@@ -27,7 +27,7 @@ TEST_F(XUserTest, TypesInTheLockedGroup) {
     user().lockGroup(1);
     EXPECT_EQ(user().lockedGroup(), 1u);
     user().type("Привет, мир");
-    EXPECT_TRUE(window.waitForText("Привет, мир")) << window.text().value_or("(none)");
+    ASSERT_TRUE(window.waitForText("Привет, мир")) << window.text().value_or("(none)");
 
     // No Russian key types "q": nothing of the text may be typed, not even the "щ" before it.
     EXPECT_THROW(user().type("щq"), std::runtime_error);
@@ -68,7 +68,7 @@ TEST_F(XUserTest, ActivatesAndClicksIntoWindows) {
     const Rectangle area = user().windowGeometry(right.window());
     EXPECT_EQ(area.width, 600);
     user().click(area.x + area.width / 2, area.y + area.height / 2);
-    EXPECT_TRUE(waitUntil([&] { return user().hasFocus(right.window()); }, 2s));
+    ASSERT_TRUE(waitUntil([&] { return user().hasFocus(right.window()); }, 2s));
     user().type("r");
     EXPECT_TRUE(right.waitForText("r"));
     EXPECT_EQ(left.text(), "l");
