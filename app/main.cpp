@@ -199,7 +199,11 @@ int main(int argc, char** argv) {
         .showWelcomeWindow = [&](bool showDontShowCheckbox) { welcome.showWindow(showDontShowCheckbox); },
         .makeKeyboardMonitor = [&]() -> std::shared_ptr<KeyboardMonitor> {
             if (!desktop && !makeDesktop()) return nullptr;
-            return KeyboardMonitor::create();
+            auto monitor = KeyboardMonitor::create();
+            monitor->setAutomaticModeFiles({.models = shell::Locations::dataDirectory() / "language",
+                                            .neverConvert = shell::Locations::configHome() / "parlivox" /
+                                                            "exceptions.txt"});
+            return monitor;
         },
         .addon = &addon,
         .keyboardMonitorStopped =

@@ -147,7 +147,7 @@ void Conversion::finish() {
     if (inputDuringOutput_) {
         // Where it landed among the converted text is not known: the word the buffer holds may not
         // be the one before the caret any more.
-        log("DoubleShift: other input reached the application during the conversion");
+        log(prefix() + "other input reached the application during the conversion");
         forgetTyping();
     }
     heardBeforeOutput_.clear();
@@ -325,7 +325,7 @@ void Conversion::typingEndsCopyWait() {
 void Conversion::typingDone(bool delivered) {
     if (state_ != State::typing) return;
     if (!delivered) {
-        log("DoubleShift: other input reached the application first, nothing converted");
+        log(prefix() + "other input reached the application first, nothing converted");
         // Nothing was erased: the word stays as it was typed, and so does its layout.
         forgetTyping();
         if (layoutBefore_ != CurrentLayout::unknown)
@@ -335,13 +335,21 @@ void Conversion::typingDone(bool delivered) {
         moveTo(State::done);
         return;
     }
+    replaced_ = true;
     moveTo(State::done);
     log(completionLine());
 }
 
 const char* Conversion::completionLine() const {
-    return subject_ == Subject::selectionOrPhrase ? "DoubleShift: phrase conversion complete"
-                                                  : "DoubleShift: buffer conversion complete";
+    switch (subject_) {
+        case Subject::selectionOrPhrase:
+            return "DoubleShift: phrase conversion complete";
+        case Subject::automaticWord:
+            return "Auto: buffer conversion complete";
+        case Subject::selectionOrWord:
+            break;
+    }
+    return "DoubleShift: buffer conversion complete";
 }
 
 void Conversion::forgetTyping() {
@@ -395,6 +403,13 @@ void Conversion::chooseText() {
             }
             if (!tryConvertSelection()) convertPhrase({});
             return;
+        case Subject::automaticWord:
+            if (engine_.keyBuffer.isEmpty()) {
+                moveTo(State::done);
+                return;
+            }
+            convertBuffer(before.typed);
+            return;
     }
 }
 
@@ -426,7 +441,7 @@ Conversion::InputBeforeOutput Conversion::assessInputBeforeOutput() {
 }
 
 void Conversion::stopForForeignInput() {
-    log("DoubleShift: other input reached the application first, nothing converted");
+    log(prefix() + "other input reached the application first, nothing converted");
     forgetTyping();
     moveTo(State::done);
 }
@@ -453,18 +468,18 @@ void Conversion::convertBuffer(const std::vector<BufferedCharacter>& typedSince)
     auto& keyBuffer = engine_.keyBuffer;
     const std::string word = keyBuffer.currentWord();
     if (word.empty()) {
-        log("DoubleShift: buffer empty, trying clipboard-based conversion");
+        log(prefix() + "buffer empty, trying clipboard-based conversion");
         convertViaClipboard();
         return;
     }
-    log("DoubleShift: converting buffer \"" + word + "\"");
+    log(prefix() + "converting buffer \"" + word + "\"");
     const auto converted = engine_.layoutMapping.convert(keyBuffer.buffer());
     if (text::canonicallyEqual(converted.text, word)) {
-        log("DoubleShift: no change after conversion, skipping");
+        log(prefix() + "no change after conversion, skipping");
         moveTo(State::done);
         return;
     }
-    log("DoubleShift: replacing with \"" + converted.text + "\"");
+    log(prefix() + "replacing with \"" + converted.text + "\"");
     const auto wordLength = keyBuffer.count();
     auto deleteCount = static_cast<std::int64_t>(text::characterCount(word));
     keyBuffer.replace(converted.text, layoutOf(converted.direction));
@@ -512,7 +527,7 @@ std::string Conversion::retypeAfter(const std::vector<BufferedCharacter>& typedS
     // Typed after the gesture but before the keyboard was held, so they are on screen after the
     // text: erased with it and typed again after it, as the layout they were meant for types them.
     const std::string retyped = engine_.layoutMapping.retype(typedSince, direction);
-    log("DoubleShift: typing again what came after it: \"" + retyped + "\"");
+    log(prefix() + "typing again what came after it: \"" + retyped + "\"");
     auto& keyBuffer = engine_.keyBuffer;
     for (const auto& character : text::characters(retyped)) {
         if (!KeyBuffer::isWhitespaceOrNewline(character) && keyBuffer.endsWithWhitespace()) keyBuffer.clear();
@@ -529,13 +544,13 @@ void Conversion::typeReplacement(std::int64_t deleteCount, std::string newText, 
     SoundPlayer::playLayoutSwitchSound();
     std::weak_ptr<Conversion> weak = weak_from_this();
     engine_.keySimulator.replaceText(
-        deleteCount, std::move(newText), [weak, complete = completionLine()](bool delivered) {
+        deleteCount, std::move(newText), [weak, complete = completionLine(), prefix = prefix()](bool delivered) {
             if (auto self = weak.lock()) {
                 self->typingDone(delivered);
                 return;
             }
             // Its owner went meanwhile: only the outcome is left to tell.
-            log(delivered ? complete : "DoubleShift: other input reached the application first, nothing converted");
+            log(delivered ? complete : prefix + "other input reached the application first, nothing converted");
         });
 }
 

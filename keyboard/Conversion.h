@@ -60,6 +60,9 @@ public:
         /// The phrase gesture: the selection, else everything typed since the phrase began; with
         /// neither, nothing (a copy would take a whole line, or nothing the user meant).
         selectionOrPhrase,
+        /// The automatic mode: the word before the caret, which the key buffer holds with the space
+        /// that finished it; never a selection or a copy.
+        automaticWord,
     };
 
     static constexpr double startDelay = 0.05;
@@ -96,6 +99,9 @@ public:
     Conversion& operator=(const Conversion&) = delete;
 
     State state() const { return state_; }
+    Subject subject() const { return subject_; }
+    /// The text was replaced and the layout switched.
+    bool replaced() const { return replaced_; }
     /// Until it is done, the tap hands every event here instead of looking at it.
     bool isSimulating() const { return state_ != State::done; }
     /// The layout changes the conversion itself makes are not the user's.
@@ -165,8 +171,12 @@ private:
     void pasteConverted(const LayoutMapping::Conversion& converted, const char* completionLine,
                         std::optional<platform::Pasteboard::Contents> saved);
 
+    /// What the log lines of a word's conversion begin with.
+    std::string prefix() const { return subject_ == Subject::automaticWord ? "Auto: " : "DoubleShift: "; }
+
     Engine engine_;
     Subject subject_;
+    bool replaced_ = false;
     Ended ended_;
     Hear hear_;
     State state_;

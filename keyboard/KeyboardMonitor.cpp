@@ -176,6 +176,7 @@ void KeyboardMonitor::handleKeyDown(const platform::Event& event) {
         layoutMapping_.cancelDeadKey();
         keyBuffer_.clear();
         phraseBuffer_.clear();
+        automaticMode_.phraseCleared();
         return;
     }
     const auto& typed = layoutMapping_.charactersFromKeyCode(static_cast<std::uint16_t>(keyCode),
@@ -186,6 +187,27 @@ void KeyboardMonitor::handleKeyDown(const platform::Event& event) {
         keyBuffer_.append(character, layoutMapping_.cachedLayout());
         phraseBuffer_.append(character, layoutMapping_.cachedLayout());
     }
+    if (keyCode == platform::KeyCodes::space && !typed.empty() && AppSettings::shared().autoConvert()) wordFinished();
+}
+
+void KeyboardMonitor::wordFinished() {
+    // In a terminal a word is a command, a name or an option, typed as meant.
+    if (workspace_ && workspace_->frontmostIsTerminal()) return;
+    const auto request = automaticMode_.wordFinished(phraseBuffer_, layoutMapping_);
+    if (!request) return;
+    const auto& phrase = phraseBuffer_.characters();
+    AutomaticConversion automatic;
+    automatic.typed = request->typed;
+    automatic.span.assign(phrase.end() - static_cast<std::ptrdiff_t>(request->characters), phrase.end());
+    std::string span;
+    for (const auto& c : automatic.span) span += c.character.utf8();
+    // The words converted with it are erased with it: the buffer holds them all.
+    if (span != keyBuffer_.currentWord()) keyBuffer_.replace(span, automatic.span.front().layout);
+    const auto direction = automatic.span.front().layout == CurrentLayout::russian ? ConversionDirection::toEnglish
+                                                                                   : ConversionDirection::toRussian;
+    automatic.converted = layoutMapping_.retype(automatic.span, direction);
+    automatic_ = std::move(automatic);
+    startConversion(Conversion::Subject::automaticWord);
 }
 
 void KeyboardMonitor::handleMouseDown() {
@@ -203,6 +225,7 @@ void KeyboardMonitor::applicationDidActivate() {
 void KeyboardMonitor::leaveWord(const std::function<std::string()>& reason) {
     layoutMapping_.cancelDeadKey();
     phraseBuffer_.clear();
+    automaticMode_.phraseCleared();
     if (keyBuffer_.isEmpty()) return;
     Logger::shared().log("Buffer: clearing due to " + reason());
     keyBuffer_.clear();
@@ -218,12 +241,21 @@ void KeyboardMonitor::refreshLayoutStateAfter(double seconds) {
 void KeyboardMonitor::layoutDidChange(CurrentLayout layout) {
     if (isSwitchingLayout()) return;
     phraseBuffer_.clear();
+    automaticMode_.phraseCleared();
+    automaticMode_.userSwitchedLayout();
     if (keyBuffer_.isEmpty()) return;
     Logger::shared().log(std::string("Layout changed externally to ") + rawValue(layout) + ", clearing buffer");
     keyBuffer_.clear();
 }
 
 void KeyboardMonitor::startConversion(Conversion::Subject subject) {
+    // Right after an automatic conversion, a double Shift takes it back: the user meant it as typed.
+    undoing_.reset();
+    if (subject == Conversion::Subject::selectionOrWord && automatic_ &&
+        keyBuffer_.currentWord() == automatic_->converted) {
+        undoing_ = automatic_->typed;
+    }
+    if (subject != Conversion::Subject::automaticWord) automatic_.reset();
     // The monitor cuts its conversion short before it goes: the conversion may hold it plainly.
     const Conversion::Engine engine{keyBuffer_, phraseBuffer_, layoutMapping_, *keySimulator_, eventSystem_, runtime_};
     conversion_ = Conversion::start(
@@ -232,6 +264,22 @@ void KeyboardMonitor::startConversion(Conversion::Subject subject) {
 }
 
 void KeyboardMonitor::conversionEnded() {
+    if (conversion_->subject() == Conversion::Subject::automaticWord && automatic_) {
+        const auto word = keyBuffer_.currentWord();
+        if (!conversion_->replaced()) {
+            automatic_.reset();
+        } else {
+            // The converted words stand; keys typed meanwhile come after them.
+            const auto after = word.starts_with(automatic_->converted)
+                                   ? text::characterCount(word) - text::characterCount(automatic_->converted)
+                                   : keyBuffer_.count();
+            automaticMode_.converted(phraseBuffer_.count() - std::min(after, phraseBuffer_.count()));
+        }
+    } else if (undoing_ && conversion_->replaced()) {
+        automaticMode_.neverConvert(*undoing_);
+        automaticMode_.converted(phraseBuffer_.count());
+    }
+    undoing_.reset();
     auto idle = std::move(whenIdle_);
     whenIdle_.clear();
     for (auto& task : idle) task();

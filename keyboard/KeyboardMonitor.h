@@ -1,5 +1,6 @@
 #pragma once
 
+#include "keyboard/AutomaticMode.h"
 #include "keyboard/Conversion.h"
 #include "keyboard/DoubleShiftDetector.h"
 #include "keyboard/KeyBuffer.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,9 @@ public:
     LayoutMapping& layoutMapping() { return layoutMapping_; }
     DoubleShiftDetector& detector() { return doubleShiftDetector_; }
     TriggerKeyDetector& triggerKeyDetector() { return triggerKeyDetector_; }
+    AutomaticMode& automaticMode() { return automaticMode_; }
+    /// Where the automatic mode finds its models and keeps the user's never-convert list.
+    void setAutomaticModeFiles(AutomaticMode::Files files) { automaticMode_ = AutomaticMode(std::move(files)); }
     const std::shared_ptr<platform::EventTap>& eventTap() const { return eventTap_; }
 
 private:
@@ -84,6 +89,8 @@ private:
     void layoutDidChange(CurrentLayout layout);
     void refreshLayoutStateAfter(double seconds);
 
+    /// A space finished a word: with the automatic mode on, it may be meant in the other layout.
+    void wordFinished();
     /// A gesture asks to convert `subject`.
     void startConversion(Conversion::Subject subject);
     void conversionEnded();
@@ -97,6 +104,16 @@ private:
     std::shared_ptr<KeySimulator> keySimulator_;
     LayoutMapping layoutMapping_;
     std::shared_ptr<Conversion> conversion_;
+    AutomaticMode automaticMode_;
+    /// The last automatic conversion: what the user typed and what it became, with the layout.
+    struct AutomaticConversion {
+        std::string typed;
+        std::vector<BufferedCharacter> span;
+        std::string converted;
+    };
+    std::optional<AutomaticConversion> automatic_;
+    /// A double Shift converting back what the automatic mode converted: what the user typed.
+    std::optional<std::string> undoing_;
     std::vector<std::function<void()>> whenIdle_;
 
     runtime::Runtime& runtime_;

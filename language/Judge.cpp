@@ -233,18 +233,18 @@ Verdict Judge::decide(const TypedWord& word, std::span<const TypedWord> before, 
     if (!shown || !other) return keep("no model");
     const bool midSentence = !before.empty() && !endsSentence(before.back().shown.text);
     auto m = margin(*shown, *other);
-    if (!m) return keep("not a word");
+    if (!m) return keep("the other reading is no word");
     *m += casingCost(*shown, midSentence) - casingCost(*other, midSentence);
     // A short text no dictionary has is no evidence of anything ("т." is "n/").
-    if (!other->known && other->letters <= 2) return keep("not a word");
+    if (!other->known && other->letters <= 2) return keep("the other reading is no word");
     if (!other->known) *m -= tuning_.unknownOtherCost;
     // Code is typed in the Latin layout: only there is a reading made of words and marks one.
     if (other->codeLike && (!isLatin(word.other.language) || other->letters < 4 || *m <= tuning_.codeThreshold)) {
-        return keep("not a word");
+        return keep("the other reading is no word");
     }
     if (shown->clean && shown->logFrequency && *shown->logFrequency >= tuning_.frequentLevel &&
         shown->casing != Casing::mixed) {
-        return keep("frequent");
+        return keep("a frequent word");
     }
     const double context = this->context(before, word.shown.language, word.other.language) + after;
     const double evidence = *m + tuning_.contextBonus * context;
@@ -261,7 +261,7 @@ Verdict Judge::decide(const TypedWord& word, std::span<const TypedWord> before, 
     const double threshold = pulled                ? tuning_.previousThreshold
                              : shown->letters <= 2 ? tuning_.shortThreshold
                                                    : tuning_.threshold;
-    if (evidence <= threshold) return keep("unlikely");
+    if (evidence <= threshold) return keep("likelier as typed");
     verdict.convert = true;
     return verdict;
 }

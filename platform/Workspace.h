@@ -19,6 +19,8 @@ class Workspace {
 public:
     virtual ~Workspace() = default;
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
+    /// Whether the application in front is a terminal, where a word is a command and typed as meant.
+    virtual bool frontmostIsTerminal() { return false; }
 
     /// `handler` runs on the main thread each time an application becomes active, for as long as
     /// the subscription lives.

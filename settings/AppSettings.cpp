@@ -16,13 +16,15 @@ AppSettings& AppSettings::shared() {
 AppSettings::AppSettings()
     : showWelcomeOnLaunch_(storedBool(showWelcomeOnLaunchKey)),
       playSoundOnSwitch_(storedBool(playSoundKey)),
-      conversionKey_(storedConversionKey(defaultsStore())) {}
+      conversionKey_(storedConversionKey(defaultsStore())),
+      autoConvert_(storedBool(autoConvertKey, false)) {}
 
 AppSettings::AppSettings(platform::DefaultsStore& store)
     : store_(&store),
       showWelcomeOnLaunch_(storedBool(showWelcomeOnLaunchKey)),
       playSoundOnSwitch_(storedBool(playSoundKey)),
-      conversionKey_(storedConversionKey(defaultsStore())) {}
+      conversionKey_(storedConversionKey(defaultsStore())),
+      autoConvert_(storedBool(autoConvertKey, false)) {}
 
 void AppSettings::setShowWelcomeOnLaunch(bool show) {
     showWelcomeOnLaunch_ = show;
@@ -36,6 +38,12 @@ void AppSettings::setPlaySoundOnSwitch(bool play) {
     announce();
 }
 
+void AppSettings::setAutoConvert(bool convert) {
+    autoConvert_ = convert;
+    write(convert, autoConvertKey);
+    announce();
+}
+
 void AppSettings::setConversionKey(ConversionKey key) {
     conversionKey_ = key;
     if (auto* defaults = defaultsStore()) defaults->setString(std::string(rawValue(key)), conversionKeyKey);
@@ -46,14 +54,14 @@ platform::Subscription AppSettings::addObserver(Observer observer) { return obse
 
 platform::DefaultsStore* AppSettings::defaultsStore() const { return store_ ? store_ : platform::services().defaults; }
 
-bool AppSettings::storedBool(const char* key) const {
+bool AppSettings::storedBool(const char* key, bool absent) const {
     auto* defaults = defaultsStore();
-    if (!defaults) return true;
+    if (!defaults) return absent;
     const auto stored = defaults->object(key);
-    // Absent, or left there with another type: the preference is on.
-    if (!stored) return true;
+    // Absent, or left there with another type: the preference's default.
+    if (!stored) return absent;
     const auto* value = std::get_if<bool>(&*stored);
-    return value ? *value : true;
+    return value ? *value : absent;
 }
 
 ConversionKey AppSettings::storedConversionKey(platform::DefaultsStore* store) {

@@ -17,6 +17,7 @@ public:
     static constexpr const char* playSoundKey = "playSoundOnSwitch";
     static constexpr const char* showWelcomeOnLaunchKey = "showWelcomeOnLaunch";
     static constexpr const char* conversionKeyKey = "conversionKey";
+    static constexpr const char* autoConvertKey = "autoConvert";
 
     /// The process-wide settings, in the installed platform's defaults store, read on first use.
     static AppSettings& shared();
@@ -39,6 +40,11 @@ public:
     static ConversionKey storedConversionKey(platform::DefaultsStore* store);
     void setConversionKey(ConversionKey key);
 
+    /// Whether a word typed in the wrong layout is converted as it is finished: off unless the
+    /// store holds true.
+    bool autoConvert() const { return autoConvert_; }
+    void setAutoConvert(bool convert);
+
     /// `observer` runs after every assignment to a preference; it re-reads what it needs.
     using Observer = std::function<void()>;
     platform::Subscription addObserver(Observer observer);
@@ -48,7 +54,7 @@ private:
     AppSettings();
 
     platform::DefaultsStore* defaultsStore() const;
-    bool storedBool(const char* key) const;
+    bool storedBool(const char* key, bool absent = true) const;
     void write(bool value, const char* key);
     void announce();
 
@@ -56,6 +62,7 @@ private:
     bool showWelcomeOnLaunch_ = true;
     bool playSoundOnSwitch_ = true;
     ConversionKey conversionKey_ = ConversionKey::doubleShift;
+    bool autoConvert_ = false;
     platform::ObserverList<> observers_;
 };
 

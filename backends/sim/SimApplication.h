@@ -1,8 +1,8 @@
 #pragma once
 
+#include "backends/sim/SimPasteboard.h"
 #include "backends/sim/SimTextField.h"
 #include "platform/Event.h"
-#include "backends/sim/SimPasteboard.h"
 
 #include <cstdint>
 #include <functional>
@@ -30,6 +30,9 @@ public:
     /// When false, every accessibility request to this application fails.
     bool isAccessible() const { return accessible_; }
     void setAccessible(bool accessible) { accessible_ = accessible; }
+    /// A terminal emulator: its field is a command line.
+    bool isTerminal() const { return terminal_; }
+    void setTerminal(bool terminal) { terminal_ = terminal; }
 
     bool ignoresCopy() const { return ignoresCopy_; }
     bool ignoresPaste() const { return ignoresPaste_; }
@@ -66,6 +69,7 @@ private:
     std::optional<std::string> name_;
     std::int32_t pid_;
     bool accessible_ = true;
+    bool terminal_ = false;
     bool ignoresCopy_ = false;
     bool ignoresPaste_ = false;
     SimTextField field_;

@@ -1,5 +1,7 @@
 #include "backends/sim/SimUser.h"
 
+#include <algorithm>
+
 #include <vector>
 
 #include "backends/xkb/XkbLayout.h"
@@ -52,14 +54,36 @@ void SimUser::type(std::string_view text, double interval) {
     }
 }
 
+void SimUser::typeKeysOf(const std::string& identifier, std::string_view text, double interval) {
+    const auto source = inputSources_.find(identifier);
+    const auto enabled = inputSources_.enabledSources();
+    if (!source || std::find(enabled.begin(), enabled.end(), source) == enabled.end()) {
+        throw ScriptError("no enabled input source \"" + identifier + "\"");
+    }
+    const auto value = inputSources_.property(source, platform::InputSourceProperty::layoutData);
+    const auto* data = value ? std::get_if<platform::LayoutDataRef>(&*value) : nullptr;
+    std::vector<Stroke> strokes;
+    for (const auto& character : text::characters(text)) {
+        strokes.push_back(strokeFor(character.utf8(), data ? *data : nullptr, "input source \"" + identifier + "\""));
+    }
+    for (const auto& stroke : strokes) {
+        typeStroke(stroke);
+        wait(interval);
+    }
+}
+
 SimUser::Stroke SimUser::strokeFor(std::string_view character) {
     if (!inputSources_.currentKeyboardInputSource())
         throw ScriptError("cannot type \"" + std::string(character) + "\": there is no current input source");
-    const auto data = inputSources_.currentLayoutData();
+    return strokeFor(character, inputSources_.currentLayoutData(), "current input source");
+}
+
+SimUser::Stroke SimUser::strokeFor(std::string_view character, const platform::LayoutDataRef& data,
+                                   const std::string& source) {
     const auto* layout = dynamic_cast<const xkb::XkbLayoutData*>(data.get());
     if (!layout) {
-        throw ScriptError("cannot type \"" + std::string(character) +
-                          "\": the current input source has no keyboard layout data");
+        throw ScriptError("cannot type \"" + std::string(character) + "\": the " + source +
+                          " has no keyboard layout data");
     }
     auto found = layout->keyStrokeFor(character);
     if (!found) {
@@ -171,6 +195,17 @@ void SimUser::click(MouseButton button) {
 
 void SimUser::activate(SimApplication& application) {
     workspace_.activate(application);
+    runtime_.runReady();
+}
+
+void SimUser::switchToNextLayout() {
+    const auto enabled = inputSources_.enabledSources();
+    if (enabled.empty()) throw ScriptError("no enabled input source to switch to");
+    auto at = std::find(enabled.begin(), enabled.end(), inputSources_.current());
+    const auto next = at == enabled.end() || std::next(at) == enabled.end() ? enabled.front() : *std::next(at);
+    if (auto status = inputSources_.select(next); status != 0) {
+        throw ScriptError("the next input source refused to be selected (" + std::to_string(status) + ")");
+    }
     runtime_.runReady();
 }
 

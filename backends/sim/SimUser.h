@@ -39,6 +39,12 @@ public:
     /// ScriptError, before typing anything, when the layout has no key for a character.
     void type(std::string_view text, double interval = defaultKeyInterval);
 
+    /// Presses, one every `interval` seconds, the keys that type `text` in the enabled layout
+    /// `identifier`, with Shift or Option where it needs them, whatever layout is current: with us
+    /// current, the keys of "привет" in ru type "ghbdtn". Throws ScriptError, before pressing
+    /// anything, when that layout has no key for a character.
+    void typeKeysOf(const std::string& identifier, std::string_view text, double interval = defaultKeyInterval);
+
     /// Presses and releases one key with the given event flags added to those held.
     void key(std::uint16_t keyCode, std::uint64_t flags = 0);
 
@@ -62,6 +68,8 @@ public:
     void activate(SimApplication& application);
     /// Selects the enabled input source with this identifier, as the input menu would.
     void switchLayout(const std::string& identifier);
+    /// The user's own layout toggle: the next enabled input source, after the last the first.
+    void switchToNextLayout();
 
     /// Lets `seconds` of virtual time pass, running whatever falls due.
     void wait(double seconds);
@@ -76,6 +84,7 @@ private:
     };
 
     Stroke strokeFor(std::string_view character);
+    Stroke strokeFor(std::string_view character, const platform::LayoutDataRef& data, const std::string& source);
     void typeStroke(const Stroke& stroke);
     void flagsChanged(std::uint16_t keyCode);
     void send(platform::Event event);

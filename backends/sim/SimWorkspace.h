@@ -37,6 +37,7 @@ public:
 
     // platform::Workspace
     std::optional<platform::RunningApplication> frontmostApplication() override;
+    bool frontmostIsTerminal() override { return frontmost_ && frontmost_->isTerminal(); }
     platform::Subscription addActivationObserver(std::function<void()> handler) override;
 
     std::size_t activationObserverCount() const { return observers_.size(); }

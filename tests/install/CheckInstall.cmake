@@ -22,6 +22,8 @@ foreach(expected
     share/icons/hicolor/scalable/status/io.github.parlivox.Parlivox-monochrome-light.svg
     share/parlivox/translations/parlivox_ru.qm
     share/parlivox/switch.wav
+    share/parlivox/language/en.model
+    share/parlivox/language/ru.model
     share/doc/parlivox/copyright
     share/doc/parlivox/changelog.gz)
   if(NOT EXISTS "${PREFIX}/${expected}")

@@ -54,7 +54,7 @@ TEST_F(JudgeTest, LeavesWhatWasMeantAsTyped) {
         bool latin;
         const char* reason;
     } cases[] = {
-        {"the", "еру", true, "frequent"},
+        {"the", "еру", true, "a frequent word"},
         {"hello", "руддщ", true, ""},
         {"привет", "ghbdtn", false, ""},
         {"--force", "--ащксу", true, "option"},
@@ -73,7 +73,7 @@ TEST_F(JudgeTest, LeavesWhatWasMeantAsTyped) {
         {"->", "-Ю", true, "no letters"},
         {"Пpичина", "Gpbxbyf", false, "mixed scripts"},
         {"ещё", "to`", false, ""},
-        {"(т.", "(n/", false, "not a word"},
+        {"(т.", "(n/", false, "the other reading is no word"},
         {"Бэкенд", "<'rtyl", false, ""},
     };
     for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -158,6 +159,30 @@ TEST(AppSettingsTest, EveryConversionKeyReadsBackAsItself) {
         EXPECT_FALSE(displayName(key).empty());
     }
     EXPECT_EQ(conversionKeyFromRawValue(""), std::nullopt);
+}
+
+TEST(AppSettingsTest, AutomaticConversionIsOffUnlessTheStoreHoldsTrue) {
+    const struct {
+        const char* name;
+        std::optional<platform::DefaultsValue> stored;
+        bool expected;
+    } cases[] = {{"absent", std::nullopt, false},
+                 {"true", true, true},
+                 {"false", false, false},
+                 {"text", std::string("true"), false}};
+    for (const auto& c : cases) {
+        sim::SimDefaultsStore store;
+        if (c.stored) store.set(AppSettings::autoConvertKey, *c.stored);
+        EXPECT_EQ(AppSettings(store).autoConvert(), c.expected) << c.name;
+    }
+    sim::SimDefaultsStore store;
+    AppSettings settings(store);
+    int heard = 0;
+    auto subscription = settings.addObserver([&] { ++heard; });
+    settings.setAutoConvert(true);
+    EXPECT_EQ(heard, 1);
+    EXPECT_TRUE(AppSettings(store).autoConvert());
+    EXPECT_EQ(store.object(AppSettings::autoConvertKey), platform::DefaultsValue(true));
 }
 
 TEST(AppSettingsTest, SharedWritesToTheInstalledStore) {

@@ -3,7 +3,9 @@
 #include "logging/Logger.h"
 #include "platform/KeyCodes.h"
 #include "settings/AppSettings.h"
+#include "shell/Locations.h"
 
+#include <stdlib.h>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -100,6 +102,11 @@ ScenarioRunner::ScenarioRunner(std::ostream& out) : out_(out) {}
 
 ScenarioRunner::~ScenarioRunner() {
     if (monitor_) monitor_->stop();
+    monitor_.reset();
+    if (!scratch_.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(scratch_, error);
+    }
 }
 
 void ScenarioRunner::run(const std::vector<Command>& commands) {
@@ -152,7 +159,11 @@ void ScenarioRunner::check(const Command& c) const {
         word(c, 0, {"ansi", "iso"});
     } else if (n == "app") {
         expectArguments(c, 1, 2);
-        if (c.arguments.size() == 2) word(c, 1, {"inaccessible"});
+        if (c.arguments.size() == 2) word(c, 1, {"inaccessible", "terminal"});
+    } else if (n == "keys") {
+        expectArguments(c, 2, 2);
+        if (c.arguments[0].quoted) throw ScriptError(c.line, "keys takes an XKB layout name, then a quoted string");
+        string(c, 1);
     } else if (n == "text" || n == "type") {
         expectArguments(c, 1, 1);
         string(c, 0);
@@ -191,7 +202,7 @@ void ScenarioRunner::check(const Command& c) const {
     } else if (n == "ignore") {
         expectArguments(c, 1, 1);
         word(c, 0, {"copy", "paste", "none"});
-    } else if (n == "sound") {
+    } else if (n == "sound" || n == "auto") {
         expectArguments(c, 1, 1);
         word(c, 0, {"on", "off"});
     } else if (n == "wait") {
@@ -221,6 +232,11 @@ void ScenarioRunner::startDesktop() {
     // Settings live in the desktop's own (temporary) defaults store.
     AppSettings::shared();
     monitor_ = KeyboardMonitor::create();
+    char folder[] = "/tmp/parlivox-sim-XXXXXX";
+    if (mkdtemp(folder)) scratch_ = folder;
+    monitor_->setAutomaticModeFiles(
+        {.models = shell::Locations::dataDirectory() / "language",
+         .neverConvert = scratch_.empty() ? std::filesystem::path() : scratch_ / "exceptions.txt"});
     monitor_->start();
 }
 
@@ -237,7 +253,8 @@ void ScenarioRunner::execute(const Command& c) {
     if (n == "app") {
         auto* app = desktop_->workspace().applicationNamed(c.arguments[0].text);
         if (!app) app = &desktop_->launch(c.arguments[0].text);
-        app->setAccessible(c.arguments.size() < 2);
+        app->setAccessible(c.arguments.size() < 2 || c.arguments[1].text != "inaccessible");
+        app->setTerminal(c.arguments.size() == 2 && c.arguments[1].text == "terminal");
         user.activate(*app);
     } else if (n == "text") {
         frontmost().setText(c.arguments[0].text);
@@ -247,6 +264,8 @@ void ScenarioRunner::execute(const Command& c) {
         frontmost().setCaret(count(c, 0, "POS"));
     } else if (n == "type") {
         user.type(c.arguments[0].text, sim::SimUser::defaultKeyInterval);
+    } else if (n == "keys") {
+        user.typeKeysOf(c.arguments[0].text, c.arguments[1].text, sim::SimUser::defaultKeyInterval);
     } else if (n == "key") {
         std::uint64_t flags = 0;
         for (std::size_t i = 1; i < c.arguments.size(); ++i) {
@@ -285,7 +304,11 @@ void ScenarioRunner::execute(const Command& c) {
                    : button == "right" ? sim::MouseButton::right
                                        : sim::MouseButton::other);
     } else if (n == "switch-layout") {
-        user.switchLayout(c.arguments[0].text);
+        if (c.arguments[0].text == "next" && !c.arguments[0].quoted) {
+            user.switchToNextLayout();
+        } else {
+            user.switchLayout(c.arguments[0].text);
+        }
     } else if (n == "pasteboard") {
         auto& pasteboard = desktop_->pasteboard();
         pasteboard.clearContents();
@@ -300,6 +323,8 @@ void ScenarioRunner::execute(const Command& c) {
         frontmost().setIgnoresPaste(what == "paste");
     } else if (n == "sound") {
         AppSettings::shared().setPlaySoundOnSwitch(c.arguments[0].text == "on");
+    } else if (n == "auto") {
+        AppSettings::shared().setAutoConvert(c.arguments[0].text == "on");
     } else if (n == "wait") {
         user.wait(seconds(c, 0));
     } else if (n == "idle") {

@@ -5,6 +5,7 @@
 #include "logging/LogEcho.h"
 #include "tools/sim/Script.h"
 
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -47,6 +48,8 @@ private:
     std::shared_ptr<KeyboardMonitor> monitor_;
     std::unique_ptr<LogEcho> echo_;
     std::size_t configurationLine_ = 1;
+    /// A folder of the runner's own for the never-convert list, gone with the runner.
+    std::filesystem::path scratch_;
 };
 
 }  // namespace parlivox::simtool
