@@ -264,20 +264,17 @@ void KeyboardMonitor::startConversion(Conversion::Subject subject) {
 }
 
 void KeyboardMonitor::conversionEnded() {
-    if (conversion_->subject() == Conversion::Subject::automaticWord && automatic_) {
+    const bool automatic = conversion_->subject() == Conversion::Subject::automaticWord;
+    if (automatic && !conversion_->replaced()) automatic_.reset();
+    if (undoing_ && conversion_->replaced()) automaticMode_.neverConvert(*undoing_);
+    // What a conversion made stands, whoever asked for it: the automatic mode takes no word before
+    // it along again. Keys typed meanwhile come after it.
+    if (conversion_->replaced()) {
         const auto word = keyBuffer_.currentWord();
-        if (!conversion_->replaced()) {
-            automatic_.reset();
-        } else {
-            // The converted words stand; keys typed meanwhile come after them.
-            const auto after = word.starts_with(automatic_->converted)
-                                   ? text::characterCount(word) - text::characterCount(automatic_->converted)
-                                   : keyBuffer_.count();
-            automaticMode_.converted(phraseBuffer_.count() - std::min(after, phraseBuffer_.count()));
-        }
-    } else if (undoing_ && conversion_->replaced()) {
-        automaticMode_.neverConvert(*undoing_);
-        automaticMode_.converted(phraseBuffer_.count());
+        const auto made = automatic && automatic_ ? automatic_->converted : std::string();
+        const auto after = automatic && word.starts_with(made) ? text::characterCount(word) - text::characterCount(made)
+                                                               : std::size_t{0};
+        automaticMode_.converted(phraseBuffer_.count() - std::min(after, phraseBuffer_.count()));
     }
     undoing_.reset();
     auto idle = std::move(whenIdle_);
