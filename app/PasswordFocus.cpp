@@ -4,6 +4,12 @@ namespace parlivox::app {
 
 PasswordFocus::PasswordFocus(atspi::AtspiAccessibility& accessibility, x11::X11Desktop& desktop)
     : accessibility_(accessibility), desktop_(desktop) {
+    retry_.setSingleShot(true);
+    retry_.setInterval(retryInterval);
+    QObject::connect(&retry_, &QTimer::timeout, [this] {
+        followFront();
+        update();
+    });
     focusObserver_ = accessibility_.addFocusObserver([this] { update(); });
     activationObserver_ = desktop_.workspace().addActivationObserver([this] {
         followFront();
@@ -30,6 +36,8 @@ void PasswordFocus::update() {
     if (accessibility_.isFocusUnknown()) {
         // Slow to say what has its focus: it may be a password field.
         desktop_.setFocusedFieldSecret(true);
+        // A busy application sends no new report once it answers again.
+        if (!retry_.isActive()) retry_.start();
         return;
     }
     const auto focus = accessibility_.focus();

@@ -3,6 +3,9 @@
 #include "backends/atspi/AtspiAccessibility.h"
 #include "backends/x11/X11Desktop.h"
 
+#include <QTimer>
+
+#include <chrono>
 #include <cstdint>
 
 namespace parlivox::app {
@@ -12,6 +15,8 @@ namespace parlivox::app {
 /// from a window left behind must not keep the keyboard unwatched). Main thread only.
 class PasswordFocus {
 public:
+    static constexpr std::chrono::milliseconds retryInterval{500};
+
     PasswordFocus(atspi::AtspiAccessibility& accessibility, x11::X11Desktop& desktop);
     ~PasswordFocus();
     PasswordFocus(const PasswordFocus&) = delete;
@@ -23,6 +28,8 @@ private:
 
     atspi::AtspiAccessibility& accessibility_;
     x11::X11Desktop& desktop_;
+    /// Asks again while the application in front has not said what has its focus.
+    QTimer retry_;
     platform::Subscription focusObserver_;
     platform::Subscription activationObserver_;
 };

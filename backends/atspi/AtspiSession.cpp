@@ -5,12 +5,20 @@
 namespace parlivox::atspi {
 
 void AtspiAccessibility::Session::focusMovedTo(AtspiAccessible* object) {
-    // Both come with the event's cache or from the bus daemon, not from the application.
+    // The process comes from the bus daemon; the role from libatspi's cache or, for an object not
+    // seen before, from the application, which may be too busy to answer.
     const auto process = static_cast<std::int32_t>(atspi_accessible_get_process_id(object, nullptr));
-    const bool isPassword = atspi_accessible_get_role(object, nullptr) == ATSPI_ROLE_PASSWORD_TEXT;
-    focusByProcess[process] = Focused{retained(object), isPassword};
-    unanswered.erase(process);
     processInFront = process;
+    std::int32_t error = platform::AXError::success;
+    const auto role = ask(process, error, [&](GError** e) { return atspi_accessible_get_role(object, e); });
+    if (error != platform::AXError::success) {
+        // A field whose role is not known may be a password field.
+        focusByProcess.erase(process);
+        unanswered.insert(process);
+        return;
+    }
+    focusByProcess[process] = Focused{retained(object), role == ATSPI_ROLE_PASSWORD_TEXT};
+    unanswered.erase(process);
 }
 
 void AtspiAccessibility::Session::processActivated(std::int32_t processIdentifier) {

@@ -132,6 +132,31 @@ TEST_F(AtspiAccessibilityTest, TheFocusIsFollowedFromTheReports) {
     EXPECT_TRUE(focusIs(password, true)());
 }
 
+TEST_F(AtspiAccessibilityTest, AFocusReportWhoseFieldCannotBeAskedLeavesTheFocusUnknown) {
+    TestWindowDriver password(*desktop_, PARLIVOX_TESTWINDOW_PATH,
+                              {.field = TestWindowOptions::Field::password, .title = "Busy"});
+    const auto pid = password.process().pid();
+    // Its report of the focus is read only now, when the window cannot say what the field is.
+    password.command("freeze 1500");
+    ASSERT_TRUE(dispatchUntil(
+        [&] {
+            const auto focus = service_->focus();
+            return service_->isFocusUnknown() || (focus && focus->processIdentifier == pid);
+        },
+        5s));
+    const auto focus = service_->focus();
+    EXPECT_TRUE(service_->isFocusUnknown()) << "taken for " << (focus && focus->isPasswordField ? "" : "not ")
+                                            << "a password field while the window could not tell";
+    // Asked again once it answers, it says.
+    EXPECT_TRUE(dispatchUntil(
+        [&] {
+            service_->findFocus(pid);
+            const auto known = service_->focus();
+            return !service_->isFocusUnknown() && known && known->processIdentifier == pid && known->isPasswordField;
+        },
+        10s));
+}
+
 TEST_F(AtspiAccessibilityTest, AStuckApplicationMissesOneDeadlineAndIsLeftAloneAfter) {
     TestWindowDriver window(*desktop_, PARLIVOX_TESTWINDOW_PATH, {.text = "ghbdtn"});
     const auto focused = focusedIn(window);
