@@ -67,8 +67,14 @@ std::vector<AutomaticMode::Chunk> AutomaticMode::chunks(const PhraseBuffer& phra
                                 ? layouts.lastSourceID().at(CurrentLayout::russian)
                                 : std::string("ru");
     const auto cyrillic = language::cyrillicLanguageOfLayout(cyrillicId).value_or(language::Language::russian);
+    // The judgement reads a few words before the last: start where they do.
+    std::size_t i = characters.size(), words = 0;
+    while (i > from && words <= wordsBefore) {
+        while (i > from && KeyBuffer::isWhitespaceOrNewline(characters[i - 1].character)) --i;
+        while (i > from && !KeyBuffer::isWhitespaceOrNewline(characters[i - 1].character)) --i;
+        ++words;
+    }
     std::vector<Chunk> out;
-    std::size_t i = from;
     while (i < characters.size()) {
         Chunk chunk;
         chunk.begin = i;

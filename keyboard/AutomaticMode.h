@@ -50,6 +50,9 @@ public:
     NeverConvertList& neverConvertList() { return neverConvert_; }
 
 private:
+    /// How many words before the one finished the judgement is shown.
+    static constexpr std::size_t wordsBefore = 5;
+
     struct Chunk {
         std::size_t begin = 0, end = 0;  // in the phrase, the word and the whitespace after it
         language::TypedWord word;

@@ -52,6 +52,7 @@ struct Judge::Analysis {
     bool clean = false;     // letters of its language, with hyphens between parts
     bool known = false;     // each part is a dictionary or counted form
     bool codeLike = false;  // words joined by marks other than a hyphen
+    std::size_t longestSegment = 0;
     std::optional<double> logFrequency;
     bool seenAllCapitals = false;
     bool seenCapitalized = false;
@@ -114,6 +115,7 @@ std::optional<Judge::Analysis> Judge::analyse(const Reading& reading) {
         const bool whole = i == 0 && end == lowered.end();
         i = static_cast<std::size_t>(end - lowered.begin());
         ++segments;
+        a.longestSegment = std::max(a.longestSegment, part.size());
         const bool letters = std::all_of(part.begin(), part.end(), [&](char32_t c) { return model->isLetter(c); });
         if (!letters) a.clean = false;
         std::optional<WordCount> count = letters ? model->count(part) : std::nullopt;
@@ -249,7 +251,7 @@ Verdict Judge::decide(const TypedWord& word, std::span<const TypedWord> before, 
     const double context = this->context(before, word.shown.language, word.other.language) + after;
     const double evidence = *m + tuning_.contextBonus * context;
     verdict.margin = evidence;
-    if (shown->casing == Casing::allCapitals && shown->letters <= 4) {
+    if (shown->casing == Casing::allCapitals && shown->longestSegment <= 4) {
         if (!other->known || context <= 0 || shown->seenAllCapitals) return keep("abbreviation");
     }
     // A capital letter alone inside a sentence is an initial or a name ("C", "X"), not a

@@ -28,6 +28,7 @@ using parlivox::langmodel::expandDictionary;
 namespace fmt = parlivox::language::format;
 
 constexpr int order = 5;
+double pruneBelow = 2;
 
 std::u32string alphabetOf(Language language) {
     switch (language) {
@@ -273,6 +274,11 @@ std::string spellingSection(const std::vector<std::u32string>& words, const std:
             logP[k][key] = std::log((n + types * lowerP) / (count + types));
         }
     }
+    // Long n-grams seen once say little and take most of the room: they are left to their shorter
+    // ones (their contexts keep their weights).
+    for (int k = 3; k <= order; ++k) {
+        std::erase_if(logP[k], [&](const auto& entry) { return grams[k].at(entry.first) < pruneBelow; });
+    }
     std::size_t entries = 0;
     for (int k = 1; k <= order; ++k) entries += logP[k].size();
     const auto capacity = capacityFor(entries);
@@ -313,6 +319,8 @@ int run(int argc, char** argv) {
             dictionaries.push_back(value);
         } else if (option == "--counts") {
             countFiles.push_back(value);
+        } else if (option == "--prune") {
+            pruneBelow = std::stod(value);
         } else if (option == "--text") {
             textFiles.push_back(value);
         } else {
