@@ -197,6 +197,7 @@ int main(int argc, char** argv) {
                 return controller;
             },
         .showWelcomeWindow = [&](bool showDontShowCheckbox) { welcome.showWindow(showDontShowCheckbox); },
+        .showSettingsAtLaunch = commandLine.showSettings,
         .makeKeyboardMonitor = [&]() -> std::shared_ptr<KeyboardMonitor> {
             if (!desktop && !makeDesktop()) return nullptr;
             auto monitor = KeyboardMonitor::create();

@@ -15,7 +15,11 @@ void AppDelegate::applicationDidFinishLaunching() {
     SingleInstance(parts_.processes, parts_.runtime).endOtherCopies();
     menuBarController_ = parts_.makeMenuBarController();
     accessibilityManager_ = AccessibilityManager::create(parts_.accessibility, parts_.runtime);
-    if (parts_.settings.showWelcomeOnLaunch()) parts_.showWelcomeWindow(true);
+    if (parts_.showSettingsAtLaunch) {
+        parts_.showWelcomeWindow(false);
+    } else if (parts_.settings.showWelcomeOnLaunch()) {
+        parts_.showWelcomeWindow(true);
+    }
     if (parts_.addon) addonObserver_ = parts_.addon->addPresenceObserver([this] { followAddon(); });
     if (parts_.accessibility.isProcessTrusted()) {
         trusted();

@@ -24,6 +24,9 @@ struct AppDelegateParts {
     std::function<std::shared_ptr<void>()> makeMenuBarController;
     /// Opens the welcome window, with or without its "Don't show this window on launch" box.
     std::function<void(bool showDontShowCheckbox)> showWelcomeWindow;
+    /// Asked for on the command line: the settings open at launch, whatever the welcome window's
+    /// setting, as "Settings..." opens them.
+    bool showSettingsAtLaunch = false;
     /// The keyboard engine, not yet started; null when it cannot be had.
     std::function<std::shared_ptr<KeyboardMonitor>()> makeKeyboardMonitor = KeyboardMonitor::create;
     /// The fcitx5 addon: while it is present, its engine converts and this one does not run, so

@@ -23,6 +23,8 @@ const std::vector<CommandLine::Option>& CommandLine::options() {
     static const std::vector<Option> all{
         {Request::log, "", "--log",
          PARLIVOX_TRANSLATABLE("CommandLine", "print the diagnostic log on standard output")},
+        {Request::settings, "", "--settings",
+         PARLIVOX_TRANSLATABLE("CommandLine", "open the settings window at launch")},
         {Request::setup, "", "--setup",
          PARLIVOX_TRANSLATABLE("CommandLine", "set fcitx5 up as this desktop's input method and exit")},
         {Request::undo, "", "--undo", PARLIVOX_TRANSLATABLE("CommandLine", "with --setup: put back what it changed")},
@@ -67,6 +69,9 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments, const 
             case Request::log:
                 line.echoLog = true;
                 break;
+            case Request::settings:
+                line.showSettings = true;
+                break;
             case Request::setup:
                 line.setup = true;
                 break;
@@ -82,7 +87,13 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments, const 
                 return line;
             case Request::version:
                 line.exitStatus = 0;
-                line.message = "parlivox " PARLIVOX_VERSION "\n";
+                line.message = "parlivox " PARLIVOX_VERSION
+                               "\n"
+                               "Copyright (C) " PARLIVOX_COPYRIGHT
+                               "\n"
+                               "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+                               "This is free software: you are free to change and redistribute it.\n"
+                               "There is NO WARRANTY, to the extent permitted by law.\n";
                 return line;
         }
     }

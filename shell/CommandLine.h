@@ -11,7 +11,7 @@ namespace parlivox::shell {
 /// What the command line asks for. Parlivox needs no options to do its job; these help to see
 /// what it does.
 struct CommandLine {
-    enum class Request { log, setup, undo, yes, help, version };
+    enum class Request { log, settings, setup, undo, yes, help, version };
     struct Option {
         Request request;
         /// "-v", or empty when the option has no short form.
@@ -23,6 +23,9 @@ struct CommandLine {
 
     /// Switch the log on at launch and print every entry on standard output as it is published.
     bool echoLog = false;
+    /// Open the settings (the welcome window, as the menu's "Settings..." does) at launch: the
+    /// way to them where the desktop shows no tray.
+    bool showSettings = false;
     /// Set up fcitx5 for this desktop (or, with `undo`, put the files back) instead of running.
     bool setup = false;
     bool undo = false;

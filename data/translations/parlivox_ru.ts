@@ -46,6 +46,10 @@ the selection or the copied text between English and Russian.</source>
         <source>%1 works only with --setup</source>
         <translation>%1 работает только вместе с --setup</translation>
     </message>
+    <message>
+        <source>open the settings window at launch</source>
+        <translation>открыть окно настроек при запуске</translation>
+    </message>
 </context>
 <context>
     <name>DesktopSetup</name>

@@ -13,7 +13,7 @@ foreach(expected
     bin/parlivox
     share/applications/io.github.parlivox.Parlivox.desktop
     share/metainfo/io.github.parlivox.Parlivox.metainfo.xml
-    share/man/man1/parlivox.1.gz
+    share/man/man1/parlivox.1
     share/icons/hicolor/16x16/apps/io.github.parlivox.Parlivox.png
     share/icons/hicolor/48x48/apps/io.github.parlivox.Parlivox.png
     share/icons/hicolor/256x256/apps/io.github.parlivox.Parlivox.png
@@ -23,9 +23,7 @@ foreach(expected
     share/parlivox/translations/parlivox_ru.qm
     share/parlivox/switch.wav
     share/parlivox/language/en.model
-    share/parlivox/language/ru.model
-    share/doc/parlivox/copyright
-    share/doc/parlivox/changelog.gz)
+    share/parlivox/language/ru.model)
   if(NOT EXISTS "${PREFIX}/${expected}")
     message(FATAL_ERROR "not installed: ${expected}")
   endif()
@@ -33,7 +31,7 @@ endforeach()
 
 execute_process(COMMAND "${PREFIX}/bin/parlivox" --version
                 RESULT_VARIABLE ran OUTPUT_VARIABLE version)
-if(NOT ran EQUAL 0 OR NOT version MATCHES "^parlivox [0-9]+\\.[0-9]+\\.[0-9]+\n$")
+if(NOT ran EQUAL 0 OR NOT version MATCHES "^parlivox [0-9]+\\.[0-9]+\\.[0-9]+\nCopyright .*GPL version 3 or later")
   message(FATAL_ERROR "the installed program did not run: ${ran} ${version}")
 endif()
 # It finds its translations where they were installed.

@@ -1,3 +1,4 @@
+#include "settings/IniFile.h"
 #include "support/desktop/ProgramOnDesktop.h"
 #include "tools/xsession/ConfigHome.h"
 #include "tools/xsession/PrivateDesktop.h"
@@ -16,6 +17,8 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -162,6 +165,43 @@ TEST_F(ParlivoxApplication, TheWelcomeWindowFitsALaptopScreenInEnglishAndRussian
         parlivox.signal(SIGTERM);
         EXPECT_EQ(parlivox.waitForExit(10s), ExitStatus::exitedWith(0)) << outputOf(parlivox);
     }
+}
+
+TEST_F(ParlivoxApplication, TheDesktopEntrysSettingsActionOpensTheSettings) {
+    // Where the desktop shows no tray (GNOME without an extension), the settings are reached from
+    // the application's entry, whatever the welcome window's setting.
+    const IniFile entry(
+        contentsOf(std::filesystem::path(PARLIVOX_SOURCE_DIR) / "data" / "io.github.parlivox.Parlivox.desktop"));
+    EXPECT_EQ(entry.value("Desktop Entry", "Actions"), "Settings;");
+    const auto exec = entry.value("Desktop Action Settings", "Exec");
+    ASSERT_TRUE(exec);
+    std::vector<std::string> argv;
+    std::istringstream words(*exec);
+    for (std::string word; words >> word;) argv.push_back(word);
+    ASSERT_EQ(argv.front(), "parlivox");
+    argv.front() = PARLIVOX_PROGRAM_PATH;
+    auto& atLaunch = launch(config.environment());
+    std::optional<xsession::WindowInfo> welcome;
+    const auto opened = [&] {
+        return xsession::waitUntil(
+            [&] {
+                welcome = windows.viewableTitled("Parlivox");
+                return welcome && welcome->frame.height > 100;
+            },
+            10s);
+    };
+    ASSERT_TRUE(opened()) << outputOf(atLaunch);
+    const int withItsCheckBox = welcome->frame.height;
+    atLaunch.signal(SIGTERM);
+    ASSERT_EQ(atLaunch.waitForExit(10s), ExitStatus::exitedWith(0)) << outputOf(atLaunch);
+    ASSERT_TRUE(xsession::waitUntil([&] { return !windows.viewableTitled("Parlivox"); }, 10s));
+
+    auto& fromTheEntry = session.spawn(argv, config.withoutWelcomeWindow());
+
+    ASSERT_TRUE(opened()) << outputOf(fromTheEntry);
+    // As "Settings..." opens it: without "Don't show this window on launch".
+    EXPECT_LT(welcome->frame.height, withItsCheckBox);
+    EXPECT_TRUE(fromTheEntry.isRunning());
 }
 
 TEST_F(ParlivoxApplication, TheWelcomeWindowOpensAtLaunchUntilTheUserTurnsItOff) {

@@ -175,7 +175,13 @@ TEST(ParlivoxLanguage, HelpListsEveryOptionAndVersionHasItsShortForm) {
     for (const char* version : {"-v", "--version"}) {
         Process shown({.argv = {PARLIVOX_PROGRAM_PATH, version}});
         EXPECT_EQ(shown.waitForExit(10s), ExitStatus::exitedWith(0)) << version;
-        EXPECT_EQ(shown.stdoutLines(), std::vector<std::string>{"parlivox " PARLIVOX_VERSION}) << version;
+        const auto lines = shown.stdoutLines();
+        ASSERT_FALSE(lines.empty()) << version;
+        EXPECT_EQ(lines.front(), "parlivox " PARLIVOX_VERSION) << version;
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>."),
+                  lines.end())
+            << version;
     }
 }
 

@@ -22,8 +22,9 @@ platform::RunningProcess process(std::int32_t pid) { return {pid, 1, 1000, "/usr
 /// step as it happens.
 class AppDelegateTest : public ::testing::Test {
 protected:
-    std::shared_ptr<AppDelegate> makeDelegate() {
-        return AppDelegate::create({
+    std::shared_ptr<AppDelegate> makeDelegate() { return AppDelegate::create(partsOf()); }
+    AppDelegate::Parts partsOf() {
+        return AppDelegate::Parts{
             .processes = processes,
             .accessibility = desktop.accessibility(),
             .settings = settings,
@@ -48,7 +49,7 @@ protected:
                 },
             .addon = &addon,
             .keyboardMonitorStopped = [this] { steps.push_back("monitor stopped"); },
-        });
+        };
     }
 
     /// What the launch said of the engines.
@@ -104,6 +105,22 @@ TEST_F(AppDelegateTest, TheWelcomeWindowStaysClosedWhenTheUserSaidSo) {
     delegate->applicationDidFinishLaunching();
 
     EXPECT_EQ(steps, (std::vector<std::string>{"menu after 0 signals at 0.0", "monitor"}));
+}
+
+TEST_F(AppDelegateTest, AskedForTheSettingsItOpensThemWhateverTheWelcomeWindowsSetting) {
+    for (const bool showWelcome : {false, true}) {
+        steps.clear();
+        settings.setShowWelcomeOnLaunch(showWelcome);
+        auto parts = partsOf();
+        parts.showSettingsAtLaunch = true;
+        delegate = AppDelegate::create(std::move(parts));
+        delegate->applicationDidFinishLaunching();
+
+        EXPECT_EQ(steps, (std::vector<std::string>{"menu after 0 signals at 0.0",
+                                                   "welcome without its check box, gate ready", "monitor"}))
+            << showWelcome;
+        delegate->applicationWillTerminate();
+    }
 }
 
 TEST_F(AppDelegateTest, WithoutTrustTheEngineStartsOnceThePermissionArrives) {

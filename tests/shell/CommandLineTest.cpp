@@ -46,6 +46,19 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--undo"}, false, {false, true, false}, 2, "parlivox: \"--undo\" works only with --setup"},
         ParseCase{{"--yes", "--log"}, true, {false, false, true}, 2, "parlivox: \"--yes\" works only with --setup"}));
 
+TEST(CommandLineTest, TheVersionNamesTheLicence) {
+    const auto message = CommandLine::parse({"--version"}).message;
+    EXPECT_EQ(message.rfind("parlivox " PARLIVOX_VERSION "\nCopyright (C) ", 0), 0u) << message;
+    EXPECT_NE(message.find("License GPLv3+: GNU GPL version 3 or later"), std::string::npos) << message;
+}
+
+TEST(CommandLineTest, SettingsOpensTheSettingsWindowAtLaunch) {
+    EXPECT_TRUE(CommandLine::parse({"--settings"}).showSettings);
+    EXPECT_FALSE(CommandLine::parse({"--settings"}).exitStatus);
+    EXPECT_TRUE(CommandLine::parse({"--log", "--settings"}).showSettings);
+    EXPECT_FALSE(CommandLine::parse({"--log"}).showSettings);
+}
+
 TEST(CommandLineTest, TheHelpListsEveryOptionAligned) {
     EXPECT_EQ(CommandLine::usage(),
               "Usage: parlivox [OPTION]...\n"
@@ -53,6 +66,7 @@ TEST(CommandLineTest, TheHelpListsEveryOptionAligned) {
               "the selection or the copied text between English and Russian.\n"
               "\n"
               "  --log          print the diagnostic log on standard output\n"
+              "  --settings     open the settings window at launch\n"
               "  --setup        set fcitx5 up as this desktop's input method and exit\n"
               "  --undo         with --setup: put back what it changed\n"
               "  --yes          with --setup: change files without asking\n"
@@ -78,6 +92,7 @@ TEST(CommandLineTest, EveryTextGoesThroughTheTranslation) {
               "THE SELECTION OR THE COPIED TEXT BETWEEN ENGLISH AND RUSSIAN.\n"
               "\n"
               "  --log          PRINT THE DIAGNOSTIC LOG ON STANDARD OUTPUT\n"
+              "  --settings     OPEN THE SETTINGS WINDOW AT LAUNCH\n"
               "  --setup        SET FCITX5 UP AS THIS DESKTOP'S INPUT METHOD AND EXIT\n"
               "  --undo         WITH --SETUP: PUT BACK WHAT IT CHANGED\n"
               "  --yes          WITH --SETUP: CHANGE FILES WITHOUT ASKING\n"
