@@ -25,12 +25,18 @@ bool HeldInput::isRecording(std::uint16_t device) const {
     return devices_.count(device) != 0;
 }
 
-void HeldInput::deviceKey(std::uint16_t device, std::uint8_t keycode, bool pressed) {
-    std::lock_guard lock(mutex_);
-    if (devices_.count(device) == 0) return;
-    const Entry entry{device, {keycode, pressed}};
-    const auto early = std::find_if(masterFirst_.begin(), masterFirst_.end(),
-                                    [&](const Entry& other) { return same(other, entry); });
+void HeldInput::deviceKey(std::uint16_t device, std::uint8_t keycode, bool pressed, std::uint32_t time) {
+    {
+        std::lock_guard lock(mutex_);
+        down_[device].set(keycode, pressed);
+        if (devices_.count(device) != 0) record({device, {keycode, pressed, time}});
+    }
+    changed_.notify_all();
+}
+
+void HeldInput::record(const Entry& entry) {
+    const auto early =
+        std::find_if(masterFirst_.begin(), masterFirst_.end(), [&](const Entry& other) { return same(other, entry); });
     if (early != masterFirst_.end()) {
         masterFirst_.erase(early);
         return;
@@ -41,10 +47,10 @@ void HeldInput::deviceKey(std::uint16_t device, std::uint8_t keycode, bool press
 void HeldInput::masterKey(std::uint16_t device, std::uint8_t keycode, bool pressed) {
     std::lock_guard lock(mutex_);
     if (devices_.count(device) == 0) return;
-    const Entry entry{device, {keycode, pressed}};
+    const Entry entry{device, {keycode, pressed, 0}};
     // The device's own copy comes right before; the newest match is it.
-    const auto own = std::find_if(recorded_.rbegin(), recorded_.rend(),
-                                  [&](const Entry& other) { return same(other, entry); });
+    const auto own =
+        std::find_if(recorded_.rbegin(), recorded_.rend(), [&](const Entry& other) { return same(other, entry); });
     if (own != recorded_.rend()) {
         recorded_.erase(std::next(own).base());
         return;
@@ -69,6 +75,19 @@ std::vector<HeldInput::Key> HeldInput::take() {
 std::size_t HeldInput::foreignInputCount() const {
     std::lock_guard lock(mutex_);
     return foreign_;
+}
+
+bool HeldInput::anyKeyDown() const {
+    for (const auto device : devices_) {
+        const auto found = down_.find(device);
+        if (found != down_.end() && found->second.any()) return true;
+    }
+    return false;
+}
+
+bool HeldInput::waitUntilKeysUp(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_until(lock, deadline, [&] { return !anyKeyDown(); });
 }
 
 }  // namespace parlivox::x11

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <bitset>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -20,6 +24,7 @@ public:
     struct Key {
         std::uint8_t keycode;
         bool pressed;
+        std::uint32_t time = 0;  // the server's, in milliseconds
     };
 
     /// Typer thread, before the grabs: the keys of these devices are recorded from now on, and
@@ -29,8 +34,8 @@ public:
     void stopRecording();
     bool isRecording(std::uint16_t device) const;
 
-    /// Reader thread: a held device's own copy of a key event.
-    void deviceKey(std::uint16_t device, std::uint8_t keycode, bool pressed);
+    /// Reader thread: a device's own copy of a key event, held or not.
+    void deviceKey(std::uint16_t device, std::uint8_t keycode, bool pressed, std::uint32_t time = 0);
     /// Reader thread: the master's copy of a key of `device`, which reached the applications.
     void masterKey(std::uint16_t device, std::uint8_t keycode, bool pressed);
     /// Reader thread: input that no hold stops reached the applications while recording.
@@ -41,6 +46,10 @@ public:
     /// How often foreign input came since recording started.
     std::size_t foreignInputCount() const;
 
+    /// Typer thread: waits until no key is down on the devices recorded, or `deadline`; whether
+    /// they are all up.
+    bool waitUntilKeysUp(std::chrono::steady_clock::time_point deadline);
+
 private:
     struct Entry {
         std::uint16_t device;
@@ -50,7 +59,13 @@ private:
         return a.device == b.device && a.key.keycode == b.key.keycode && a.key.pressed == b.key.pressed;
     }
 
+    /// Under the lock.
+    void record(const Entry& entry);
+    bool anyKeyDown() const;
+
     mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<std::uint16_t, std::bitset<256>> down_;  // by device, as its own copies say
     bool active_ = false;
     std::set<std::uint16_t> devices_;
     std::vector<Entry> recorded_;

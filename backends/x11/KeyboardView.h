@@ -1,15 +1,18 @@
 #pragma once
 
+#include "backends/x11/KeyRepeat.h"
 #include "backends/x11/X11EventTranslator.h"
 #include "backends/x11/X11Keymap.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
 namespace parlivox::x11 {
 
 /// The keyboard as the reader last saw it, for the typer: the keymap (replaced whole when the
-/// server's changes) and the modifier keys the user holds.
+/// server's changes), the modifier keys the user holds and the keys down on the master keyboard.
 class KeyboardView {
 public:
     explicit KeyboardView(std::shared_ptr<const X11Keymap> keymap) : keymap_(std::move(keymap)) {}
@@ -45,11 +48,44 @@ public:
         userModifiers_ = keys;
     }
 
+    /// A key the master keyboard has down: the device whose press it processed, when (the
+    /// server's time), and how many of the server's repeats of it the applications got since.
+    struct KeyDown {
+        std::uint16_t device = 0;  // 0: up
+        std::uint32_t pressTime = 0;
+        std::uint32_t repeats = 0;
+    };
+    using KeysDown = std::array<KeyDown, 256>;
+    KeysDown masterKeysDown() const {
+        std::lock_guard lock(mutex_);
+        return masterKeysDown_;
+    }
+    void setMasterKey(std::uint8_t keycode, bool pressed, std::uint16_t device, std::uint32_t time) {
+        std::lock_guard lock(mutex_);
+        masterKeysDown_[keycode] = pressed ? KeyDown{device, time, 0} : KeyDown{};
+    }
+    void countRepeat(std::uint8_t keycode) {
+        std::lock_guard lock(mutex_);
+        ++masterKeysDown_[keycode].repeats;
+    }
+
+    /// The server's repeat settings.
+    KeyRepeat::Controls repeatControls() const {
+        std::lock_guard lock(mutex_);
+        return repeatControls_;
+    }
+    void setRepeatControls(const KeyRepeat::Controls& controls) {
+        std::lock_guard lock(mutex_);
+        repeatControls_ = controls;
+    }
+
 private:
     mutable std::mutex mutex_;
     std::shared_ptr<const X11Keymap> keymap_;
     HeldKeys userModifiers_;
     Locks locks_;
+    KeysDown masterKeysDown_{};
+    KeyRepeat::Controls repeatControls_;
 };
 
 }  // namespace parlivox::x11

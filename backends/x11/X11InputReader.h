@@ -86,7 +86,7 @@ private:
     /// Before an event of `time` that the master processes: hands the engine the repeats of a held
     /// key that the server made before it (none when `secret`).
     void deliverRepeats(std::uint32_t time, bool secret);
-    void deliverRepeat(std::uint8_t keycode);
+    void deliverRepeat(std::uint8_t keycode, bool secret);
     /// Waits a little for the record to bring the copy of the next raw event.
     void awaitCopyOfNext();
     /// Takes what the record has brought; whether anything came.

@@ -185,6 +185,31 @@ bool X11KeyTyper::mayErase() {
     return true;
 }
 
+void X11KeyTyper::letGoOfKeysTheHoldKeeps() {
+    // A key pressed just before the hold took effect stays down for the master keyboard until the
+    // hold ends, as its release is held back, and the master drops a press of a key it has down:
+    // the erase, the word or the keys typed again would lose that key's every press, and the
+    // server would go on repeating it into the field. Its release now ends both.
+    pressedBefore_.clear();
+    const auto down = keyboard_.masterKeysDown();
+    for (unsigned key = 0; key < down.size(); ++key) {
+        const auto code = static_cast<std::uint8_t>(key);
+        if (down[key].device == 0 || !held_.isRecording(down[key].device) ||
+            keymap_->modifierRole(code) != ModifierRole::none)
+            continue;
+        press(XCB_KEY_RELEASE, code);
+        pressedBefore_.push_back({code, down[key].pressTime, down[key].repeats});
+    }
+    connection_->flush();
+}
+
+std::bitset<256> X11KeyTyper::repeatingKeys() const {
+    std::bitset<256> repeating;
+    for (unsigned key = 0; key < repeating.size(); ++key)
+        repeating.set(key, keymap_->modifierRole(static_cast<std::uint8_t>(key)) == ModifierRole::none);
+    return repeating;
+}
+
 void X11KeyTyper::releaseServer() {
     if (!serverGrabbed_) return;
     serverGrabbed_ = false;
@@ -383,6 +408,7 @@ void X11KeyTyper::restoreSpareKeys(bool all) {
 
 void X11KeyTyper::holdKeyboards() {
     if (holding_) return;
+    refreshKeymap();
     holding_ = true;
     eraseChecked_ = false;
     std::vector<std::uint16_t> keyboards;
@@ -404,21 +430,29 @@ void X11KeyTyper::holdKeyboards() {
             nullptr));
         if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) grabbed_.push_back(device);
     }
-    // Not waited for: the reader tells the main thread when it gets there.
-    tellReader(ReaderMessage::holdStarted);
+    // The reader tells the main thread when it gets there; by then it has seen every key that
+    // reached the master before the grabs.
+    const auto mark = tellReader(ReaderMessage::holdStarted);
+    if (sync_.waitFor(mark, readerWait)) letGoOfKeysTheHoldKeeps();
 }
 
 void X11KeyTyper::releaseKeyboards() {
     releaseServer();
     if (!holding_) return;
     holding_ = false;
+    // A key still down would lose its repeats, and the keys typed after it their place: the
+    // keyboards stay held until every key is up again, for a while at most.
+    held_.waitUntilKeysUp(Clock::now() +
+                          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(heldKeyWait)));
+    HeldKeyReplay replay(keyboard_.repeatControls(), repeatingKeys(), pressedBefore_);
+    pressedBefore_.clear();
     // The keys held so far go out first, while the keyboards are still held, so that none typed
     // meanwhile overtakes them; a few rounds catch up with a user still typing.
     for (int round = 0; round < 8; ++round) {
         if (!syncWithReader()) break;
         const auto keys = held_.take();
         if (keys.empty()) break;
-        typeAgain(keys);
+        typeAgain(replay.replay(keys));
     }
     xcb_connection_t* connection = connection_->get();
     for (const auto device : grabbed_) xcb_input_xi_ungrab_device(connection, XCB_CURRENT_TIME, device);
@@ -426,20 +460,14 @@ void X11KeyTyper::releaseKeyboards() {
     // What came between the last round and the ungrab; the recording ends only here, in this
     // queue's order, so a hold that follows at once never loses its first keys to this one's end.
     syncWithReader();
-    typeAgain(held_.take());
+    typeAgain(replay.replay(held_.take()));
+    typeAgain(replay.finish());
     held_.stopRecording();
 }
 
-void X11KeyTyper::typeAgain(const std::vector<HeldInput::Key>& keys) {
-    std::array<bool, 256> down{};
-    for (const auto& key : keys) {
-        press(key.pressed ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key.keycode, InjectedEvents::Kind::heldByUser);
-        down[key.keycode] = key.pressed;
-    }
-    // A key still held on the real keyboard is let go here: its own release, after the hold, would
-    // not undo a press made through XTest, which would repeat for ever.
-    for (unsigned key = 0; key < down.size(); ++key)
-        if (down[key]) press(XCB_KEY_RELEASE, static_cast<std::uint8_t>(key), InjectedEvents::Kind::heldByUser);
+void X11KeyTyper::typeAgain(const std::vector<HeldKeyReplay::Stroke>& strokes) {
+    for (const auto& stroke : strokes)
+        press(stroke.pressed ? XCB_KEY_PRESS : XCB_KEY_RELEASE, stroke.keycode, InjectedEvents::Kind::heldByUser);
     connection_->flush();
 }
 

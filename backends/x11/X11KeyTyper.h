@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backends/x11/HeldInput.h"
+#include "backends/x11/HeldKeyReplay.h"
 #include "backends/x11/InjectedEvents.h"
 #include "backends/x11/KeyboardView.h"
 #include "backends/x11/ReaderSync.h"
@@ -28,8 +29,10 @@ namespace parlivox::x11 {
 ///   copy and paste shortcuts of X applications);
 /// - modifiers the user holds are released around each synthetic key and put back after, so they
 ///   never turn it into another key or a shortcut;
-/// - a hold grabs every physical keyboard; at its end the keys typed meanwhile are typed again,
-///   then the keyboards let go;
+/// - a hold grabs every physical keyboard and releases, for the master keyboard, the keys pressed
+///   on them before it took effect, whose own releases it holds back; once every key is up again,
+///   the keys typed meanwhile are typed again, with the repeats the server would have made of
+///   those held long enough, then the keyboards let go;
 /// - the first erase of a conversion goes out only when no input that a hold cannot stop reached
 ///   the application since the hold began, checked with the server grabbed so that none can
 ///   slip in before the erase is done.
@@ -43,6 +46,8 @@ public:
     static constexpr double heldModifierWait = 1.0;
     /// How long the reader may take to get to a mark.
     static constexpr std::chrono::milliseconds readerWait{250};
+    /// How long the keyboards stay held after a conversion for the user to let go of a key.
+    static constexpr double heldKeyWait = 3.0;
     static constexpr const char* queueLabel = "com.parlivox.x11.typer";
 
     struct Parts {
@@ -109,6 +114,9 @@ private:
     void keyDown(const platform::Event& event);
     void keyUp(const platform::Event& event);
     bool mayErase();
+    void letGoOfKeysTheHoldKeeps();
+    /// The keys the server may repeat: all but the modifiers.
+    std::bitset<256> repeatingKeys() const;
     void releaseServer();
     void typeText(const std::u16string& units);
     void typeScalar(char32_t scalar, const ServerState& state);
@@ -126,7 +134,7 @@ private:
     bool syncWithReader();
     void holdKeyboards();
     void releaseKeyboards();
-    void typeAgain(const std::vector<HeldInput::Key>& keys);
+    void typeAgain(const std::vector<HeldKeyReplay::Stroke>& strokes);
 
     std::unique_ptr<X11Connection> connection_;  // the typer's
     InjectedEvents& injected_;
@@ -142,9 +150,10 @@ private:
     // The typer's queue's own.
     std::shared_ptr<const X11Keymap> keymap_;
     std::vector<Spare> spares_;
-    std::map<std::uint16_t, ShortcutDown> shortcutsDown_;  // by virtual key code, until their key-up
-    std::optional<std::uint16_t> textKeyDown_;             // a text key-down whose key-up is still due
-    std::vector<std::uint16_t> grabbed_;                   // keyboards held
+    std::map<std::uint16_t, ShortcutDown> shortcutsDown_;      // by virtual key code, until their key-up
+    std::optional<std::uint16_t> textKeyDown_;                 // a text key-down whose key-up is still due
+    std::vector<std::uint16_t> grabbed_;                       // keyboards held
+    std::vector<HeldKeyReplay::PressedBefore> pressedBefore_;  // keys let go for the master at the hold
     bool holding_ = false;
     bool eraseChecked_ = false;
     bool serverGrabbed_ = false;

@@ -1,4 +1,5 @@
 #include "support/desktop/ProgramOnDesktop.h"
+#include "text/Character.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,133 @@ TEST_P(RealKeyboard, KeysTypedOnDuringAConversionFollowTheConvertedWord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MillisecondsAfterTheSecondShift, RealKeyboard, ::testing::Values(0, 10, 30, 60, 100, 200));
+
+/// Keys pressed in the first milliseconds after the second Shift, and held as a person holds them:
+/// the press reaches the field before the keyboard is held, the release comes while it is.
+class RealKeyboardRightAfterTheShift : public RealKeyboard {};
+
+TEST_P(RealKeyboardRightAfterTheShift, AKeyPressedBeforeTheHoldAndLetGoDuringItIsTypedAfterTheWord) {
+    const auto offset = std::chrono::milliseconds(GetParam());
+    for (int round = 0; round < 4; ++round) {
+        window.command("text ");
+        // A key that ends the word left by the round before, which the field no longer has.
+        keyboard.tapKeyNamed("RTRN");
+        keyboard.type("yteljdktndjhbntkmysq", 5ms);
+        ASSERT_TRUE(window.waitForText("yteljdktndjhbntkmysq")) << window.text().value_or("");
+        keyboard.doubleShift();
+        std::this_thread::sleep_for(offset);
+        keyboard.typeHeld(" rfr ltkf", 40ms, 70ms);
+        ASSERT_TRUE(window.waitForText("неудовлетворительный как дела"))
+            << "round " << round << ", typed " << offset.count()
+            << " ms after the second Shift: " << window.text().value_or("") << "\n"
+            << output().substr(output().size() > 5000 ? output().size() - 5000 : 0);
+        const auto from = parlivox.lineCount();
+        user.lockGroup(0);
+        ASSERT_TRUE(parlivox.waitForLine(
+            xsession::Process::Stream::output,
+            [](const std::string& line) {
+                return line.find("Layout: changed from Russian to English") != std::string::npos;
+            },
+            10s, from));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MillisecondsAfterTheSecondShift, RealKeyboardRightAfterTheShift,
+                         ::testing::Values(0, 2, 5, 10));
+
+/// A key pressed right after the second Shift and held for a second: the server repeats it, and
+/// the field gets as many of it as it does when no conversion runs. The outer server repeats
+/// nothing, so that, as with a keyboard of the computer's own, the repeats are the inner server's.
+class RealKeyboardHeldAcrossTheConversion : public ::testing::Test, protected test::ProgramOnDesktop {
+protected:
+    RealKeyboardHeldAcrossTheConversion()
+        : ProgramOnDesktop({.realKeyboard = true}), keyboard(session.keyboardDisplay()) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(waitForLog("Layout: initial layout is English")) << output();
+        keyboard.setKeyRepeat(false);
+    }
+
+    void hold(std::string_view key, std::chrono::milliseconds duration) {
+        const auto code = keyboard.keyNamed(key);
+        keyboard.press(code);
+        std::this_thread::sleep_for(duration);
+        keyboard.release(code);
+    }
+    /// The field's length in characters once it has not changed for a moment.
+    std::size_t settledLength() {
+        std::string last = "-";
+        EXPECT_TRUE(xsession::waitUntil(
+            [&] {
+                const auto now = window.text().value_or("");
+                const bool settled = now == last;
+                last = now;
+                return settled;
+            },
+            10s, 200ms));
+        return text::characterCount(last);
+    }
+    void startOver() {
+        window.command("text ");
+        keyboard.tapKeyNamed("RTRN");
+        const auto from = parlivox.lineCount();
+        user.lockGroup(0);
+        // Locked already when it was English: no line then.
+        parlivox.waitForLine(
+            xsession::Process::Stream::output,
+            [](const std::string& line) {
+                return line.find("Layout: changed from Russian to English") != std::string::npos;
+            },
+            1s, from);
+    }
+
+    xsession::XUser keyboard;
+};
+
+TEST_F(RealKeyboardHeldAcrossTheConversion, ALetterKeepsItsRepeats) {
+    const std::string word = "yteljdktndjhbntkmysq";
+    hold("AC09", 1000ms);  // l
+    const auto repeatsAlone = settledLength();
+    ASSERT_GT(repeatsAlone, 5u) << window.text().value_or("");
+    for (const auto offset : {5ms, 30ms}) {
+        startOver();
+        keyboard.type(word, 5ms);
+        ASSERT_TRUE(window.waitForText(word));
+        keyboard.doubleShift();
+        std::this_thread::sleep_for(offset);
+        hold("AC09", 1000ms);
+        const auto length = settledLength();
+        const auto field = window.text().value_or("");
+        EXPECT_TRUE(field.starts_with("неудовлетворительный")) << field;
+        // The server's and the nested server's repeats race each other: one more or less is the
+        // keyboard's, not the program's.
+        EXPECT_NEAR(static_cast<double>(length - 20), static_cast<double>(repeatsAlone), 1.0)
+            << offset.count() << " ms: " << field << "\n"
+            << output().substr(output().size() > 4000 ? output().size() - 4000 : 0);
+    }
+}
+
+TEST_F(RealKeyboardHeldAcrossTheConversion, BackspaceKeepsItsRepeats) {
+    const std::string word = "yteljdktndjhbntkmysq";
+    keyboard.type(word, 5ms);
+    ASSERT_TRUE(window.waitForText(word));
+    hold("BKSP", 800ms);
+    const auto erasedAlone = 20 - settledLength();
+    ASSERT_GT(erasedAlone, 2u) << window.text().value_or("");
+    startOver();
+    keyboard.type(word, 5ms);
+    ASSERT_TRUE(window.waitForText(word));
+    keyboard.doubleShift();
+    // Once the keyboard is held: a Backspace before it would come before the conversion.
+    std::this_thread::sleep_for(30ms);
+    hold("BKSP", 800ms);
+    const auto erased = 20 - settledLength();
+    const auto field = window.text().value_or("");
+    EXPECT_TRUE(std::string("неудовлетворительный").starts_with(field)) << field;
+    EXPECT_NEAR(static_cast<double>(erased), static_cast<double>(erasedAlone), 1.0)
+        << field << "\n"
+        << output().substr(output().size() > 4000 ? output().size() - 4000 : 0);
+}
 
 }  // namespace
 }  // namespace parlivox

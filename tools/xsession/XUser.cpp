@@ -5,6 +5,7 @@
 
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -138,6 +139,41 @@ void XUser::type(std::string_view text, std::chrono::milliseconds interval) {
     connection_.sync();
 }
 
+void XUser::typeHeld(std::string_view text, std::chrono::milliseconds interval, std::chrono::milliseconds hold) {
+    const auto keymap = x11::X11Keymap::fromServer(connection_.x11());
+    const unsigned group = lockedGroup();
+    if (group >= keymap->groups().size()) throw std::runtime_error("the keymap has no group " + std::to_string(group));
+    const auto& layout = *keymap->groups()[group].layoutData;
+    struct Change {
+        std::chrono::milliseconds at;
+        Stroke stroke;
+        bool pressed;
+    };
+    std::vector<Change> changes;
+    auto at = 0ms;
+    for (const char32_t point : codePoints(text)) {
+        const auto stroke = strokeFor(*keymap, layout, point == U'\n' ? U'\r' : point);
+        if (!stroke) throw std::runtime_error("no key types \"" + utf8(point) + "\"");
+        changes.push_back({at, *stroke, true});
+        changes.push_back({at + hold, *stroke, false});
+        at += interval;
+    }
+    std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.at < b.at; });
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& change : changes) {
+        connection_.sync();
+        std::this_thread::sleep_until(start + change.at);
+        if (change.pressed) {
+            if (change.stroke.shift) fakeInput(XCB_KEY_PRESS, keymap->shiftKey());
+            fakeInput(XCB_KEY_PRESS, change.stroke.key);
+        } else {
+            fakeInput(XCB_KEY_RELEASE, change.stroke.key);
+            if (change.stroke.shift) fakeInput(XCB_KEY_RELEASE, keymap->shiftKey());
+        }
+    }
+    connection_.sync();
+}
+
 std::uint8_t XUser::shiftKey(ShiftSide side) { return keyNamed(side == ShiftSide::left ? "LFSH" : "RTSH"); }
 
 void XUser::holdShift(ShiftSide side) { press(shiftKey(side)); }
@@ -156,6 +192,12 @@ void XUser::doubleShift(ShiftTaps timing) {
     tapShift(ShiftSide::left, timing.hold, timing.releasesSent);
     std::this_thread::sleep_for(timing.gap);
     tapShift(ShiftSide::left, timing.hold, timing.releasesSent);
+}
+
+void XUser::setKeyRepeat(bool on) {
+    const std::uint32_t mode = on ? XCB_AUTO_REPEAT_MODE_ON : XCB_AUTO_REPEAT_MODE_OFF;
+    xcb_change_keyboard_control(connection_.get(), XCB_KB_AUTO_REPEAT_MODE, &mode);
+    connection_.sync();
 }
 
 void XUser::lockGroup(unsigned group) {

@@ -50,6 +50,10 @@ public:
     /// with `interval` between characters. Throws, before pressing anything, when no key types one of
     /// the characters.
     void type(std::string_view text, std::chrono::milliseconds interval = 0ms);
+    /// Types as a person does: a key pressed every `interval`, each held for `hold`, so that with a
+    /// hold longer than the interval the next key goes down before the last one is up. Characters
+    /// that need Shift are typed with it held around their own key only.
+    void typeHeld(std::string_view text, std::chrono::milliseconds interval, std::chrono::milliseconds hold);
 
     void holdShift(ShiftSide side = ShiftSide::left);
     void releaseShift(ShiftSide side = ShiftSide::left);
@@ -57,6 +61,9 @@ public:
                   int releasesSent = 1);
     /// Two taps of the left Shift.
     void doubleShift(ShiftTaps timing = {});
+
+    /// Switches the server's key repeat on or off for every key.
+    void setKeyRepeat(bool on);
 
     void lockGroup(unsigned group);
     unsigned lockedGroup();
