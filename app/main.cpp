@@ -170,6 +170,8 @@ int main(int argc, char** argv) {
                 logs->showWindow();
             },
         .quit = quit,
+        .autoConvert = [] { return AppSettings::shared().autoConvert(); },
+        .setAutoConvert = [](bool on) { AppSettings::shared().setAutoConvert(on); },
     };
     delegate = shell::AppDelegate::create({
         .processes = processes,
@@ -202,8 +204,7 @@ int main(int argc, char** argv) {
             if (!desktop && !makeDesktop()) return nullptr;
             auto monitor = KeyboardMonitor::create();
             monitor->setAutomaticModeFiles({.models = shell::Locations::dataDirectory() / "language",
-                                            .neverConvert = shell::Locations::configHome() / "parlivox" /
-                                                            "exceptions.txt"});
+                                            .neverConvert = shell::Locations::neverConvertList()});
             return monitor;
         },
         .addon = &addon,

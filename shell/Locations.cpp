@@ -30,4 +30,6 @@ std::filesystem::path Locations::dataDirectory() {
     return executable().parent_path().parent_path() / "share" / "parlivox";
 }
 
+std::filesystem::path Locations::neverConvertList() { return configHome() / "parlivox" / "exceptions.txt"; }
+
 }  // namespace parlivox::shell

@@ -16,6 +16,8 @@ public:
     /// share/parlivox beside the program's bin directory: where its sound is installed (and
     /// where the build puts it, next to the build's app directory).
     static std::filesystem::path dataDirectory();
+    /// The words the automatic mode never converts: $XDG_CONFIG_HOME/parlivox/exceptions.txt.
+    static std::filesystem::path neverConvertList();
 };
 
 }  // namespace parlivox::shell

@@ -10,6 +10,8 @@ const std::vector<StatusMenu::Item>& StatusMenu::items() {
         {Kind::heading, "Parlivox", "", Action::none, false},
         {Kind::separator, "", "", Action::none, false},
         {Kind::command, PARLIVOX_TRANSLATABLE("StatusMenu", "Launch at Start"), "", Action::toggleLaunchAtStart, true},
+        {Kind::command, PARLIVOX_TRANSLATABLE("StatusMenu", "Convert automatically"), "", Action::toggleAutoConvert,
+         true},
         {Kind::command, PARLIVOX_TRANSLATABLE("StatusMenu", "Settings..."), ",", Action::showSettings, false},
         {Kind::separator, "", "", Action::none, false},
         {Kind::command, PARLIVOX_TRANSLATABLE("StatusMenu", "Logs"), "l", Action::showLogs, false},
@@ -30,6 +32,9 @@ void StatusMenu::perform(Action action) {
     switch (action) {
         case Action::toggleLaunchAtStart:
             toggleLaunchAtStart();
+            break;
+        case Action::toggleAutoConvert:
+            toggleAutoConvert();
             break;
         case Action::showSettings:
             showSettings();
@@ -55,6 +60,27 @@ void StatusMenu::toggleLaunchAtStart() {
     refreshCheckMark();
 }
 
+void StatusMenu::toggleAutoConvert() {
+    refreshCheckMark();
+    if (commands_.setAutoConvert) commands_.setAutoConvert(!autoConvertChecked_);
+    refreshCheckMark();
+}
+
+bool StatusMenu::isChecked(Action action) const {
+    switch (action) {
+        case Action::toggleLaunchAtStart:
+            return launchAtStartChecked_;
+        case Action::toggleAutoConvert:
+            return autoConvertChecked_;
+        case Action::none:
+        case Action::showSettings:
+        case Action::showLogs:
+        case Action::quitApp:
+            break;
+    }
+    return false;
+}
+
 void StatusMenu::showSettings() {
     if (commands_.showSettings) commands_.showSettings();
 }
@@ -69,6 +95,7 @@ void StatusMenu::quitApp() {
 
 void StatusMenu::refreshCheckMark() {
     launchAtStartChecked_ = loginItems_.status() == platform::LoginItemStatus::enabled;
+    autoConvertChecked_ = commands_.autoConvert && commands_.autoConvert();
 }
 
 }  // namespace parlivox::shell

@@ -8,11 +8,11 @@
 
 namespace parlivox::shell {
 
-/// The status item's menu as a model: its items, what each one does and the check mark of
-/// "Launch at Start", apart from the toolkit that shows it. Main thread only.
+/// The status item's menu as a model: its items, what each one does and the check marks of
+/// "Launch at Start" and "Convert automatically", apart from the toolkit that shows it. Main thread only.
 class StatusMenu {
 public:
-    enum class Action { none, toggleLaunchAtStart, showSettings, showLogs, quitApp };
+    enum class Action { none, toggleLaunchAtStart, toggleAutoConvert, showSettings, showLogs, quitApp };
 
     struct Item {
         enum class Kind { heading, separator, command };
@@ -30,6 +30,9 @@ public:
         std::function<void()> showSettings;
         std::function<void()> showLogs;
         std::function<void()> quit;
+        /// The automatic mode's setting, read for its check mark and set by its item.
+        std::function<bool()> autoConvert;
+        std::function<void(bool)> setAutoConvert;
     };
 
     /// Top to bottom. The heading has no action: it cannot be chosen.
@@ -40,6 +43,8 @@ public:
 
     /// The check mark of "Launch at Start": on exactly when the program is a login item.
     bool isLaunchAtStartChecked() const { return launchAtStartChecked_; }
+    /// The check mark of a checkable item's action.
+    bool isChecked(Action action) const;
 
     /// Just before the menu opens: the check mark follows changes made elsewhere since.
     void menuWillOpen();
@@ -48,6 +53,8 @@ public:
     /// Registers the program as a login item unless it is one, then unregisters it. A failure is
     /// dropped; the check mark shows the status afterwards either way.
     void toggleLaunchAtStart();
+    /// Turns the automatic mode off when it is on, else on.
+    void toggleAutoConvert();
     void showSettings();
     void showLogs();
     void quitApp();
@@ -58,6 +65,7 @@ private:
     platform::LoginItemService& loginItems_;
     Commands commands_;
     bool launchAtStartChecked_ = false;
+    bool autoConvertChecked_ = false;
 };
 
 }  // namespace parlivox::shell

@@ -47,12 +47,12 @@ void MenuBarController::setupMenuBar() {
         }
         if (item.checkable) {
             action->setCheckable(true);
-            action->setChecked(model_.isLaunchAtStartChecked());
-            launchAtStartItem_ = action;
+            checkable_.emplace_back(item.action, action);
         }
         const auto performed = item.action;
         connect(action, &QAction::triggered, this, [this, performed] { perform(performed); });
     }
+    showCheckMarks();
     connect(menu_.get(), &QMenu::aboutToShow, this, &MenuBarController::menuWillOpen);
 
     statusItem_->setContextMenu(menu_.get());
@@ -66,14 +66,24 @@ void MenuBarController::setupMenuBar() {
 
 void MenuBarController::menuWillOpen() {
     model_.menuWillOpen();
-    launchAtStartItem_->setChecked(model_.isLaunchAtStartChecked());
+    showCheckMarks();
 }
 
 void MenuBarController::perform(shell::StatusMenu::Action action) {
     model_.perform(action);
     // Toggling checked the item by itself; it must show the status the request left.
-    if (action == shell::StatusMenu::Action::toggleLaunchAtStart)
-        launchAtStartItem_->setChecked(model_.isLaunchAtStartChecked());
+    showCheckMarks();
+}
+
+QAction* MenuBarController::checkable(shell::StatusMenu::Action action) const {
+    for (const auto& [a, item] : checkable_) {
+        if (a == action) return item;
+    }
+    return nullptr;
+}
+
+void MenuBarController::showCheckMarks() {
+    for (const auto& [action, item] : checkable_) item->setChecked(model_.isChecked(action));
 }
 
 }  // namespace parlivox::ui

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/StatusMenu.h"
 #include "platform/LoginItems.h"
+#include "shell/StatusMenu.h"
 
 #include <QAction>
 #include <QMenu>
@@ -9,12 +9,14 @@
 #include <QSystemTrayIcon>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace parlivox::ui {
 
 /// The program's item in the desktop's system tray, with its menu: "Parlivox", "Launch at Start",
-/// "Settings...", "Logs", "Quit". Constructing it puts the item in the tray; a click on the item
-/// opens the menu. Main thread only.
+/// "Convert automatically", "Settings...", "Logs", "Quit". Constructing it puts the item in the tray; a click on the
+/// item opens the menu. Main thread only.
 class MenuBarController : public QObject {
     Q_OBJECT
 
@@ -25,8 +27,9 @@ public:
 
     QSystemTrayIcon& statusItem() { return *statusItem_; }
     QMenu& menu() { return *menu_; }
-    /// The "Launch at Start" item, kept so that its check mark can be refreshed.
-    QAction& launchAtStartItem() { return *launchAtStartItem_; }
+    /// The checkable items, kept so that their check marks can be refreshed.
+    QAction& launchAtStartItem() { return *checkable(shell::StatusMenu::Action::toggleLaunchAtStart); }
+    QAction& autoConvertItem() { return *checkable(shell::StatusMenu::Action::toggleAutoConvert); }
     /// The menu's actions in order, separators included.
     QList<QAction*> items() const { return menu_->actions(); }
 
@@ -36,11 +39,13 @@ public:
 private:
     void setupMenuBar();
     void perform(shell::StatusMenu::Action action);
+    void showCheckMarks();
+    QAction* checkable(shell::StatusMenu::Action action) const;
 
     shell::StatusMenu model_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> statusItem_;
-    QAction* launchAtStartItem_ = nullptr;
+    std::vector<std::pair<shell::StatusMenu::Action, QAction*>> checkable_;
 };
 
 }  // namespace parlivox::ui

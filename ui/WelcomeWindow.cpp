@@ -1,5 +1,7 @@
 #include "ui/WelcomeWindow.h"
 
+#include "shell/Locations.h"
+
 #include "ui/AppIcon.h"
 #include "ui/TextStyle.h"
 
@@ -82,6 +84,13 @@ QHBoxLayout* statusRow(QLabel*& mark, const QString& name, QPushButton* button, 
 }
 
 /// A note under a status row, lined up with the row's name.
+/// Where the never-convert list is, as the user would write it: with ~ for their home.
+std::string neverConvertFile() {
+    const auto file = shell::Locations::neverConvertList().string();
+    const auto home = shell::Locations::home().string() + "/";
+    return file.starts_with(home) ? "~/" + file.substr(home.size()) : file;
+}
+
 QLabel* rowNote(QWidget* parent) {
     auto* note = secondaryLabel({}, TextStyle::caption(), parent);
     note->setWordWrap(true);
@@ -275,7 +284,15 @@ QLayout* WelcomeWindow::settingsSection() {
     playSoundBox_ = new QCheckBox(tr("Play Sound on Switch"), this);
     connect(playSoundBox_, &QCheckBox::toggled, this,
             [this](bool play) { services_.settings.setPlaySoundOnSwitch(play); });
-    settings->addLayout(arranged({launchAtStartBox_, playSoundBox_}));
+    autoConvertBox_ = new QCheckBox(tr("Convert automatically"), this);
+    connect(autoConvertBox_, &QCheckBox::toggled, this,
+            [this](bool convert) { services_.settings.setAutoConvert(convert); });
+    settings->addLayout(arranged({launchAtStartBox_, playSoundBox_, autoConvertBox_}));
+    // What the mode does and leaves alone, where the user looks when they wonder.
+    autoConvertBox_->setToolTip(
+        tr("Fixes a word as you finish it with Space when only the other layout makes a word of it; never code, "
+           "abbreviations or terminals. A double Shift right after takes it back and adds the word to %1.")
+            .arg(QString::fromStdString(neverConvertFile())));
     return settings;
 }
 
@@ -315,6 +332,8 @@ void WelcomeWindow::launchAtStartChanged(bool on) {
 void WelcomeWindow::showSettings() {
     const QSignalBlocker quietSound(playSoundBox_);
     playSoundBox_->setChecked(services_.settings.playSoundOnSwitch());
+    const QSignalBlocker quietConvert(autoConvertBox_);
+    autoConvertBox_->setChecked(services_.settings.autoConvert());
     if (dontShowBox_) {
         const QSignalBlocker quietWelcome(dontShowBox_);
         dontShowBox_->setChecked(!services_.settings.showWelcomeOnLaunch());

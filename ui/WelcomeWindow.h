@@ -56,6 +56,7 @@ public:
 
     QCheckBox& launchAtStartBox() { return *launchAtStartBox_; }
     QCheckBox& playSoundBox() { return *playSoundBox_; }
+    QCheckBox& autoConvertBox() { return *autoConvertBox_; }
     /// Null when the window was opened without it.
     QCheckBox* dontShowBox() { return dontShowBox_; }
     QPushButton& openSettingsButton() { return *openSettingsButton_; }
@@ -110,6 +111,7 @@ private:
     platform::Subscription addonObserver_;
     QCheckBox* launchAtStartBox_ = nullptr;
     QCheckBox* playSoundBox_ = nullptr;
+    QCheckBox* autoConvertBox_ = nullptr;
     QCheckBox* dontShowBox_ = nullptr;
 };
 

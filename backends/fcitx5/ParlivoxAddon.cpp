@@ -171,6 +171,12 @@ struct ParlivoxAddon::Parts {
         }
         if (settings.showWelcomeOnLaunch() != stored(AppSettings::showWelcomeOnLaunchKey))
             settings.setShowWelcomeOnLaunch(stored(AppSettings::showWelcomeOnLaunchKey));
+        if (const auto value = defaults.object(AppSettings::autoConvertKey);
+            settings.autoConvert() != (value && std::get_if<bool>(&*value) && *std::get_if<bool>(&*value))) {
+            settings.setAutoConvert(!settings.autoConvert());
+            Logger::shared().log(std::string("Settings: automatic conversion is ") +
+                                 (settings.autoConvert() ? "on" : "off"));
+        }
         if (const auto key = AppSettings::storedConversionKey(&defaults); settings.conversionKey() != key) {
             settings.setConversionKey(key);
             Logger::shared().log("Settings: the conversion key is " + std::string(displayName(key)));

@@ -292,6 +292,10 @@ the selection or the copied text between English and Russian.</source>
         <source>Quit</source>
         <translation>Выход</translation>
     </message>
+    <message>
+        <source>Convert automatically</source>
+        <translation>Исправлять автоматически</translation>
+    </message>
 </context>
 <context>
     <name>X11Error</name>
@@ -510,6 +514,14 @@ the selection or the copied text between English and Russian.</source>
     <message>
         <source>Parlivox corrects every window by itself. It can work inside the input method fcitx5 instead, for the applications that use it.</source>
         <translation>Parlivox сам исправляет текст в любом окне. Он может работать и внутри метода ввода fcitx5 — для приложений, которые им пользуются.</translation>
+    </message>
+    <message>
+        <source>Convert automatically</source>
+        <translation>Исправлять автоматически</translation>
+    </message>
+    <message>
+        <source>Fixes a word as you finish it with Space when only the other layout makes a word of it; never code, abbreviations or terminals. A double Shift right after takes it back and adds the word to %1.</source>
+        <translation>Исправляет слово, как только вы завершаете его пробелом, если слово из него получается только в другой раскладке; код, сокращения и терминалы не трогает. Двойной Shift сразу после отменяет исправление и добавляет слово в %1.</translation>
     </message>
 </context>
 </TS>

@@ -99,12 +99,12 @@ TEST_F(ParlivoxApplication, LogsOpensTheLogWindowAndSettingsTheWelcomeWindow) {
     EXPECT_FALSE(windows.anyTitled("Parlivox Logs"));
 
     openMenu();
-    choose({"DOWN", "DOWN", "DOWN"});  // Launch at Start, Settings..., Logs
+    choose({"DOWN", "DOWN", "DOWN", "DOWN"});  // Launch at Start, Convert automatically, Settings..., Logs
     EXPECT_TRUE(xsession::waitUntil([&] { return windows.viewableTitled("Parlivox Logs").has_value(); }, 10s))
         << outputOf(parlivox);
 
     openMenu();
-    choose({"DOWN", "DOWN"});
+    choose({"DOWN", "DOWN", "DOWN"});
     const bool shown = xsession::waitUntil([&] { return windows.viewableTitled("Parlivox").has_value(); }, 10s);
     ASSERT_TRUE(shown) << outputOf(parlivox);
     EXPECT_EQ(windows.viewableTitled("Parlivox")->frame.width, ui::WelcomeWindow::width);
@@ -231,7 +231,7 @@ TEST_F(ParlivoxApplication, TheWelcomeWindowOpensAtLaunchUntilTheUserTurnsItOff)
 TEST_F(ParlivoxApplication, LogsBringsItsWindowFromBehindAnotherToTheFront) {
     auto& parlivox = launchToTray();
     openMenu();
-    choose({"DOWN", "DOWN", "DOWN"});  // Launch at Start, Settings..., Logs
+    choose({"DOWN", "DOWN", "DOWN", "DOWN"});  // Launch at Start, Convert automatically, Settings..., Logs
     ASSERT_TRUE(xsession::waitUntil([&] { return windows.viewableTitled("Parlivox Logs").has_value(); }, 10s))
         << outputOf(parlivox);
     const xcb_window_t logs = windows.viewableTitled("Parlivox Logs")->window;
@@ -242,7 +242,7 @@ TEST_F(ParlivoxApplication, LogsBringsItsWindowFromBehindAnotherToTheFront) {
     ASSERT_TRUE(isAbove(other.window(), logs));
 
     openMenu();
-    choose({"DOWN", "DOWN", "DOWN"});
+    choose({"DOWN", "DOWN", "DOWN", "DOWN"});  // Logs
     EXPECT_TRUE(xsession::waitUntil([&] { return user.activeWindow() == logs && isAbove(logs, other.window()); }, 10s))
         << "active " << user.activeWindow() << ", the log window " << logs;
 }

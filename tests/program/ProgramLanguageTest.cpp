@@ -111,13 +111,16 @@ TEST(ParlivoxLanguage, TheMenuSpeaksTheUsersLanguage) {
     ASSERT_TRUE(reader.connected());
 
     for (const auto& [lang, menu] :
-         {MenuCase{
-              "ru_RU.UTF-8",
-              {"Parlivox", "---", "Запускать при входе в систему", "Настройки...", "---", "Журнал", "---", "Выход"}},
+         {MenuCase{"ru_RU.UTF-8",
+                   {"Parlivox", "---", "Запускать при входе в систему", "Исправлять автоматически", "Настройки...",
+                    "---", "Журнал", "---", "Выход"}},
           // A language it has no translation for, and English itself.
-          MenuCase{"de_DE.UTF-8", {"Parlivox", "---", "Launch at Start", "Settings...", "---", "Logs", "---", "Quit"}},
+          MenuCase{"de_DE.UTF-8",
+                   {"Parlivox", "---", "Launch at Start", "Convert automatically", "Settings...", "---", "Logs", "---",
+                    "Quit"}},
           MenuCase{"en_US.UTF-8",
-                   {"Parlivox", "---", "Launch at Start", "Settings...", "---", "Logs", "---", "Quit"}}}) {
+                   {"Parlivox", "---", "Launch at Start", "Convert automatically", "Settings...", "---", "Logs", "---",
+                    "Quit"}}}) {
         auto environment = speaking(lang);
         environment.merge(config.withoutWelcomeWindow());
         auto& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH}, environment);

@@ -125,13 +125,16 @@ TEST_F(ParlivoxStatusNotifierItem, RegistersWithTheWatcherAndItsMenuWorksOverThe
     auto shown = entries();
     std::vector<std::string> labels;
     for (const auto& entry : shown) labels.push_back(entry.label().toStdString());
-    ASSERT_EQ(labels, (std::vector<std::string>{"Parlivox", "Launch at Start", "Settings...", "Logs", "Quit"}));
+    ASSERT_EQ(labels, (std::vector<std::string>{"Parlivox", "Launch at Start", "Convert automatically", "Settings...",
+                                                "Logs", "Quit"}));
     EXPECT_FALSE(shown[0].properties.value(QStringLiteral("enabled"), true).toBool()) << "the heading is chosen";
     EXPECT_EQ(shown[1].properties.value(QStringLiteral("toggle-type")).toString(), "checkmark");
     EXPECT_EQ(shown[1].properties.value(QStringLiteral("toggle-state")).toInt(), 0);
-    EXPECT_EQ(shown[2].shortcut(), "Control+,");
-    EXPECT_EQ(shown[3].shortcut(), "Control+L");
-    EXPECT_EQ(shown[4].shortcut(), "Control+Q");
+    EXPECT_EQ(shown[2].properties.value(QStringLiteral("toggle-type")).toString(), "checkmark");
+    EXPECT_EQ(shown[2].properties.value(QStringLiteral("toggle-state")).toInt(), 0);
+    EXPECT_EQ(shown[3].shortcut(), "Control+,");
+    EXPECT_EQ(shown[4].shortcut(), "Control+L");
+    EXPECT_EQ(shown[5].shortcut(), "Control+Q");
 
     // A host asks before it shows the menu: the check mark then follows the autostart entry.
     click(shown[1]);
@@ -140,7 +143,12 @@ TEST_F(ParlivoxStatusNotifierItem, RegistersWithTheWatcherAndItsMenuWorksOverThe
     call(menuPath, "com.canonical.dbusmenu", "AboutToShow", {0});
     EXPECT_EQ(entries()[1].properties.value(QStringLiteral("toggle-state")).toInt(), 1);
 
-    click(entries()[4]);
+    // The automatic mode's item turns it on, in the settings file too.
+    click(entries()[2]);
+    call(menuPath, "com.canonical.dbusmenu", "AboutToShow", {0});
+    EXPECT_EQ(entries()[2].properties.value(QStringLiteral("toggle-state")).toInt(), 1);
+
+    click(entries()[5]);
     EXPECT_EQ(parlivox.waitForExit(10s), xsession::ExitStatus::exitedWith(0)) << outputOf(parlivox);
 }
 

@@ -62,8 +62,7 @@ TEST(ParlivoxTrayIcon, ItIsDarkOnALightPanelAndLightOnADarkPanelThatSaysSo) {
     for (const auto& [name, panel, lightIcon] :
          {PanelCase{"light panel", {.background = 0xdededc}, false},
           PanelCase{"dark panel announcing a light colour", {.background = 0x2e3436, .foreground = 0xf6f5f4}, true},
-          PanelCase{"light panel announcing a dark colour", {.background = 0xdededc, .foreground = 0x2e3436},
-                    false}}) {
+          PanelCase{"light panel announcing a dark colour", {.background = 0xdededc, .foreground = 0x2e3436}, false}}) {
         xsession::ConfigHome config;
         xsession::PrivateDesktop session({.windowManager = false});
         xsession::TrayHost tray(session, panel);

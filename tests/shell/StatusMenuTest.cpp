@@ -28,7 +28,8 @@ TEST(StatusMenuItemsTest, TheMenuTopToBottom) {
         shown.push_back(line);
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"Parlivox (heading)", "---", "Launch at Start (checkable)",
-                                               "Settings... [,]", "---", "Logs [l]", "---", "Quit [q]"}));
+                                               "Convert automatically (checkable)", "Settings... [,]", "---",
+                                               "Logs [l]", "---", "Quit [q]"}));
 }
 
 TEST(StatusMenuItemsTest, EveryCommandHasItsActionAndTheRestNone) {
@@ -37,8 +38,8 @@ TEST(StatusMenuItemsTest, EveryCommandHasItsActionAndTheRestNone) {
         EXPECT_EQ(item.kind == Kind::command, item.action != Action::none) << item.title;
         if (item.action != Action::none) actions.push_back(item.action);
     }
-    EXPECT_EQ(actions, (std::vector<Action>{Action::toggleLaunchAtStart, Action::showSettings, Action::showLogs,
-                                            Action::quitApp}));
+    EXPECT_EQ(actions, (std::vector<Action>{Action::toggleLaunchAtStart, Action::toggleAutoConvert,
+                                            Action::showSettings, Action::showLogs, Action::quitApp}));
 }
 
 class StatusMenuTest : public ::testing::Test {
@@ -46,11 +47,14 @@ protected:
     StatusMenu makeMenu() {
         return StatusMenu(loginItems, {.showSettings = [this] { opened.push_back("settings"); },
                                        .showLogs = [this] { opened.push_back("logs"); },
-                                       .quit = [this] { opened.push_back("quit"); }});
+                                       .quit = [this] { opened.push_back("quit"); },
+                                       .autoConvert = [this] { return autoConvert; },
+                                       .setAutoConvert = [this](bool on) { autoConvert = on; }});
     }
 
     sim::SimLoginItems loginItems;
     std::vector<std::string> opened;
+    bool autoConvert = false;
 };
 
 struct CheckMarkCase {
@@ -93,6 +97,21 @@ TEST_F(StatusMenuTest, ToggleRegistersUnlessEnabledThenUnregisters) {
     menu.perform(Action::toggleLaunchAtStart);
     EXPECT_EQ(loginItems.unregisterCount(), 1u);
     EXPECT_FALSE(menu.isLaunchAtStartChecked());
+}
+
+TEST_F(StatusMenuTest, TheAutomaticModesItemTurnsItOnAndOffAndShowsWhatWasSetElsewhere) {
+    auto menu = makeMenu();
+    EXPECT_FALSE(menu.isChecked(Action::toggleAutoConvert));
+    menu.perform(Action::toggleAutoConvert);
+    EXPECT_TRUE(autoConvert);
+    EXPECT_TRUE(menu.isChecked(Action::toggleAutoConvert));
+    // Turned off in the welcome window: the next toggle turns it on again, not off.
+    autoConvert = false;
+    menu.menuWillOpen();
+    EXPECT_FALSE(menu.isChecked(Action::toggleAutoConvert));
+    menu.perform(Action::toggleAutoConvert);
+    EXPECT_TRUE(autoConvert);
+    EXPECT_FALSE(menu.isChecked(Action::toggleLaunchAtStart));
 }
 
 TEST_F(StatusMenuTest, AnEntrySwitchedOffElsewhereIsRegisteredAgain) {

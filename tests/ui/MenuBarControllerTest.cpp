@@ -1,5 +1,5 @@
-#include "ui/MenuBarController.h"
 #include "ui/AppIcon.h"
+#include "ui/MenuBarController.h"
 
 #include "backends/sim/SimLoginItems.h"
 
@@ -39,10 +39,13 @@ protected:
 
     sim::SimLoginItems loginItems;
     std::vector<std::string> opened;
+    bool autoConvert = false;
     MenuBarController controller{loginItems,
                                  {.showSettings = [this] { opened.push_back("settings"); },
                                   .showLogs = [this] { opened.push_back("logs"); },
-                                  .quit = [this] { opened.push_back("quit"); }}};
+                                  .quit = [this] { opened.push_back("quit"); },
+                                  .autoConvert = [this] { return autoConvert; },
+                                  .setAutoConvert = [this](bool on) { autoConvert = on; }}};
 };
 
 TEST_F(MenuBarControllerTest, TheMenuAsShown) {
@@ -59,12 +62,25 @@ TEST_F(MenuBarControllerTest, TheMenuAsShown) {
         shown.push_back(line);
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"Parlivox (disabled)", "---", "Launch at Start [ ]",
-                                               "Settings... Ctrl+,", "---", "Logs Ctrl+L", "---", "Quit Ctrl+Q"}));
+                                               "Convert automatically [ ]", "Settings... Ctrl+,", "---", "Logs Ctrl+L",
+                                               "---", "Quit Ctrl+Q"}));
     for (auto* action : controller.items()) {
         if (!action->shortcut().isEmpty()) {
             EXPECT_TRUE(action->isShortcutVisibleInContextMenu());
         }
     }
+}
+
+TEST_F(MenuBarControllerTest, TheAutomaticModesItemIsCheckedAsTheSettingIs) {
+    auto& convert = controller.autoConvertItem();
+    EXPECT_EQ(&convert, &item("Convert automatically"));
+    convert.trigger();
+    EXPECT_TRUE(autoConvert);
+    EXPECT_TRUE(convert.isChecked());
+    EXPECT_FALSE(controller.launchAtStartItem().isChecked());
+    autoConvert = false;  // turned off in the welcome window
+    controller.menuWillOpen();
+    EXPECT_FALSE(convert.isChecked());
 }
 
 TEST_F(MenuBarControllerTest, TheStatusItemHasTheMenu) {

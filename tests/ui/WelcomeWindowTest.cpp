@@ -126,8 +126,8 @@ TEST_F(WelcomeWindowTest, AtLaunchWithoutThePermission) {
     EXPECT_EQ(shown(), joined({{"[image]", "Parlivox", "Manual keyboard layout switcher"},
                                whatItDoes,
                                {"[image]", "Accessibility", "(Open System Settings)", accessibilityNote, "---",
-                                "Settings", "[ ] Launch at Start", "[x] Play Sound on Switch", "---",
-                                "[ ] Don't show this window on launch"}}));
+                                "Settings", "[ ] Launch at Start", "[x] Play Sound on Switch",
+                                "[ ] Convert automatically", "---", "[ ] Don't show this window on launch"}}));
     EXPECT_EQ(controller.window()->windowTitle(), "Parlivox");
 }
 
@@ -138,11 +138,10 @@ TEST_F(WelcomeWindowTest, FromTheMenuWithThePermission) {
 
     open(false);
 
-    EXPECT_EQ(
-        shown(),
-        joined({{"[image]", "Parlivox", "Manual keyboard layout switcher"},
-                whatItDoes,
-                {"[image]", "Accessibility", "---", "Settings", "[x] Launch at Start", "[ ] Play Sound on Switch"}}));
+    EXPECT_EQ(shown(), joined({{"[image]", "Parlivox", "Manual keyboard layout switcher"},
+                               whatItDoes,
+                               {"[image]", "Accessibility", "---", "Settings", "[x] Launch at Start",
+                                "[ ] Play Sound on Switch", "[ ] Convert automatically"}}));
 }
 
 /// A widget's place in the welcome window's content.
@@ -245,7 +244,7 @@ TEST_F(WelcomeWindowTest, AsTallAsItsContentAndNotResizable) {
     for (const bool dontShow : {true, false}) {
         auto& content = open(dontShow);
         auto* window = controller.window();
-        QWidget& last = dontShow ? static_cast<QWidget&>(*content.dontShowBox()) : content.playSoundBox();
+        QWidget& last = dontShow ? static_cast<QWidget&>(*content.dontShowBox()) : content.autoConvertBox();
         EXPECT_EQ(window->width(), WelcomeWindow::width) << dontShow;
         EXPECT_EQ(window->minimumSize(), window->maximumSize()) << dontShow;
         EXPECT_EQ(window->height(), placeOf(last, content).bottom() + 1 + 18) << dontShow;
@@ -341,6 +340,17 @@ TEST_F(WelcomeWindowTest, TheSoundCheckBoxIsBoundToThePreference) {
 
     settings.setPlaySoundOnSwitch(true);
     EXPECT_TRUE(window.playSoundBox().isChecked());
+}
+
+TEST_F(WelcomeWindowTest, TheAutomaticModesCheckBoxIsBoundToItsSettingAndSaysWhatItLeavesAlone) {
+    auto& window = open(false);
+    EXPECT_FALSE(window.autoConvertBox().isChecked());
+    window.autoConvertBox().click();
+    EXPECT_TRUE(settings.autoConvert());
+    EXPECT_EQ(store.object(AppSettings::autoConvertKey), platform::DefaultsValue(true));
+    settings.setAutoConvert(false);  // from the tray's menu
+    EXPECT_FALSE(window.autoConvertBox().isChecked());
+    EXPECT_TRUE(window.autoConvertBox().toolTip().contains("parlivox/exceptions.txt"));
 }
 
 TEST_F(WelcomeWindowTest, DontShowIsTheInverseOfShowingAtLaunch) {

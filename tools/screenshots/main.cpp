@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
             studio.shootTray("tray-light-panel.png");
             studio.openMenu();
             studio.shootMenu("tray-menu.png");
-            studio.choose(2);  // Launch at Start, Settings...
+            studio.choose(3);  // Launch at Start, Convert automatically, Settings...
             studio.shootWindow(studio.waitForNewHeight("Parlivox", atLaunch.frame.height),
                                "welcome-from-menu-accessibility-off.png");
             written.insert(written.end(), studio.written().begin(), studio.written().end());
@@ -278,12 +278,12 @@ int main(int argc, char** argv) {
             parlivox.waitForOutput("-> \"hello\"", 5s);
 
             studio.openMenu();
-            studio.choose(3);  // Launch at Start, Settings..., Logs
+            studio.choose(4);  // Launch at Start, Convert automatically, Settings..., Logs
             studio.shootWindow(studio.waitForWindow(scene.prefix.empty() ? "Parlivox Logs" : "Журнал Parlivox"),
                                "log-window.png");
 
             studio.openMenu();
-            studio.choose(2);
+            studio.choose(3);  // Settings...
             studio.shootWindow(studio.waitForNewHeight("Parlivox", atLaunch.frame.height),
                                "welcome-from-menu-accessibility-on.png");
             written.insert(written.end(), studio.written().begin(), studio.written().end());
