@@ -49,7 +49,7 @@ void BM_KeyboardHoldOfARealKeyboard(benchmark::State& state) {
     x11::X11Desktop desktop(std::move(options), runtime);
     int replayed = 0;
     auto tap = desktop.events().createTap(
-        platform::EventTapLocation::session, platform::TapPlacement::headInsert, platform::TapOptions::listenOnly,
+        platform::TapPlacement::headInsert, platform::TapOptions::listenOnly,
         platform::eventMaskBit(platform::keyDown), [&](std::uint32_t, platform::Event& event) -> platform::Event& {
             if (event.integerValueField(platform::eventSourceUserData) == platform::heldInputTag) ++replayed;
             return event;

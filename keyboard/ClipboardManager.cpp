@@ -47,16 +47,14 @@ bool ClipboardManager::simulatePaste() const { return simulateCommandKey(platfor
 bool ClipboardManager::simulateCommandKey(std::uint16_t keyCode) const {
     auto* events = platform::services().events;
     auto& runtime = runtime::Runtime::shared();
-    // The source may be missing; the events are made without one then.
-    const auto source = events ? events->createSource() : nullptr;
     bool refused = false;
     for (const bool keyDown : {true, false}) {
-        auto event = events ? events->createKeyboardEvent(source.get(), keyCode, keyDown) : nullptr;
+        auto event = events ? events->createKeyboardEvent(keyCode, keyDown) : nullptr;
         if (event) {
             // Only Command: a Shift the user still holds must not turn the shortcut into another one.
             // No synthetic-event tag either; the tap ignores these because a conversion is running.
             event->setFlags(platform::EventFlags::command);
-            if (!events->post(platform::EventTapLocation::hid, *event) && keyDown) refused = true;
+            if (!events->post(*event) && keyDown) refused = true;
         }
         // Pause even when nothing was posted, so the timing of a conversion does not depend on it.
         runtime.pause(keyEventPause);

@@ -24,27 +24,25 @@ KeySimulator::KeySimulator()
 
 void KeySimulator::replaceText(std::int64_t deleteCount, std::string newText, Completion completion) {
     platform::EventSystem* events = platform::services().events;
-    std::shared_ptr<platform::EventSource> source = events ? events->createSource() : nullptr;
     std::weak_ptr<KeySimulator> weakSelf = weak_from_this();
-    simulationQueue_->async([weakSelf, events, source, deleteCount, newText = std::move(newText),
-                             completion = std::move(completion)]() mutable {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        if (events && deleteCount > 0 && !self->postBackspaces(*events, source.get(), deleteCount)) {
-            // Refused before anything was erased: typing the new text now would only add to the old.
-            if (completion) self->runtime_.async([completion = std::move(completion)] { completion(false); });
-            return;
-        }
-        self->runtime_.pause(pauseBeforeTyping);
-        if (events) self->typeText(newText, *events, source.get());
-        if (completion) self->runtime_.async([completion = std::move(completion)] { completion(true); });
-    });
+    simulationQueue_->async(
+        [weakSelf, events, deleteCount, newText = std::move(newText), completion = std::move(completion)]() mutable {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            if (events && deleteCount > 0 && !self->postBackspaces(*events, deleteCount)) {
+                // Refused before anything was erased: typing the new text now would only add to the old.
+                if (completion) self->runtime_.async([completion = std::move(completion)] { completion(false); });
+                return;
+            }
+            self->runtime_.pause(pauseBeforeTyping);
+            if (events) self->typeText(newText, *events);
+            if (completion) self->runtime_.async([completion = std::move(completion)] { completion(true); });
+        });
 }
 
-bool KeySimulator::postBackspaces(platform::EventSystem& events, const platform::EventSource* source,
-                                  std::int64_t count) {
-    auto down = events.createKeyboardEvent(source, platform::KeyCodes::deleteKey, true);
-    auto up = events.createKeyboardEvent(source, platform::KeyCodes::deleteKey, false);
+bool KeySimulator::postBackspaces(platform::EventSystem& events, std::int64_t count) {
+    auto down = events.createKeyboardEvent(platform::KeyCodes::deleteKey, true);
+    auto up = events.createKeyboardEvent(platform::KeyCodes::deleteKey, false);
     if (!down || !up) return true;
     markSynthetic(*down);
     markSynthetic(*up);
@@ -52,26 +50,25 @@ bool KeySimulator::postBackspaces(platform::EventSystem& events, const platform:
         if (posted > 0 && posted % backspacesPerBatch == 0) runtime_.pause(pauseBetweenBatches);
         // Only the first can be refused: once the erase has begun it must go on, or a half-erased
         // word would be left without its replacement.
-        if (!events.post(platform::EventTapLocation::hid, *down) && posted == 0) return false;
-        events.post(platform::EventTapLocation::hid, *up);
+        if (!events.post(*down) && posted == 0) return false;
+        events.post(*up);
     }
     return true;
 }
 
-void KeySimulator::typeText(const std::string& text, platform::EventSystem& events,
-                            const platform::EventSource* source) {
+void KeySimulator::typeText(const std::string& text, platform::EventSystem& events) {
     for (const auto& character : text::characters(text)) {
         // One key press per user-perceived character: a surrogate pair or a letter with its
         // combining marks must reach the application as one unit. The Unicode string is what
         // types; the key only carries it.
-        if (auto down = events.createKeyboardEvent(source, platform::KeyCodes::a, true)) {
+        if (auto down = events.createKeyboardEvent(platform::KeyCodes::a, true)) {
             down->setUnicodeString(character.utf16());
             markSynthetic(*down);
-            events.post(platform::EventTapLocation::hid, *down);
+            events.post(*down);
         }
-        if (auto up = events.createKeyboardEvent(source, platform::KeyCodes::a, false)) {
+        if (auto up = events.createKeyboardEvent(platform::KeyCodes::a, false)) {
             markSynthetic(*up);
-            events.post(platform::EventTapLocation::hid, *up);
+            events.post(*up);
         }
         runtime_.pause(pauseAfterCharacter);
     }

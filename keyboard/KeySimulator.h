@@ -40,8 +40,8 @@ private:
     KeySimulator();
 
     /// False when the first Delete was refused; nothing is posted then.
-    bool postBackspaces(platform::EventSystem& events, const platform::EventSource* source, std::int64_t count);
-    void typeText(const std::string& text, platform::EventSystem& events, const platform::EventSource* source);
+    bool postBackspaces(platform::EventSystem& events, std::int64_t count);
+    void typeText(const std::string& text, platform::EventSystem& events);
 
     runtime::Runtime& runtime_;
     std::shared_ptr<runtime::SerialQueue> simulationQueue_;

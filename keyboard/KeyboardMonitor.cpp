@@ -64,12 +64,11 @@ void KeyboardMonitor::start() {
     auto callback = [weakSelf](std::uint32_t type, platform::Event& event) -> platform::Event& {
         auto self = weakSelf.lock();
         if (!self) return event;
-        return self->tapCallback(type, event);
+        return self->handleEvent(type, event);
     };
-    eventTap_ = eventSystem_
-                    ? eventSystem_->createTap(platform::EventTapLocation::session, platform::TapPlacement::headInsert,
-                                              platform::TapOptions::defaultTap, eventMask, callback)
-                    : nullptr;
+    eventTap_ = eventSystem_ ? eventSystem_->createTap(platform::TapPlacement::headInsert,
+                                                       platform::TapOptions::defaultTap, eventMask, callback)
+                             : nullptr;
     if (!eventTap_) {
         std::fputs("Failed to create event tap. Check Accessibility permissions.\n", stdout);
         std::fflush(stdout);
@@ -90,14 +89,6 @@ void KeyboardMonitor::stop() {
     runLoopSource_.reset();
     layoutMapping_.stopLayoutChangeNotifications();
     activationObserver_.reset();
-}
-
-platform::Event& KeyboardMonitor::tapCallback(std::uint32_t type, platform::Event& event) {
-    if (type == platform::tapDisabledByTimeout || type == platform::tapDisabledByUserInput) {
-        if (eventTap_) eventTap_->enable(true);
-        return event;
-    }
-    return handleEvent(type, event);
 }
 
 platform::Event& KeyboardMonitor::handleEvent(std::uint32_t type, platform::Event& event) {

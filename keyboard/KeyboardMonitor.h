@@ -75,8 +75,6 @@ private:
     KeyboardMonitor();
     void wireCallbacks();
 
-    platform::Event& tapCallback(std::uint32_t type, platform::Event& event);
-
     platform::Event& handleEvent(std::uint32_t type, platform::Event& event);
     void handleKeyDown(const platform::Event& event);
     /// `held`: typed while a conversion held the keyboard, and handed on after it.

@@ -18,8 +18,6 @@ enum EventType : std::uint32_t {
     keyUp = 11,
     flagsChanged = 12,
     otherMouseDown = 25,
-    tapDisabledByTimeout = 0xFFFFFFFEu,
-    tapDisabledByUserInput = 0xFFFFFFFFu,
 };
 
 /// Bit `type` set for each requested type.
@@ -52,9 +50,6 @@ inline constexpr std::int64_t unknown = 0;
 inline constexpr std::int64_t hidSystemState = 1;
 }  // namespace EventSourceState
 
-/// Where an event is posted.
-enum class EventTapLocation : std::uint32_t { hid = 0, session = 1 };
-
 /// One input event: a type, 64-bit flags, integer fields and, for key events, a Unicode string.
 class Event {
 public:
@@ -84,12 +79,6 @@ private:
     std::uint64_t flags_ = 0;
     std::vector<std::pair<std::uint32_t, std::int64_t>> otherFields_;
     std::u16string unicode_;
-};
-
-/// Builds keyboard events, optionally from an event source.
-class EventSource {
-public:
-    virtual ~EventSource() = default;
 };
 
 }  // namespace parlivox::platform

@@ -17,7 +17,8 @@ public:
     virtual bool isEnabled() const = 0;
 };
 
-/// A tap's source on the main loop.
+/// A tap's source on the main loop. Kept though it carries nothing: a tap whose source could not be
+/// made stays off, while the monitor still follows the layouts.
 class RunLoopSource {
 public:
     virtual ~RunLoopSource() = default;
@@ -26,7 +27,7 @@ public:
 enum class TapPlacement : std::uint32_t { headInsert = 0, tailAppend = 1 };
 enum class TapOptions : std::uint32_t { defaultTap = 0, listenOnly = 1 };
 
-/// The callback receives the type (which may be one of the tap-disabled notices) and the event.
+/// The callback receives the type and the event.
 using TapCallback = std::function<Event&(std::uint32_t type, Event& event)>;
 
 /// The event services: taps and synthetic events.
@@ -35,21 +36,18 @@ public:
     virtual ~EventSystem() = default;
 
     /// Returns no tap when the process may not watch input.
-    virtual std::shared_ptr<EventTap> createTap(EventTapLocation location, TapPlacement placement, TapOptions options,
-                                                std::uint64_t eventMask, TapCallback callback) = 0;
+    virtual std::shared_ptr<EventTap> createTap(TapPlacement placement, TapOptions options, std::uint64_t eventMask,
+                                                TapCallback callback) = 0;
     virtual std::shared_ptr<RunLoopSource> createRunLoopSource(const std::shared_ptr<EventTap>& tap) = 0;
     virtual void addToMainLoop(const std::shared_ptr<RunLoopSource>& source) = 0;
     virtual void removeFromMainLoop(const std::shared_ptr<RunLoopSource>& source) = 0;
 
-    /// An event source with the HID system state, or none.
-    virtual std::shared_ptr<EventSource> createSource() = 0;
     /// A key event (type keyDown or keyUp) with the given key code, or none.
-    virtual std::unique_ptr<Event> createKeyboardEvent(const EventSource* source, std::uint16_t keyCode,
-                                                       bool keyDown) = 0;
+    virtual std::unique_ptr<Event> createKeyboardEvent(std::uint16_t keyCode, bool keyDown) = 0;
     /// Injects an event into the system's event stream. Callable from any thread. False when the
     /// event was refused and nothing of it sent: a shortcut that would interrupt a terminal, or an
     /// erase that other input, which reached the application since the hold began, makes unsafe.
-    virtual bool post(EventTapLocation location, const Event& event) = 0;
+    virtual bool post(const Event& event) = 0;
 
     /// Holds the user's keyboards back from the applications until `releaseUserInput()`. The hold
     /// takes a moment to take effect; `whenHeld` then runs on the main thread. Every event the taps

@@ -26,8 +26,6 @@ public:
         const TapOptions options;
         const TapCallback callback;
         bool enabled = false;
-        /// A tap-disabled notice the tap has yet to hear.
-        std::optional<std::uint32_t> pendingNotice;
     };
 
     /// A new tap, disabled and detached: it hears nothing until both change. None without a callback.

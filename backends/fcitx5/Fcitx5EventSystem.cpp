@@ -5,17 +5,12 @@
 
 namespace parlivox::fcitx5 {
 
-namespace {
-class Fcitx5EventSource final : public platform::EventSource {};
-}  // namespace
-
 Fcitx5EventSystem::Fcitx5EventSystem(runtime::Runtime& runtime, Fcitx5FieldEditor& editor, Fcitx5InputHold& hold)
     : runtime_(runtime), editor_(editor), hold_(hold) {}
 
 Fcitx5EventSystem::~Fcitx5EventSystem() = default;
 
-std::shared_ptr<platform::EventTap> Fcitx5EventSystem::createTap(platform::EventTapLocation,
-                                                                 platform::TapPlacement placement,
+std::shared_ptr<platform::EventTap> Fcitx5EventSystem::createTap(platform::TapPlacement placement,
                                                                  platform::TapOptions options, std::uint64_t eventMask,
                                                                  platform::TapCallback callback) {
     return registry_.createTap(placement, options, eventMask, std::move(callback));
@@ -34,16 +29,11 @@ void Fcitx5EventSystem::removeFromMainLoop(const std::shared_ptr<platform::RunLo
     registry_.removeFromMainLoop(source);
 }
 
-std::shared_ptr<platform::EventSource> Fcitx5EventSystem::createSource() {
-    return std::make_shared<Fcitx5EventSource>();
-}
-
-std::unique_ptr<platform::Event> Fcitx5EventSystem::createKeyboardEvent(const platform::EventSource*,
-                                                                        std::uint16_t keyCode, bool keyDown) {
+std::unique_ptr<platform::Event> Fcitx5EventSystem::createKeyboardEvent(std::uint16_t keyCode, bool keyDown) {
     return std::make_unique<platform::Event>(keyDown ? platform::keyDown : platform::keyUp, keyCode);
 }
 
-bool Fcitx5EventSystem::post(platform::EventTapLocation, const platform::Event& event) {
+bool Fcitx5EventSystem::post(const platform::Event& event) {
     // Key-ups carry nothing a field needs.
     if (event.type() != platform::keyDown) return true;
     if (event.flags() & platform::EventFlags::command) {

@@ -2,16 +2,11 @@
 
 namespace parlivox::sim {
 
-namespace {
-class SimEventSource final : public platform::EventSource {};
-}  // namespace
-
 SimEventSystem::SimEventSystem(runtime::Runtime& runtime) : runtime_(runtime) {}
 
 SimEventSystem::~SimEventSystem() = default;
 
-std::shared_ptr<platform::EventTap> SimEventSystem::createTap(platform::EventTapLocation,
-                                                              platform::TapPlacement placement,
+std::shared_ptr<platform::EventTap> SimEventSystem::createTap(platform::TapPlacement placement,
                                                               platform::TapOptions options, std::uint64_t eventMask,
                                                               platform::TapCallback callback) {
     if (tapPermission_ && !tapPermission_()) return nullptr;
@@ -32,22 +27,16 @@ void SimEventSystem::removeFromMainLoop(const std::shared_ptr<platform::RunLoopS
     registry_.removeFromMainLoop(source);
 }
 
-std::shared_ptr<platform::EventSource> SimEventSystem::createSource() {
-    if (failsEventSourceCreation_) return nullptr;
-    return std::make_shared<SimEventSource>();
-}
-
-std::unique_ptr<platform::Event> SimEventSystem::createKeyboardEvent(const platform::EventSource*,
-                                                                     std::uint16_t keyCode, bool keyDown) {
+std::unique_ptr<platform::Event> SimEventSystem::createKeyboardEvent(std::uint16_t keyCode, bool keyDown) {
     if (failsKeyboardEventCreation_) return nullptr;
     return std::make_unique<platform::Event>(keyDown ? platform::keyDown : platform::keyUp, keyCode);
 }
 
-bool SimEventSystem::post(platform::EventTapLocation location, const platform::Event& event) {
+bool SimEventSystem::post(const platform::Event& event) {
     if (refusesPosts_ && refusesPosts_(event)) return false;
     {
         std::lock_guard lock(postedMutex_);
-        posted_.push_back({event, location, runtime_.now()});
+        posted_.push_back({event, runtime_.now()});
     }
     schedulePosted(event);
     return true;
@@ -115,11 +104,6 @@ void SimEventSystem::deliver(platform::Event event, bool fromUser) {
     }
     // A tap created by a callback hears only the next event.
     for (const auto& tap : registry_.attachedTaps()) {
-        if (auto notice = tap->pendingNotice) {
-            tap->pendingNotice.reset();
-            platform::Event noticeEvent(*notice, 0);
-            tap->callback(*notice, noticeEvent);
-        }
         if (!tap->enabled || !tap->wants(type)) continue;
         if (tap->options == platform::TapOptions::listenOnly) {
             platform::Event copy = event;
@@ -133,15 +117,6 @@ void SimEventSystem::deliver(platform::Event event, bool fromUser) {
     }
     delivered_.push_back({event, runtime_.now()});
     if (sink_) sink_(event);
-}
-
-void SimEventSystem::disableTaps(std::uint32_t notice) {
-    for (const auto& tap : registry_.taps()) {
-        if (tap->enabled) {
-            tap->enabled = false;
-            tap->pendingNotice = notice;
-        }
-    }
 }
 
 std::vector<std::shared_ptr<platform::EventTap>> SimEventSystem::taps() const {

@@ -21,7 +21,6 @@ class SimEventSystem final : public platform::EventSystem {
 public:
     struct PostedEvent {
         platform::Event event;
-        platform::EventTapLocation location;
         runtime::WallTime time;
     };
     struct DeliveredEvent {
@@ -36,19 +35,16 @@ public:
     SimEventSystem& operator=(const SimEventSystem&) = delete;
 
     // platform::EventSystem
-    std::shared_ptr<platform::EventTap> createTap(platform::EventTapLocation location, platform::TapPlacement placement,
-                                                  platform::TapOptions options, std::uint64_t eventMask,
-                                                  platform::TapCallback callback) override;
+    std::shared_ptr<platform::EventTap> createTap(platform::TapPlacement placement, platform::TapOptions options,
+                                                  std::uint64_t eventMask, platform::TapCallback callback) override;
     std::shared_ptr<platform::RunLoopSource> createRunLoopSource(
         const std::shared_ptr<platform::EventTap>& tap) override;
     void addToMainLoop(const std::shared_ptr<platform::RunLoopSource>& source) override;
     void removeFromMainLoop(const std::shared_ptr<platform::RunLoopSource>& source) override;
-    std::shared_ptr<platform::EventSource> createSource() override;
-    std::unique_ptr<platform::Event> createKeyboardEvent(const platform::EventSource* source, std::uint16_t keyCode,
-                                                         bool keyDown) override;
+    std::unique_ptr<platform::Event> createKeyboardEvent(std::uint16_t keyCode, bool keyDown) override;
     /// Any thread: recorded at once, delivered on the main queue. Refused (and not recorded) while
     /// `refusePosts` says so.
-    bool post(platform::EventTapLocation location, const platform::Event& event) override;
+    bool post(const platform::Event& event) override;
 
     /// A hardware event of the virtual user: delivered like a posted one, not recorded as posted.
     void inject(const platform::Event& event);
@@ -72,13 +68,7 @@ public:
     /// Taps are refused while this answers false (the process lacks the permission to watch input).
     void setTapPermission(std::function<bool()> permission) { tapPermission_ = std::move(permission); }
     void setFailsSourceCreation(bool fails) { failsSourceCreation_ = fails; }
-    void setFailsEventSourceCreation(bool fails) { failsEventSourceCreation_ = fails; }
     void setFailsKeyboardEventCreation(bool fails) { failsKeyboardEventCreation_ = fails; }
-
-    /// The system disables every enabled tap, as it does when a tap answers too slowly
-    /// (`tapDisabledByTimeout`) or on user input (`tapDisabledByUserInput`); each one hears the
-    /// notice at the next delivery, before that event.
-    void disableTaps(std::uint32_t notice = platform::tapDisabledByTimeout);
 
     /// Live taps, in delivery order.
     std::vector<std::shared_ptr<platform::EventTap>> taps() const;
@@ -108,7 +98,6 @@ private:
     Sink sink_;
     std::function<bool()> tapPermission_;
     bool failsSourceCreation_ = false;
-    bool failsEventSourceCreation_ = false;
     bool failsKeyboardEventCreation_ = false;
 
     mutable std::mutex postedMutex_;

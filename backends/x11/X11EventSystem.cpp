@@ -2,10 +2,6 @@
 
 namespace parlivox::x11 {
 
-namespace {
-class X11EventSource final : public platform::EventSource {};
-}  // namespace
-
 X11EventSystem::X11EventSystem(std::shared_ptr<X11KeyTyper> typer, ShortcutFilter refusesShortcut,
                                runtime::Runtime& runtime)
     : typer_(std::move(typer)), refusesShortcut_(std::move(refusesShortcut)), runtime_(runtime) {}
@@ -14,8 +10,7 @@ X11EventSystem::~X11EventSystem() {
     if (holdLimit_) holdLimit_->invalidate();
 }
 
-std::shared_ptr<platform::EventTap> X11EventSystem::createTap(platform::EventTapLocation,
-                                                              platform::TapPlacement placement,
+std::shared_ptr<platform::EventTap> X11EventSystem::createTap(platform::TapPlacement placement,
                                                               platform::TapOptions options, std::uint64_t eventMask,
                                                               platform::TapCallback callback) {
     return registry_.createTap(placement, options, eventMask, std::move(callback));
@@ -34,17 +29,14 @@ void X11EventSystem::removeFromMainLoop(const std::shared_ptr<platform::RunLoopS
     registry_.removeFromMainLoop(source);
 }
 
-std::shared_ptr<platform::EventSource> X11EventSystem::createSource() { return std::make_shared<X11EventSource>(); }
-
-std::unique_ptr<platform::Event> X11EventSystem::createKeyboardEvent(const platform::EventSource*,
-                                                                     std::uint16_t keyCode, bool keyDown) {
+std::unique_ptr<platform::Event> X11EventSystem::createKeyboardEvent(std::uint16_t keyCode, bool keyDown) {
     return std::make_unique<platform::Event>(keyDown ? platform::keyDown : platform::keyUp, keyCode);
 }
 
-bool X11EventSystem::post(platform::EventTapLocation, const platform::Event& event) {
+bool X11EventSystem::post(const platform::Event& event) {
     if (!typer_) return false;
-    const bool shortcut =
-        event.type() == platform::keyDown && (event.flags() & (platform::EventFlags::command | platform::EventFlags::control));
+    const bool shortcut = event.type() == platform::keyDown &&
+                          (event.flags() & (platform::EventFlags::command | platform::EventFlags::control));
     if (shortcut && refusesShortcut_ && refusesShortcut_(event)) return false;
     return typer_->post(event);
 }

@@ -25,18 +25,15 @@ public:
     X11EventSystem(const X11EventSystem&) = delete;
     X11EventSystem& operator=(const X11EventSystem&) = delete;
 
-    std::shared_ptr<platform::EventTap> createTap(platform::EventTapLocation location, platform::TapPlacement placement,
-                                                  platform::TapOptions options, std::uint64_t eventMask,
-                                                  platform::TapCallback callback) override;
+    std::shared_ptr<platform::EventTap> createTap(platform::TapPlacement placement, platform::TapOptions options,
+                                                  std::uint64_t eventMask, platform::TapCallback callback) override;
     std::shared_ptr<platform::RunLoopSource> createRunLoopSource(
         const std::shared_ptr<platform::EventTap>& tap) override;
     void addToMainLoop(const std::shared_ptr<platform::RunLoopSource>& source) override;
     void removeFromMainLoop(const std::shared_ptr<platform::RunLoopSource>& source) override;
-    std::shared_ptr<platform::EventSource> createSource() override;
-    std::unique_ptr<platform::Event> createKeyboardEvent(const platform::EventSource* source, std::uint16_t keyCode,
-                                                         bool keyDown) override;
+    std::unique_ptr<platform::Event> createKeyboardEvent(std::uint16_t keyCode, bool keyDown) override;
     /// Any thread.
-    bool post(platform::EventTapLocation location, const platform::Event& event) override;
+    bool post(const platform::Event& event) override;
     void holdUserInput(std::function<void()> whenHeld) override;
     void releaseUserInput() override;
 

@@ -22,10 +22,9 @@ class ShiftHeldEvents final : public platform::EventSystem {
 public:
     explicit ShiftHeldEvents(sim::SimEventSystem& inner) : inner_(inner) {}
 
-    std::shared_ptr<platform::EventTap> createTap(platform::EventTapLocation location, platform::TapPlacement placement,
-                                                  platform::TapOptions options, std::uint64_t mask,
-                                                  platform::TapCallback callback) override {
-        return inner_.createTap(location, placement, options, mask, std::move(callback));
+    std::shared_ptr<platform::EventTap> createTap(platform::TapPlacement placement, platform::TapOptions options,
+                                                  std::uint64_t mask, platform::TapCallback callback) override {
+        return inner_.createTap(placement, options, mask, std::move(callback));
     }
     std::shared_ptr<platform::RunLoopSource> createRunLoopSource(
         const std::shared_ptr<platform::EventTap>& tap) override {
@@ -37,16 +36,12 @@ public:
     void removeFromMainLoop(const std::shared_ptr<platform::RunLoopSource>& source) override {
         inner_.removeFromMainLoop(source);
     }
-    std::shared_ptr<platform::EventSource> createSource() override { return inner_.createSource(); }
-    std::unique_ptr<platform::Event> createKeyboardEvent(const platform::EventSource* source, std::uint16_t keyCode,
-                                                         bool keyDown) override {
-        auto event = inner_.createKeyboardEvent(source, keyCode, keyDown);
+    std::unique_ptr<platform::Event> createKeyboardEvent(std::uint16_t keyCode, bool keyDown) override {
+        auto event = inner_.createKeyboardEvent(keyCode, keyDown);
         if (event) event->setFlags(event->flags() | platform::EventFlags::shift);
         return event;
     }
-    bool post(platform::EventTapLocation location, const platform::Event& event) override {
-        return inner_.post(location, event);
-    }
+    bool post(const platform::Event& event) override { return inner_.post(event); }
     void holdUserInput(std::function<void()> whenHeld) override { inner_.holdUserInput(std::move(whenHeld)); }
     void releaseUserInput() override { inner_.releaseUserInput(); }
 
@@ -122,7 +117,6 @@ TEST_F(ClipboardManagerTest, PasteIsCommandVDownAndUpWithPauses) {
         EXPECT_EQ(event.integerValueField(platform::keyboardEventKeycode), platform::KeyCodes::v);
         EXPECT_EQ(event.flags(), platform::EventFlags::command);
         EXPECT_EQ(event.integerValueField(platform::eventSourceUserData), 0);  // no synthetic-event tag
-        EXPECT_EQ(posted[i].location, platform::EventTapLocation::hid);
         EXPECT_DOUBLE_EQ(runtime::secondsBetween(start, posted[i].time), 0.02 * static_cast<double>(i));
     }
 }
@@ -158,14 +152,6 @@ TEST_F(ClipboardManagerTest, FailedEventCreationPostsNothingButStillPauses) {
 
     EXPECT_TRUE(events.postedEvents().empty());
     EXPECT_DOUBLE_EQ(secondsSince(start), 0.08);
-}
-
-TEST_F(ClipboardManagerTest, MissingEventSourceIsTolerated) {
-    events.setFailsEventSourceCreation(true);
-
-    clipboard.simulatePaste();
-
-    EXPECT_EQ(events.postedEvents().size(), 2u);
 }
 
 TEST_F(ClipboardManagerTest, ApplicationCopiesAndPastesThroughThePostedShortcuts) {

@@ -106,7 +106,6 @@ TEST_F(KeySimulatorTest, PostsEachDeletePressAsDownThenUp) {
     for (std::size_t i = 0; i < posted.size(); ++i) {
         EXPECT_EQ(posted[i].event.type(), i % 2 == 0 ? platform::keyDown : platform::keyUp);
         EXPECT_EQ(posted[i].event.integerValueField(platform::keyboardEventKeycode), K::deleteKey);
-        EXPECT_EQ(posted[i].location, platform::EventTapLocation::hid);
     }
 }
 
@@ -231,15 +230,6 @@ TEST_F(KeySimulatorTest, SimulatorReleasedBeforeItsTurnPostsNothing) {
     EXPECT_TRUE(desktop.events().postedEvents().empty());
     EXPECT_FALSE(completed);
     EXPECT_EQ(desktop.editor().text(), "abc");
-}
-
-TEST_F(KeySimulatorTest, WorksWithoutAnEventSource) {
-    desktop.events().setFailsEventSourceCreation(true);
-    desktop.editor().setText("ab");
-
-    replace(2, "ok");
-
-    EXPECT_EQ(desktop.editor().text(), "ok");
 }
 
 TEST_F(KeySimulatorTest, SkipsEventsThatCannotBeCreatedAndStillCompletes) {

@@ -500,19 +500,6 @@ TEST_F(KeyboardMonitorTest, ALayoutChangeReportedWhileSwitchingLeavesTheBuffer) 
     EXPECT_EQ(monitor->layoutMapping().cachedLayout(), CurrentLayout::english);
 }
 
-TEST_F(KeyboardMonitorTest, ATapTheSystemDisabledIsEnabledAgainAndLosesNothing) {
-    for (auto notice : {platform::tapDisabledByTimeout, platform::tapDisabledByUserInput}) {
-        desktop.events().disableTaps(notice);
-        ASSERT_FALSE(monitor->eventTap()->isEnabled());
-
-        user().type("a");
-
-        EXPECT_TRUE(monitor->eventTap()->isEnabled());
-    }
-    EXPECT_EQ(word(), "aa");
-    EXPECT_EQ(desktop.editor().text(), "aa");
-}
-
 TEST_F(KeyboardMonitorTest, StopRemovesTheTapAndEveryObserver) {
     monitor->stop();
 
@@ -690,7 +677,7 @@ TEST_F(KeyboardMonitorStartTest, ConstructionWatchesActivationButInstallsNoTap) 
 }
 
 TEST_F(KeyboardMonitorStartTest, StartInstallsAnEnabledHeadTapForTheWatchedTypes) {
-    auto other = desktop.events().createTap(platform::EventTapLocation::session, platform::TapPlacement::headInsert,
+    auto other = desktop.events().createTap(platform::TapPlacement::headInsert,
                                             platform::TapOptions::listenOnly, ~0ull,
                                             [](std::uint32_t, Event& event) -> Event& { return event; });
 

@@ -25,10 +25,10 @@ protected:
 
 TEST_F(Fcitx5EventSystemTest, RefusesACopyAndAPasteWithNoFieldButTakesTheTyping) {
     // An input method cannot copy from a field; a paste with no field has nowhere to go.
-    EXPECT_FALSE(events_.post(platform::EventTapLocation::hid, shortcut(K::c)));
-    EXPECT_FALSE(events_.post(platform::EventTapLocation::hid, shortcut(K::v)));
-    EXPECT_TRUE(events_.post(platform::EventTapLocation::hid, platform::Event(platform::keyDown, K::deleteKey)));
-    EXPECT_TRUE(events_.post(platform::EventTapLocation::hid, platform::Event(platform::keyUp, K::deleteKey)));
+    EXPECT_FALSE(events_.post(shortcut(K::c)));
+    EXPECT_FALSE(events_.post(shortcut(K::v)));
+    EXPECT_TRUE(events_.post(platform::Event(platform::keyDown, K::deleteKey)));
+    EXPECT_TRUE(events_.post(platform::Event(platform::keyUp, K::deleteKey)));
     runtime_.runUntilIdle();
 }
 

@@ -93,7 +93,7 @@ TEST(SimDesktopTest, KeysGoToTheFrontmostApplication) {
 TEST(SimDesktopTest, RefusesEventTapsWithoutTheAccessibilityPermission) {
     SimDesktop desktop;
     auto tryTap = [&] {
-        return desktop.events().createTap(platform::EventTapLocation::session, platform::TapPlacement::headInsert,
+        return desktop.events().createTap(platform::TapPlacement::headInsert,
                                           platform::TapOptions::defaultTap, ~0ull,
                                           [](std::uint32_t, Event& event) -> Event& { return event; });
     };

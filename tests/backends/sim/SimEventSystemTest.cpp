@@ -14,7 +14,6 @@ namespace parlivox::sim {
 namespace {
 
 using platform::Event;
-using platform::EventTapLocation;
 using platform::TapOptions;
 using platform::TapPlacement;
 namespace K = platform::KeyCodes;
@@ -34,7 +33,7 @@ protected:
                                             std::uint64_t mask = everything, std::int64_t rewriteKeyCode = -1,
                                             TapOptions options = TapOptions::defaultTap) {
         auto created =
-            events.createTap(EventTapLocation::session, placement, options, mask,
+            events.createTap(placement, options, mask,
                              [this, name, rewriteKeyCode](std::uint32_t type, Event& event) -> Event& {
                                  heard.push_back(name + ":" + std::to_string(type));
                                  if (rewriteKeyCode >= 0)
@@ -68,7 +67,7 @@ TEST_F(SimEventSystemTest, AHeldKeyboardReachesTheApplicationAfterWhatWasPostedM
     events.inject(Event(platform::keyDown, K::z));
     events.inject(Event(platform::flagsChanged, K::leftShift, platform::EventFlags::shift));
     events.inject(Event(platform::leftMouseDown, 0));
-    events.post(EventTapLocation::hid, Event(platform::keyDown, K::deleteKey));
+    events.post(Event(platform::keyDown, K::deleteKey));
     runtime.runUntilIdle();
     // Held keys reach neither the taps nor the application; the click and the program's key do.
     EXPECT_EQ(heard, (std::vector<std::string>{"tap:1", "tap:10"}));
@@ -130,11 +129,10 @@ TEST_F(SimEventSystemTest, PostedEventsAreRecordedAtOnceAndDeliveredOnTheMainQue
     runtime.advance(1.5);
     const auto postedAt = runtime.now();
 
-    events.post(EventTapLocation::hid, Event(platform::keyDown, K::deleteKey));
+    events.post(Event(platform::keyDown, K::deleteKey));
 
     ASSERT_EQ(events.postedEvents().size(), 1u);
     EXPECT_EQ(events.postedEvents()[0].time, postedAt);
-    EXPECT_EQ(events.postedEvents()[0].location, EventTapLocation::hid);
     EXPECT_TRUE(received.empty());
     EXPECT_TRUE(heard.empty());
 
@@ -190,7 +188,7 @@ TEST_F(SimEventSystemTest, ATapHearsOnlyTheTypesInItsMask) {
 }
 
 TEST_F(SimEventSystemTest, ATapHearsNothingUntilEnabledAndAttached) {
-    auto created = events.createTap(EventTapLocation::session, TapPlacement::headInsert, TapOptions::defaultTap,
+    auto created = events.createTap(TapPlacement::headInsert, TapOptions::defaultTap,
                                     everything, [this](std::uint32_t, Event& event) -> Event& {
                                         heard.push_back("t");
                                         return event;
@@ -218,45 +216,14 @@ TEST_F(SimEventSystemTest, ATapHearsNothingUntilEnabledAndAttached) {
     EXPECT_EQ(received.size(), 4u);
 }
 
-TEST_F(SimEventSystemTest, ADisabledTapHearsTheNoticeBeforeTheNextEvent) {
-    std::shared_ptr<platform::EventTap> watcher;
-    watcher = events.createTap(EventTapLocation::session, TapPlacement::headInsert, TapOptions::defaultTap, everything,
-                               [this, &watcher](std::uint32_t type, Event& event) -> Event& {
-                                   heard.push_back(std::to_string(type));
-                                   if (type == platform::tapDisabledByTimeout) watcher->enable(true);
-                                   return event;
-                               });
-    attach(watcher);
-
-    events.disableTaps();
-    EXPECT_FALSE(watcher->isEnabled());
-    events.inject(Event(platform::keyDown, K::a));
-    events.inject(Event(platform::keyDown, K::s));
-    runtime.runReady();
-
-    EXPECT_EQ(heard, (std::vector<std::string>{"4294967294", "10", "10"}));
-    EXPECT_EQ(received.size(), 2u);
-}
-
-TEST_F(SimEventSystemTest, ATapLeftDisabledHearsOnlyTheNotice) {
-    auto watcher = tap("t");
-    events.disableTaps(platform::tapDisabledByUserInput);
-    events.inject(Event(platform::keyDown, K::a));
-    events.inject(Event(platform::keyDown, K::a));
-    runtime.runReady();
-
-    EXPECT_EQ(heard, (std::vector<std::string>{"t:4294967295"}));
-    EXPECT_EQ(received.size(), 2u);
-}
-
 TEST_F(SimEventSystemTest, RefusesTapsWithoutPermission) {
     bool permitted = false;
     events.setTapPermission([&] { return permitted; });
-    auto refused = events.createTap(EventTapLocation::session, TapPlacement::headInsert, TapOptions::defaultTap,
+    auto refused = events.createTap(TapPlacement::headInsert, TapOptions::defaultTap,
                                     everything, [](std::uint32_t, Event& event) -> Event& { return event; });
     EXPECT_EQ(refused, nullptr);
     permitted = true;
-    EXPECT_NE(events.createTap(EventTapLocation::session, TapPlacement::headInsert, TapOptions::defaultTap, everything,
+    EXPECT_NE(events.createTap(TapPlacement::headInsert, TapOptions::defaultTap, everything,
                                [](std::uint32_t, Event& event) -> Event& { return event; }),
               nullptr);
 }
@@ -278,10 +245,8 @@ TEST_F(SimEventSystemTest, AReleasedTapIsGoneOnceItsSourceIsDetached) {
 }
 
 TEST_F(SimEventSystemTest, KeyboardEventsCarryTheirKeyCodeAndDirection) {
-    auto source = events.createSource();
-    ASSERT_NE(source, nullptr);
-    auto down = events.createKeyboardEvent(source.get(), K::deleteKey, true);
-    auto up = events.createKeyboardEvent(nullptr, K::a, false);
+    auto down = events.createKeyboardEvent(K::deleteKey, true);
+    auto up = events.createKeyboardEvent(K::a, false);
     ASSERT_NE(down, nullptr);
     ASSERT_NE(up, nullptr);
     EXPECT_EQ(down->type(), platform::keyDown);
@@ -289,15 +254,13 @@ TEST_F(SimEventSystemTest, KeyboardEventsCarryTheirKeyCodeAndDirection) {
     EXPECT_EQ(down->flags(), 0u);
     EXPECT_EQ(up->type(), platform::keyUp);
 
-    events.setFailsEventSourceCreation(true);
     events.setFailsKeyboardEventCreation(true);
-    EXPECT_EQ(events.createSource(), nullptr);
-    EXPECT_EQ(events.createKeyboardEvent(nullptr, K::deleteKey, true), nullptr);
+    EXPECT_EQ(events.createKeyboardEvent(K::deleteKey, true), nullptr);
 }
 
 TEST_F(SimEventSystemTest, PostingFromAnotherThreadIsRecorded) {
     std::thread poster([this] {
-        for (int i = 0; i < 100; ++i) events.post(EventTapLocation::hid, Event(platform::keyDown, i));
+        for (int i = 0; i < 100; ++i) events.post(Event(platform::keyDown, i));
     });
     poster.join();
     EXPECT_EQ(events.postedEvents().size(), 100u);
@@ -310,7 +273,7 @@ TEST_F(SimEventSystemTest, DeliveriesQueuedForASystemThatIsGoneDoNothing) {
     {
         SimEventSystem doomed(runtime);
         doomed.setSink([&](const Event&) { sunk = true; });
-        doomed.post(EventTapLocation::hid, Event(platform::keyDown, K::a));
+        doomed.post(Event(platform::keyDown, K::a));
     }
     runtime.runReady();
     EXPECT_FALSE(sunk);

@@ -49,7 +49,7 @@ class RecordedDesktop {
 public:
     explicit RecordedDesktop(const std::string& display) : desktop{options(display), runtime} {
         tap = desktop.events().createTap(
-            platform::EventTapLocation::session, platform::TapPlacement::headInsert, platform::TapOptions::listenOnly,
+            platform::TapPlacement::headInsert, platform::TapOptions::listenOnly,
             everything, [this](std::uint32_t, platform::Event& event) -> platform::Event& {
                 seen.push_back({event.type(), event.integerValueField(platform::keyboardEventKeycode), event.flags(),
                                 event.integerValueField(platform::eventSourceUserData) == platform::syntheticEventTag});
@@ -64,13 +64,13 @@ public:
     void postText(const std::string& text) {
         platform::Event down(platform::keyDown, K::a);
         down.setUnicodeString(text::toUtf16(text));
-        desktop.events().post(platform::EventTapLocation::hid, down);
-        desktop.events().post(platform::EventTapLocation::hid, platform::Event(platform::keyUp, K::a));
+        desktop.events().post(down);
+        desktop.events().post(platform::Event(platform::keyUp, K::a));
     }
 
     void postKey(std::uint16_t keyCode, std::uint64_t flags = 0) {
         for (const auto type : {platform::keyDown, platform::keyUp})
-            desktop.events().post(platform::EventTapLocation::hid, platform::Event(type, keyCode, flags));
+            desktop.events().post(platform::Event(type, keyCode, flags));
     }
 
     std::vector<Seen> seenKeys(bool tagged) const {
