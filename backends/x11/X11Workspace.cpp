@@ -7,6 +7,7 @@ void X11Workspace::activeWindowChanged(std::optional<WindowOwner> owner) {
     if (!owner) return;
     const bool changed = !frontmost_ || !frontmost_->sameApplication(*owner);
     frontmost_ = std::move(owner);
+    if (changed) frontmostIsTerminal_.reset();
     if (!changed) return;
     observers_.notify();
 }
@@ -18,6 +19,12 @@ std::optional<platform::RunningApplication> X11Workspace::frontmostApplication()
     if (!name.empty()) application.localizedName = name;
     application.processIdentifier = frontmost_->processIdentifier;
     return application;
+}
+
+bool X11Workspace::frontmostIsTerminal() {
+    if (!frontmost_) return false;
+    if (!frontmostIsTerminal_) frontmostIsTerminal_ = isTerminal(*frontmost_);
+    return *frontmostIsTerminal_;
 }
 
 platform::Subscription X11Workspace::addActivationObserver(std::function<void()> handler) {

@@ -14,17 +14,23 @@ namespace parlivox::x11 {
 class X11Workspace final : public platform::Workspace {
 public:
     /// The application in front at start, which no one is told about.
-    void setInitial(std::optional<WindowOwner> owner) { frontmost_ = std::move(owner); }
+    void setInitial(std::optional<WindowOwner> owner) {
+        frontmost_ = std::move(owner);
+        frontmostIsTerminal_.reset();
+    }
     /// The active window changed to one of `owner`; observers hear it when the application changed.
     void activeWindowChanged(std::optional<WindowOwner> owner);
 
     const std::optional<WindowOwner>& frontmost() const { return frontmost_; }
 
     std::optional<platform::RunningApplication> frontmostApplication() override;
+    /// Asked once a word, not a key: the answer is kept until another application is in front.
+    bool frontmostIsTerminal() override;
     platform::Subscription addActivationObserver(std::function<void()> handler) override;
 
 private:
     std::optional<WindowOwner> frontmost_;
+    std::optional<bool> frontmostIsTerminal_;
     platform::ObserverList<> observers_;
 };
 
