@@ -58,6 +58,14 @@ platform::Pasteboard* pasteboard() { return platform::services().pasteboard; }
 std::uint64_t changeCount() { return pasteboard() ? pasteboard()->changeCount() : 0; }
 std::uint64_t readCount() { return pasteboard() ? pasteboard()->readCount() : 0; }
 
+/// True when the shorter of the two texts ends the other, character for character.
+bool endsAlike(std::string_view a, std::string_view b) {
+    const auto first = text::characters(a);
+    const auto second = text::characters(b);
+    const auto n = std::min(first.size(), second.size());
+    return std::equal(first.rbegin(), first.rbegin() + static_cast<std::ptrdiff_t>(n), second.rbegin());
+}
+
 bool isMouseDown(std::uint32_t type) {
     return type == platform::leftMouseDown || type == platform::rightMouseDown || type == platform::otherMouseDown;
 }
@@ -499,6 +507,17 @@ void Conversion::convertPhrase(const std::vector<BufferedCharacter>& typedSince)
         return;
     }
     log("DoubleShift: converting phrase \"" + typed + "\"");
+    std::string onScreen = typed;
+    for (const auto& entry : typedSince) onScreen += entry.character.utf8();
+    // Up to a thousand characters go: not when the field shows other text before its caret (it
+    // changed by no key of the user's, or corrected what was typed). A field may show less than
+    // it holds, or nothing at all, to the accessibility bus: that tells nothing.
+    if (const auto before = SelectionReader::getTextBeforeCaret(); before && !endsAlike(*before, onScreen)) {
+        log("DoubleShift: the field does not end with the phrase, nothing converted");
+        forgetTyping();
+        moveTo(State::done);
+        return;
+    }
     const auto converted = engine_.layoutMapping.convert(phrase.buffer());
     if (text::canonicallyEqual(converted.text, typed)) {
         log("DoubleShift: no change after conversion, skipping");

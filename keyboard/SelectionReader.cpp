@@ -81,6 +81,25 @@ std::optional<std::string> SelectionReader::getSelectedText() {
     return std::nullopt;
 }
 
+platform::AccessibilityElementRef SelectionReader::focusedElement() {
+    auto& services = platform::services();
+    const auto app = services.workspace ? services.workspace->frontmostApplication() : std::nullopt;
+    if (!app || !services.accessibility) return nullptr;
+    return elementOf(
+        request(services.accessibility->applicationElement(app->processIdentifier), attr::focusedUIElement));
+}
+
+std::optional<std::string> SelectionReader::getTextBeforeCaret() {
+    const auto focused = focusedElement();
+    const auto rangeResult = request(focused, attr::selectedTextRange);
+    if (rangeResult.error != platform::AXError::success || !rangeResult.value) return std::nullopt;
+    const auto* range = std::get_if<platform::TextRange>(&*rangeResult.value);
+    if (!range || range->length != 0 || range->location < 0) return std::nullopt;
+    const auto value = getStringAttribute(focused, attr::value);
+    if (!value) return std::nullopt;
+    return cutCharacters(*value, 0, range->location);
+}
+
 std::optional<std::string> SelectionReader::getSelectedTextViaRange(const platform::AccessibilityElementRef& element) {
     auto& log = Logger::shared();
 

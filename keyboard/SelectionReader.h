@@ -13,8 +13,12 @@ class SelectionReader {
 public:
     /// The selected text, never empty; none when nothing is selected or it cannot be read.
     static std::optional<std::string> getSelectedText();
+    /// The focused field's text before its caret, when nothing is selected; none when it cannot
+    /// be read. Logs nothing: the field's text is the user's.
+    static std::optional<std::string> getTextBeforeCaret();
 
 private:
+    static platform::AccessibilityElementRef focusedElement();
     static std::optional<std::string> getSelectedTextViaRange(const platform::AccessibilityElementRef& element);
     static std::optional<std::string> getSelectedTextFromSystemWide();
     static std::optional<std::string> getStringAttribute(const platform::AccessibilityElementRef& element,

@@ -210,6 +210,51 @@ TEST_F(PhraseConversionTest, AnotherProgramsKeysDuringTheTypingEndThePhrase) {
     EXPECT_TRUE(monitor->keyBuffer().isEmpty());
 }
 
+TEST_F(PhraseConversionTest, AFieldThatNoLongerEndsWithThePhraseIsLeftAsItIs) {
+    struct Case {
+        const char* name;
+        const char* field;  // what the application made of it, by no key of the user's
+    };
+    for (const auto& c : {Case{"corrected", "ghbdtn rfr ltkd"}, Case{"other text before", "ok rfr ltkf"},
+                          Case{"a word more", "ghbdtn rfr ltkf ok"}}) {
+        monitor->phraseBuffer().clear();
+        desktop.editor().setText("");
+        user().switchLayout("us");
+        user().type("ghbdtn rfr ltkf");
+        desktop.editor().setText(c.field);
+        log.take();
+        phraseShift();
+        EXPECT_EQ(text(), c.field) << c.name;
+        EXPECT_EQ(actionLines(log.take()).back(),
+                  "DoubleShift: the field does not end with the phrase, nothing converted")
+            << c.name;
+        EXPECT_TRUE(phrase().empty()) << c.name;
+        EXPECT_EQ(layoutID(), "us") << c.name;
+    }
+}
+
+TEST_F(PhraseConversionTest, AFieldThatShowsLessThanItHoldsIsConvertedAsTyped) {
+    // Some fields show the accessibility bus nothing of their text, or only its end.
+    for (const char* shown : {"", "ltkf", "rfr ltkf"}) {
+        desktop.editor().setText("");
+        user().switchLayout("us");
+        monitor->phraseBuffer().clear();
+        user().type("ghbdtn rfr ltkf");
+        desktop.editor().setText(shown);
+        phraseShift();
+        EXPECT_EQ(text(), "привет как дела") << shown;
+    }
+}
+
+TEST_F(PhraseConversionTest, AFieldTheAccessibilityBusCannotReadIsConvertedAsTyped) {
+    auto& app = desktop.launch("Terminal");
+    app.setAccessible(false);
+    user().activate(app);
+    user().type("ghbdtn rfr ltkf");
+    phraseShift();
+    EXPECT_EQ(app.text(), "привет как дела");
+}
+
 TEST_F(PhraseConversionTest, ShiftWithTheChosenKeyConvertsThePhrase) {
     AppSettings::shared().setConversionKey(ConversionKey::scrollLock);
     user().type("ghbdtn rfr ltkf");

@@ -6,7 +6,8 @@
 //   focus N            focus field N (from 0)
 //   quit
 // Output: "ready" once field 0 has the focus, "text N TEXT" after every change of field N,
-// "ok" or "error ..." for each command. Options: --fields N (1), --password (field 0 takes one).
+// "ok" or "error ..." for each command, "key 0xSYM" with the keysym of every key press the window
+// receives. Options: --fields N (1), --password (field 0 takes one).
 
 #include "tools/imwindow/LineEscapes.h"
 
@@ -64,6 +65,24 @@ void changed(GtkEditable* editable, gpointer data) {
             say("text " + std::to_string(i) + " " + escaped(textOf(window->fields[i])));
     }
 }
+
+void sayKey(guint keyval) {
+    char line[32];
+    std::snprintf(line, sizeof line, "key 0x%x", keyval);
+    say(line);
+}
+
+#if GTK_MAJOR_VERSION >= 4
+gboolean keyPressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType, gpointer) {
+    sayKey(keyval);
+    return FALSE;
+}
+#else
+gboolean keyPressed(GtkWidget*, GdkEventKey* event, gpointer) {
+    sayKey(event->keyval);
+    return FALSE;
+}
+#endif
 
 void run(Window& window, const std::string& line) {
     const auto space = line.find(' ');
@@ -173,6 +192,15 @@ int main(int argc, char** argv) {
 #endif
         window.fields.push_back(field);
     }
+#if GTK_MAJOR_VERSION >= 4
+    // Ahead of the fields: what reaches the window, before the input method's own handling.
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(keyPressed), nullptr);
+    gtk_widget_add_controller(window.window, keys);
+#else
+    g_signal_connect(window.window, "key-press-event", G_CALLBACK(keyPressed), nullptr);
+#endif
     GIOChannel* input = g_io_channel_unix_new(0);
     g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), readInput, &window);
 #if GTK_MAJOR_VERSION >= 4

@@ -1,9 +1,11 @@
 // A Qt text window for tests of the input method, the same on X11 and Wayland: what its fields
 // hold goes to standard output, one line per change, and commands come on standard input, as
 // for the GTK window (see GtkWindow.cpp): text, select, focus, quit; "ready", "text N TEXT",
-// "ok"/"error". Options: --fields N (1), --password (field 0 takes one).
+// "ok"/"error", and "key 0xSYM" with the keysym of every key press a field receives. Options:
+// --fields N (1), --password (field 0 takes one).
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -61,8 +63,11 @@ public:
             layout->addWidget(field);
             connect(field, &QLineEdit::textChanged, this,
                     [i](const QString& text) { say("text " + QByteArray::number(i) + " " + escaped(text)); });
+            field->installEventFilter(this);
             fields_.push_back(field);
         }
+        // The fields at the top, as in the GTK window: a click aimed there finds them.
+        layout->addStretch();
         input_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
         connect(input_, &QSocketNotifier::activated, this, [this] { readInput(); });
         auto* announce = new QTimer(this);
@@ -78,6 +83,14 @@ public:
         show();
         activateWindow();
         fields_.front()->setFocus();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // On xcb and Wayland a key's native virtual key is its keysym.
+        if (event->type() == QEvent::KeyPress)
+            say("key 0x" + QByteArray::number(static_cast<QKeyEvent*>(event)->nativeVirtualKey(), 16));
+        return QWidget::eventFilter(watched, event);
     }
 
 private:

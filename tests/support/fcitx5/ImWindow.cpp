@@ -3,6 +3,7 @@
 #include "tools/imwindow/LineEscapes.h"
 #include "tools/xsession/Wait.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace parlivox::fcitx5::testing {
@@ -39,6 +40,14 @@ std::string ImWindow::text(int field) const {
         if (line->starts_with(prefix)) return unescaped(line->substr(prefix.size()));
     }
     return {};
+}
+
+std::size_t ImWindow::keyPresses(unsigned keysym) const {
+    char wanted[32];
+    std::snprintf(wanted, sizeof wanted, "key 0x%x", keysym);
+    std::size_t count = 0;
+    for (const auto& line : process_->stdoutLines()) count += line == wanted ? 1 : 0;
+    return count;
 }
 
 bool ImWindow::waitForText(const std::string& expected, std::chrono::milliseconds timeout, int field) const {

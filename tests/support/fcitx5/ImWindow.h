@@ -24,6 +24,8 @@ public:
     void command(const std::string& line);
     /// What field `field` holds as last reported ("" before any report).
     std::string text(int field = 0) const;
+    /// How many presses of the key with this keysym the window has received.
+    std::size_t keyPresses(unsigned keysym) const;
     /// Waits until field `field` holds `expected`; true when it did within `timeout`.
     bool waitForText(const std::string& expected, std::chrono::milliseconds timeout = 10s, int field = 0) const;
 

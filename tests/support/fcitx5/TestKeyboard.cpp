@@ -12,9 +12,13 @@
 
 namespace parlivox::fcitx5::testing {
 
-std::uint8_t TestKeyboard::leftShift() {
-    return static_cast<std::uint8_t>(Fcitx5KeyTranslator::physicalKeyCode(platform::KeyCodes::leftShift));
+std::uint8_t TestKeyboard::physical(std::uint16_t keyCode) {
+    return static_cast<std::uint8_t>(Fcitx5KeyTranslator::physicalKeyCode(keyCode));
 }
+
+std::uint8_t TestKeyboard::leftShift() { return physical(platform::KeyCodes::leftShift); }
+
+std::uint8_t TestKeyboard::rightShift() { return physical(platform::KeyCodes::rightShift); }
 
 void TestKeyboard::tap(std::uint8_t keycode, std::chrono::milliseconds hold) {
     press(keycode);
@@ -40,6 +44,16 @@ void TestKeyboard::doubleShift() {
     tap(leftShift(), 40ms);
     std::this_thread::sleep_for(60ms);
     tap(leftShift(), 40ms);
+}
+
+void TestKeyboard::phraseShift() {
+    press(leftShift());
+    std::this_thread::sleep_for(40ms);
+    tap(rightShift(), 40ms);
+    std::this_thread::sleep_for(60ms);
+    tap(rightShift(), 40ms);
+    std::this_thread::sleep_for(40ms);
+    release(leftShift());
 }
 
 }  // namespace parlivox::fcitx5::testing

@@ -22,8 +22,13 @@ public:
     void type(std::string_view text, std::chrono::milliseconds interval = 20ms);
     /// Two taps of the left Shift, well inside the double Shift's limits.
     void doubleShift();
+    /// The left Shift held, the right one tapped twice, the left let go, well inside the limits.
+    void phraseShift();
 
     static std::uint8_t leftShift();
+    static std::uint8_t rightShift();
+    /// The physical key of a virtual key code.
+    static std::uint8_t physical(std::uint16_t keyCode);
 };
 
 }  // namespace parlivox::fcitx5::testing
