@@ -7,6 +7,7 @@
 #include "app/QuitOnSignal.h"
 #include "app/Translations.h"
 #include "app/TrayColors.h"
+#include "app/UserSetupContext.h"
 #include "backends/atspi/AtspiAccessibility.h"
 #include "backends/canberra/CanberraSoundService.h"
 #include "backends/x11/X11Desktop.h"
@@ -62,9 +63,11 @@ int main(int argc, char** argv) {
     }
     // A terminal command: it needs no display, and the program does not start.
     if (commandLine.setup) {
+        // For the session bus the setup asks.
+        QCoreApplication application(argc, argv);
         runtime::RealRuntime runtime;
         shell::ProcProcessTable processes;
-        shell::DesktopSetup setup(shell::SetupContext::forThisUser(), processes, runtime);
+        shell::DesktopSetup setup(app::UserSetupContext::make(), processes, runtime);
         return shell::SetupCommand(setup, translations.function())
             .run({.undo = commandLine.undo, .assumeYes = commandLine.assumeYes}, std::cin, std::cout);
     }
@@ -153,7 +156,7 @@ int main(int argc, char** argv) {
     auto loginItems = shell::XdgAutostart::forThisProgram();
     app::AccessibilityBusPermission permission;
     shell::ProcProcessTable processes;
-    shell::DesktopSetup desktopSetup(shell::SetupContext::forThisUser(), processes, *runtime);
+    shell::DesktopSetup desktopSetup(app::UserSetupContext::make(), processes, *runtime);
     ui::WelcomeWindowController welcome(
         {AppSettings::shared(), loginItems, permission, *runtime, &desktopSetup, &addon});
     // Made on the first "Logs": until then the program keeps no window.

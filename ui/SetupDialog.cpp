@@ -6,8 +6,6 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace parlivox::ui {
 
 namespace {
@@ -53,8 +51,7 @@ SetupDialog::SetupDialog(shell::DesktopSetup& setup, QWidget* parent) : QDialog(
 
     const auto plan = setup_.plan();
     const bool wayland = setup_.session().server == shell::DesktopSession::Server::wayland;
-    const bool possible = std::none_of(
-        plan.begin(), plan.end(), [](const auto& line) { return line.state == shell::SetupStep::State::impossible; });
+    const bool possible = shell::DesktopSetup::isPossible(plan);
     const auto desktop = QString::fromStdString(setup_.session().description());
     QString introduction =
         wayland ? tr("On %1 Parlivox works inside the input method fcitx5.").arg(desktop)

@@ -273,6 +273,42 @@ the selection or the copied text between English and Russian.</source>
         <source>cannot read %1</source>
         <translation>не удаётся прочитать %1</translation>
     </message>
+    <message>
+        <source>fcitx5 has the layouts the setup gives sway: %2 (%1)</source>
+        <translation>в fcitx5 раскладки, которые настройка даёт sway: %2 (%1)</translation>
+    </message>
+    <message>
+        <source>there is no Russian, Ukrainian or Belarusian layout beside another one: give sway one in %1, for example with the line: %2</source>
+        <translation>нет русской, украинской или белорусской раскладки рядом с другой: добавьте её для sway в %1, например строкой: %2</translation>
+    </message>
+    <message>
+        <source>there is no Russian, Ukrainian or Belarusian layout beside another one: give Hyprland one in %1, for example: kb_layout = %2</source>
+        <translation>нет русской, украинской или белорусской раскладки рядом с другой: добавьте её для Hyprland в %1, например: kb_layout = %2</translation>
+    </message>
+    <message>
+        <source>there is no Russian, Ukrainian or Belarusian layout beside another one: add one in the desktop&apos;s keyboard settings, then run the setup again</source>
+        <translation>нет русской, украинской или белорусской раскладки рядом с другой: добавьте её в настройках клавиатуры рабочего стола и запустите настройку снова</translation>
+    </message>
+    <message>
+        <source>a sway started from a text console gives applications the same environment (%1)</source>
+        <translation>sway, запущенный из текстовой консоли, даёт приложениям то же окружение (%1)</translation>
+    </message>
+    <message>
+        <source>sway has the layouts %2 (%1: %3)</source>
+        <translation>в sway раскладки %2 (%1: %3)</translation>
+    </message>
+    <message>
+        <source>Nothing was changed: the setup makes its changes only once it can make all of them.</source>
+        <translation>Ничего не изменено: настройка вносит изменения, только когда может внести их все.</translation>
+    </message>
+    <message>
+        <source>im-config -n fcitx5 failed</source>
+        <translation>im-config -n fcitx5 завершился с ошибкой</translation>
+    </message>
+    <message>
+        <source>im-config did not choose fcitx5</source>
+        <translation>im-config не выбрал fcitx5</translation>
+    </message>
 </context>
 <context>
     <name>StatusMenu</name>

@@ -5,7 +5,9 @@ namespace parlivox::shell {
 ConfigLinesStep::ConfigLinesStep(Options options) : options_(std::move(options)) {}
 
 std::optional<std::string> ConfigLinesStep::startingText() const {
-    return options_.startFrom ? SetupFiles::readOnly(*options_.startFrom) : std::nullopt;
+    auto text = options_.startFrom ? SetupFiles::readOnly(*options_.startFrom) : std::nullopt;
+    if (!text && options_.mayStartEmpty) text = "";
+    return text;
 }
 
 SetupMessage ConfigLinesStep::nothingToStartFrom() const {
@@ -24,7 +26,8 @@ void ConfigLinesStep::apply(SetupFiles& files) const {
     if (!text) text = startingText();
     if (!text) throw SetupError(nothingToStartFrom());
     if (!text->empty() && text->back() != '\n') *text += '\n';
-    *text += std::string("\n") + marker + "\n" + options_.lines;
+    if (!text->empty()) *text += '\n';
+    *text += std::string(marker) + "\n" + options_.lines;
     files.write(options_.file, *text);
 }
 

@@ -22,6 +22,8 @@ public:
         std::function<bool(const std::string& text)> doesTheJob;
         /// The system's default configuration.
         std::optional<std::filesystem::path> startFrom{};
+        /// Without the file or a default, a new file holds the lines alone (a shell profile).
+        bool mayStartEmpty = false;
     };
     explicit ConfigLinesStep(Options options);
 

@@ -1,13 +1,13 @@
 #include "shell/setup/DesktopSetup.h"
 
+#include "settings/IniFile.h"
 #include "shell/Locations.h"
 #include "shell/setup/ConfigLinesStep.h"
 #include "shell/setup/FcitxGroupStep.h"
 #include "shell/setup/FileContentStep.h"
-#include "settings/IniFile.h"
+#include "shell/setup/ImConfigStep.h"
 #include "shell/setup/IniGroupEmptyStep.h"
 #include "shell/setup/IniValueStep.h"
-#include "shell/setup/ProgramRunner.h"
 #include "shell/setup/UnavailableStep.h"
 
 #include <algorithm>
@@ -58,6 +58,45 @@ bool startsFcitx(const std::string& text) {
            entry.value("Desktop Entry", "X-GNOME-Autostart-enabled") != "false";
 }
 
+/// What Qt and X11 applications need to reach fcitx5 on a compositor that does not start it itself.
+const std::vector<std::string> fcitxEnvironment{"QT_IM_MODULE=fcitx", "XMODIFIERS=@im=fcitx"};
+
+/// A shell's lines that export them.
+std::string exported(const std::vector<std::string>& variables) {
+    std::string lines;
+    for (const auto& variable : variables) lines += "export " + variable + "\n";
+    return lines;
+}
+
+/// Whether a shell profile exports them, however it quotes them.
+bool exportsAll(const std::string& text, const std::vector<std::string>& variables) {
+    return std::all_of(variables.begin(), variables.end(), [&](const std::string& variable) {
+        const auto equals = variable.find('=');
+        const auto name = variable.substr(0, equals);
+        const auto value = std::regex_replace(variable.substr(equals + 1), std::regex(R"([@.])"), R"(\$&)");
+        return hasLine(text, (R"(\s*export\s+)" + name + R"(=["']?)" + value + R"(["']?\s*(#.*)?)").c_str());
+    });
+}
+
+/// The layouts, or their variants, as XKB lists them: "us,ru" and ",phonetic".
+std::string xkbList(const std::vector<KeyboardLayout>& layouts, std::string KeyboardLayout::*part) {
+    std::string list;
+    for (std::size_t i = 0; i < layouts.size(); ++i) list += (i ? "," : "") + layouts[i].*part;
+    return list;
+}
+
+/// sway's line that gives its keyboards these layouts, and the one of their variants if any.
+std::string swayLayoutLine(const std::vector<KeyboardLayout>& layouts) {
+    return "input type:keyboard xkb_layout " + xkbList(layouts, &KeyboardLayout::layout);
+}
+std::string swayInputLines(const std::vector<KeyboardLayout>& layouts) {
+    std::string lines = swayLayoutLine(layouts) + "\n";
+    const auto variants = xkbList(layouts, &KeyboardLayout::variant);
+    if (variants.find_first_not_of(',') != std::string::npos)
+        lines += "input type:keyboard xkb_variant " + variants + "\n";
+    return lines;
+}
+
 std::string joined(const std::vector<KeyboardLayout>& layouts) {
     std::string text;
     for (const auto& layout : layouts) {
@@ -68,20 +107,6 @@ std::string joined(const std::vector<KeyboardLayout>& layouts) {
 }
 
 }  // namespace
-
-SetupContext SetupContext::forThisUser() {
-    return {
-        .home = Locations::home(),
-        .configHome = Locations::configHome(),
-        .systemRoot = "/",
-        .environment = [](const std::string& name) -> std::optional<std::string> {
-            const char* value = std::getenv(name.c_str());
-            return value ? std::optional<std::string>(value) : std::nullopt;
-        },
-        .output = ProgramRunner::output,
-        .startDaemon = ProgramRunner::startDaemon,
-    };
-}
 
 DesktopSetup::DesktopSetup(SetupContext context, platform::ProcessTable& processes, runtime::Runtime& runtime)
     : context_(std::move(context)),
@@ -130,22 +155,22 @@ DesktopSetup::Layouts DesktopSetup::desktopLayouts() const {
                 PARLIVOX_TRANSLATABLE("DesktopSetup", "fcitx5 has the layouts of KDE's keyboard settings: %2 (%1)")};
             break;
         case Desktop::gnome:
-            found = {
-                KeyboardLayouts::fromGnomeSources(
-                    context_.output({"gsettings", "get", "org.gnome.desktop.input-sources", "sources"}).value_or("")),
-                PARLIVOX_TRANSLATABLE("DesktopSetup", "fcitx5 has the layouts of GNOME's input sources: %2 (%1)")};
+            found = {KeyboardLayouts::fromGnomeSources(context_.gnomeInputSources()),
+                     PARLIVOX_TRANSLATABLE("DesktopSetup", "fcitx5 has the layouts of GNOME's input sources: %2 (%1)")};
             break;
-        case Desktop::sway: {
-            auto text = userFile(context_.configHome / "sway" / "config");
-            if (text.empty()) text = SetupFiles::readOnly(system(swayDefaults)).value_or("");
-            found = {KeyboardLayouts::fromSwayConfig(text),
+        case Desktop::sway:
+            found = {KeyboardLayouts::fromSwayConfig(swayConfig()),
                      PARLIVOX_TRANSLATABLE("DesktopSetup", "fcitx5 has the layouts of sway's configuration: %2 (%1)")};
             if (found.layouts.empty()) {
+                // What sway takes when its configuration names none.
                 found.layouts = KeyboardLayouts::fromLists(context_.environment("XKB_DEFAULT_LAYOUT").value_or(""),
                                                            context_.environment("XKB_DEFAULT_VARIANT").value_or(""));
             }
+            if (found.layouts.empty()) {
+                found = {offeredSwayLayouts(),
+                         PARLIVOX_TRANSLATABLE("DesktopSetup", "fcitx5 has the layouts the setup gives sway: %2 (%1)")};
+            }
             break;
-        }
         case Desktop::hyprland: {
             auto text = userFile(context_.configHome / "hypr" / "hyprland.conf");
             if (text.empty()) text = SetupFiles::readOnly(system(hyprlandDefaults)).value_or("");
@@ -156,8 +181,10 @@ DesktopSetup::Layouts DesktopSetup::desktopLayouts() const {
         }
         case Desktop::other:
             if (session_.server == Server::x11) {
-                found = {KeyboardLayouts::fromXkbQuery(context_.output({"setxkbmap", "-query"}).value_or("")),
-                         PARLIVOX_TRANSLATABLE("DesktopSetup", "fcitx5 has the layouts of the X server: %2 (%1)")};
+                const auto lists = context_.xkbLayouts();
+                found = {
+                    lists ? KeyboardLayouts::fromLists(lists->first, lists->second) : std::vector<KeyboardLayout>{},
+                    PARLIVOX_TRANSLATABLE("DesktopSetup", "fcitx5 has the layouts of the X server: %2 (%1)")};
             }
             break;
     }
@@ -168,6 +195,67 @@ DesktopSetup::Layouts DesktopSetup::desktopLayouts() const {
             PARLIVOX_TRANSLATABLE("DesktopSetup", "fcitx5 has the layouts of the system's keyboard settings: %2 (%1)")};
     }
     return found;
+}
+
+std::string DesktopSetup::swayConfig() const {
+    std::optional<std::string> text;
+    try {
+        text = files_.read(context_.configHome / "sway" / "config");
+    } catch (const SetupError&) {
+        text = "";
+    }
+    return text ? *text : SetupFiles::readOnly(system(swayDefaults)).value_or("");
+}
+
+std::vector<KeyboardLayout> DesktopSetup::offeredSwayLayouts() const {
+    auto layouts =
+        KeyboardLayouts::fromKeyboardDefaults(SetupFiles::readOnly(system("/etc/default/keyboard")).value_or(""));
+    std::string language;
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        language = context_.environment(variable).value_or("");
+        if (!language.empty()) break;
+    }
+    return KeyboardLayouts::pairedWithCyrillic(std::move(layouts), language.substr(0, 2));
+}
+
+fs::path DesktopSetup::loginProfile() const {
+    const auto shell = fs::path(context_.environment("SHELL").value_or("")).filename();
+    if (shell == "zsh") return context_.home / ".zprofile";
+    // bash reads the first of these it finds, and ~/.profile only without them.
+    if (shell == "bash" || shell.empty()) {
+        for (const char* name : {".bash_profile", ".bash_login"}) {
+            std::error_code error;
+            if (fs::exists(context_.home / name, error)) return context_.home / name;
+        }
+    }
+    return context_.home / ".profile";
+}
+
+std::optional<SetupMessage> DesktopSetup::layoutsProblem(const std::vector<KeyboardLayout>& layouts) const {
+    if (layouts.empty()) {
+        return SetupMessage{PARLIVOX_TRANSLATABLE("DesktopSetup", "no keyboard layouts were found on this desktop")};
+    }
+    if (KeyboardLayouts::pairCyrillic(layouts)) return std::nullopt;
+    const auto example = KeyboardLayouts::pairedWithCyrillic(layouts, "ru");
+    switch (session_.desktop) {
+        case Desktop::sway:
+            return SetupMessage{
+                PARLIVOX_TRANSLATABLE("DesktopSetup",
+                                      "there is no Russian, Ukrainian or Belarusian layout beside another one: "
+                                      "give sway one in %1, for example with the line: %2"),
+                {shown(context_.configHome / "sway" / "config"), swayLayoutLine(example)}};
+        case Desktop::hyprland:
+            return SetupMessage{
+                PARLIVOX_TRANSLATABLE("DesktopSetup",
+                                      "there is no Russian, Ukrainian or Belarusian layout beside another one: "
+                                      "give Hyprland one in %1, for example: kb_layout = %2"),
+                {shown(context_.configHome / "hypr" / "hyprland.conf"), xkbList(example, &KeyboardLayout::layout)}};
+        default:
+            return SetupMessage{
+                PARLIVOX_TRANSLATABLE("DesktopSetup",
+                                      "there is no Russian, Ukrainian or Belarusian layout beside another one: add "
+                                      "one in the desktop's keyboard settings, then run the setup again")};
+    }
 }
 
 void DesktopSetup::addInputMethodSteps(std::vector<std::unique_ptr<SetupStep>>& steps) const {
@@ -223,13 +311,36 @@ void DesktopSetup::addInputMethodSteps(std::vector<std::unique_ptr<SetupStep>>& 
             environmentD, environmentFile({"QT_IM_MODULE=ibus", "XMODIFIERS=@im=ibus"}), environmentDescription}));
     } else if (session_.desktop == Desktop::sway) {
         // GTK speaks sway's text-input itself; Qt 6 before 6.7 does not, and X11 applications need XIM.
-        steps.push_back(std::make_unique<FileContentStep>(FileContentStep::Options{
-            environmentD, environmentFile({"QT_IM_MODULE=fcitx", "XMODIFIERS=@im=fcitx"}), environmentDescription}));
-        const auto swayConfig = config / "sway" / "config";
+        steps.push_back(std::make_unique<FileContentStep>(
+            FileContentStep::Options{environmentD, environmentFile(fcitxEnvironment), environmentDescription}));
+        // A sway started from a text console never reads environment.d: the login shell's profile
+        // gives it, and so every application it starts, the same.
+        const auto profile = loginProfile();
         steps.push_back(std::make_unique<ConfigLinesStep>(ConfigLinesStep::Options{
-            swayConfig,
+            profile,
+            exported(fcitxEnvironment),
+            {PARLIVOX_TRANSLATABLE("DesktopSetup",
+                                   "a sway started from a text console gives applications the same environment (%1)"),
+             {shown(profile)}},
+            [](const std::string& text) { return exportsAll(text, fcitxEnvironment); },
+            std::nullopt,
+            true}));
+        const auto swayFile = config / "sway" / "config";
+        // Debian's own configuration names no layout: sway, its bar and fcitx5 are given the same.
+        if (KeyboardLayouts::fromSwayConfig(swayConfig()).empty() && !context_.environment("XKB_DEFAULT_LAYOUT")) {
+            const auto layouts = offeredSwayLayouts();
+            steps.push_back(std::make_unique<ConfigLinesStep>(ConfigLinesStep::Options{
+                swayFile,
+                swayInputLines(layouts),
+                {PARLIVOX_TRANSLATABLE("DesktopSetup", "sway has the layouts %2 (%1: %3)"),
+                 {shown(swayFile), joined(layouts), swayLayoutLine(layouts)}},
+                [](const std::string& text) { return !KeyboardLayouts::fromSwayConfig(text).empty(); },
+                system(swayDefaults)}));
+        }
+        steps.push_back(std::make_unique<ConfigLinesStep>(ConfigLinesStep::Options{
+            swayFile,
             "exec fcitx5 -d\n",
-            {PARLIVOX_TRANSLATABLE("DesktopSetup", "sway starts fcitx5 (%1)"), {shown(swayConfig)}},
+            {PARLIVOX_TRANSLATABLE("DesktopSetup", "sway starts fcitx5 (%1)"), {shown(swayFile)}},
             [](const std::string& text) {
                 return hasLine(text, R"(\s*exec(_always)?\s+(--no-startup-id\s+)?(\S*/)?fcitx5(\s.*)?)");
             },
@@ -266,12 +377,16 @@ void DesktopSetup::addInputMethodSteps(std::vector<std::unique_ptr<SetupStep>>& 
                 description, SetupMessage{PARLIVOX_TRANSLATABLE("DesktopSetup",
                                                                 "im-config is not installed: install it (sudo apt "
                                                                 "install im-config) and run the setup again")}));
+        } else if (!context_.asRoot && fs::exists(system("/usr/bin/im-config"), error)) {
+            steps.push_back(std::make_unique<ImConfigStep>(ImConfigStep::Options{xinputrc, description, context_.run}));
         } else {
+            // As root im-config would choose the input method of every user: root's own file is
+            // written here instead.
             steps.push_back(std::make_unique<FileContentStep>(FileContentStep::Options{
                 xinputrc,
                 "# Written by parlivox --setup: fcitx5 is the input method (read by im-config at login)\n"
                 "run_im fcitx5\n",
-                description, [](const std::string& text) { return hasLine(text, R"(\s*run_im\s+fcitx5\s*)"); }}));
+                description, ImConfigStep::startsFcitx}));
         }
     } else {
         const SetupMessage description{PARLIVOX_TRANSLATABLE("DesktopSetup", "fcitx5 is the desktop's input method")};
@@ -294,8 +409,13 @@ void DesktopSetup::addInputMethodSteps(std::vector<std::unique_ptr<SetupStep>>& 
 void DesktopSetup::addFcitxSteps(std::vector<std::unique_ptr<SetupStep>>& steps) const {
     const auto profile = context_.configHome / "fcitx5" / "profile";
     const auto layouts = desktopLayouts();
-    steps.push_back(std::make_unique<FcitxGroupStep>(FcitxGroupStep::Options{
-        profile, layouts.layouts, {layouts.description, {shown(profile), joined(layouts.layouts)}}}));
+    const SetupMessage description{layouts.description, {shown(profile), joined(layouts.layouts)}};
+    if (const auto problem = layoutsProblem(layouts.layouts)) {
+        steps.push_back(std::make_unique<UnavailableStep>(description, *problem));
+    } else {
+        steps.push_back(
+            std::make_unique<FcitxGroupStep>(FcitxGroupStep::Options{profile, layouts.layouts, description}));
+    }
     const auto config = context_.configHome / "fcitx5" / "config";
     steps.push_back(std::make_unique<IniGroupEmptyStep>(IniGroupEmptyStep::Options{
         config,
@@ -325,22 +445,17 @@ std::vector<std::unique_ptr<SetupStep>> DesktopSetup::makeSteps() const {
 std::optional<platform::RunningProcess> DesktopSetup::runningFcitx() {
     // The fcitx5 of this session is the one on its bus: fcitx5 of other sessions (or of
     // other configuration directories) never writes these files. Without a bus, none is asked
-    // for: dbus-send would start one.
+    // for: asking for the session bus where there is none would start one.
     auto bus = context_.environment("DBUS_SESSION_BUS_ADDRESS").value_or("");
     if (const auto runtime = context_.environment("XDG_RUNTIME_DIR"); bus.empty() && runtime && !runtime->empty()) {
         std::error_code error;
         if (fs::is_socket(fs::path(*runtime) / "bus", error)) bus = "unix:path=" + *runtime + "/bus";
     }
     if (bus.empty()) return std::nullopt;
-    const auto answer = context_.output({"dbus-send", "--bus=" + bus, "--print-reply=literal",
-                                         "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                         "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:org.fcitx.Fcitx5"});
-    std::istringstream words(answer.value_or(""));
-    std::string type;
-    std::int32_t pid = 0;
-    if (!(words >> type >> pid) || type != "uint32") return std::nullopt;
+    const auto pid = context_.busOwner(bus, "org.fcitx.Fcitx5");
+    if (!pid) return std::nullopt;
     for (auto& process : processes_.runningProcesses()) {
-        if (process.processIdentifier == pid && process.executable &&
+        if (process.processIdentifier == *pid && process.executable &&
             fs::path(*process.executable).filename() == "fcitx5")
             return process;
     }
@@ -419,6 +534,18 @@ DesktopSetup::Outcome DesktopSetup::apply() {
         outcome.lines.push_back({PARLIVOX_TRANSLATABLE("DesktopSetup", "Everything is set up already.")});
         return outcome;
     }
+    // Everything or nothing: half a setup (fcitx5 started, but without the layouts) is worse than none.
+    if (std::any_of(needed.begin(), needed.end(), [](const Needed& each) { return each.failure.has_value(); })) {
+        for (const auto& [step, failure] : needed) {
+            if (failure) {
+                outcome.lines.push_back(
+                    {PARLIVOX_TRANSLATABLE("DesktopSetup", "not possible: %1 (%2)"), {step->description(), *failure}});
+            }
+        }
+        outcome.lines.push_back(nothingChanged());
+        outcome.succeeded = false;
+        return outcome;
+    }
 
     // A running fcitx5 writes its profile when it quits: it goes first, so that it writes the old one.
     const bool changesFcitx = std::any_of(
@@ -451,7 +578,7 @@ DesktopSetup::Outcome DesktopSetup::apply() {
     }
 
     if (stopped && !compositorStartsFcitx()) {
-        if (context_.startDaemon({"fcitx5", "-d"})) {
+        if (context_.run({"fcitx5", "-d"})) {
             outcome.lines.push_back({PARLIVOX_TRANSLATABLE("DesktopSetup", "started fcitx5 again")});
         } else {
             outcome.succeeded = false;
@@ -510,6 +637,15 @@ DesktopSetup::Outcome DesktopSetup::undo() {
         }
     }
     return outcome;
+}
+
+SetupMessage DesktopSetup::nothingChanged() {
+    return {PARLIVOX_TRANSLATABLE(
+        "DesktopSetup", "Nothing was changed: the setup makes its changes only once it can make all of them.")};
+}
+
+bool DesktopSetup::isPossible(const std::vector<Line>& plan) {
+    return std::none_of(plan.begin(), plan.end(), [](const Line& line) { return line.state == State::impossible; });
 }
 
 bool DesktopSetup::hasWork(const std::vector<Line>& plan) {

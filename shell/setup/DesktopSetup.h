@@ -8,29 +8,37 @@
 #include "shell/setup/SetupMessage.h"
 #include "shell/setup/SetupStep.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace parlivox::shell {
 
-/// Where the setup finds the user's files and the system's, and how it asks the desktop.
+/// Where the setup finds the user's files and the system's, and what it asks the running desktop
+/// (the program answers through Qt D-Bus, GSettings and xcb, and runs programs with QProcess;
+/// tests answer for themselves).
 struct SetupContext {
     std::filesystem::path home;
     std::filesystem::path configHome;
     /// The system's files (/etc, /usr) are read under this folder: "/", a tree of its own in tests.
     std::filesystem::path systemRoot = "/";
     DesktopSession::Environment environment;
-    /// Runs a program with these arguments and returns what it printed (ProgramRunner::output).
-    std::function<std::optional<std::string>(const std::vector<std::string>& argv)> output;
-    /// Starts a program that puts itself in the background (ProgramRunner::startDaemon).
-    std::function<bool(const std::vector<std::string>& argv)> startDaemon;
-
-    /// This user's, with the process's environment and real programs.
-    static SetupContext forThisUser();
+    /// Whether the setup runs as root, whose im-config would choose the whole system's input method.
+    bool asRoot = false;
+    /// GNOME's input sources (org.gnome.desktop.input-sources sources): (type, name) pairs.
+    std::function<std::vector<std::pair<std::string, std::string>>()> gnomeInputSources;
+    /// The layouts and the variants of the X server's keymap (_XKB_RULES_NAMES), as XKB lists;
+    /// nullopt without an X display.
+    std::function<std::optional<std::pair<std::string, std::string>>()> xkbLayouts;
+    /// The process that owns `name` on the bus at `address`; nullopt when none, or no bus answers.
+    std::function<std::optional<std::int32_t>(const std::string& address, const std::string& name)> busOwner;
+    /// Runs a program (found in PATH) and waits a moment for it: true once it exited with status 0.
+    std::function<bool(const std::vector<std::string>& argv)> run;
 };
 
 /// Makes fcitx5 the input method of the user's desktop, the way that desktop does it, with
@@ -72,6 +80,10 @@ public:
 
     /// Whether a plan has steps to make.
     static bool hasWork(const std::vector<Line>& plan);
+    /// Whether every step of a plan can be made: the setup makes none unless all can be.
+    static bool isPossible(const std::vector<Line>& plan);
+    /// What the setup says when a step cannot be made.
+    static SetupMessage nothingChanged();
     /// Whether a plan finds every step made.
     static bool isComplete(const std::vector<Line>& plan);
 
@@ -89,6 +101,15 @@ private:
     void addInputMethodSteps(std::vector<std::unique_ptr<SetupStep>>& steps) const;
     void addFcitxSteps(std::vector<std::unique_ptr<SetupStep>>& steps) const;
     Layouts desktopLayouts() const;
+    /// What sway's configuration (the user's, else the system's) says.
+    std::string swayConfig() const;
+    /// The layouts the setup gives a sway configured with none: the system's keyboard settings',
+    /// with a Cyrillic layout of the user's language where they have none.
+    std::vector<KeyboardLayout> offeredSwayLayouts() const;
+    /// The file a login shell of the user's reads (~/.profile, ~/.bash_profile, ~/.zprofile).
+    std::filesystem::path loginProfile() const;
+    /// Why the layouts are no use for converting, and what to do; nullopt when they are.
+    std::optional<SetupMessage> layoutsProblem(const std::vector<KeyboardLayout>& layouts) const;
     std::filesystem::path system(const std::filesystem::path& path) const;
     /// The fcitx5 that serves this session, as its bus says.
     std::optional<platform::RunningProcess> runningFcitx();

@@ -77,23 +77,15 @@ std::vector<KeyboardLayout> KeyboardLayouts::fromKxkbrc(std::string_view text) {
     return fromLists(file.value("Layout", "LayoutList").value_or(""), file.value("Layout", "VariantList").value_or(""));
 }
 
-std::vector<KeyboardLayout> KeyboardLayouts::fromGnomeSources(std::string_view value) {
-    static const std::regex source(R"(\(\s*'([^']*)'\s*,\s*'([^']*)'\s*\))");
+std::vector<KeyboardLayout> KeyboardLayouts::fromGnomeSources(
+    const std::vector<std::pair<std::string, std::string>>& sources) {
     std::vector<KeyboardLayout> found;
-    for (std::regex_iterator<std::string_view::const_iterator> match(value.begin(), value.end(), source), end;
-         match != end; ++match) {
-        if ((*match)[1] != "xkb") continue;
-        // "layout+variant"
-        const std::string id = (*match)[2];
-        const auto plus = id.find('+');
-        found.push_back({id.substr(0, plus), plus == std::string::npos ? "" : id.substr(plus + 1)});
+    for (const auto& [type, name] : sources) {
+        if (type != "xkb") continue;
+        const auto plus = name.find('+');
+        found.push_back({name.substr(0, plus), plus == std::string::npos ? "" : name.substr(plus + 1)});
     }
     return cleaned(found);
-}
-
-std::vector<KeyboardLayout> KeyboardLayouts::fromXkbQuery(std::string_view text) {
-    return fromLists(firstSetting(text, R"(^layout:\s*(\S+))").value_or(""),
-                     firstSetting(text, R"(^variant:\s*(\S*))").value_or(""));
 }
 
 std::vector<KeyboardLayout> KeyboardLayouts::fromKeyboardDefaults(std::string_view text) {
@@ -109,6 +101,28 @@ std::vector<KeyboardLayout> KeyboardLayouts::fromSwayConfig(std::string_view tex
 std::vector<KeyboardLayout> KeyboardLayouts::fromHyprlandConfig(std::string_view text) {
     return fromLists(firstSetting(text, R"(\bkb_layout\s*=\s*(\S*))").value_or(""),
                      firstSetting(text, R"(\bkb_variant\s*=\s*(\S*))").value_or(""));
+}
+
+namespace {
+
+bool isCyrillic(const KeyboardLayout& layout) {
+    return layout.layout == "ru" || layout.layout == "ua" || layout.layout == "by";
+}
+
+}  // namespace
+
+bool KeyboardLayouts::pairCyrillic(const std::vector<KeyboardLayout>& layouts) {
+    return std::any_of(layouts.begin(), layouts.end(), isCyrillic) &&
+           !std::all_of(layouts.begin(), layouts.end(), isCyrillic);
+}
+
+std::vector<KeyboardLayout> KeyboardLayouts::pairedWithCyrillic(std::vector<KeyboardLayout> layouts,
+                                                                std::string_view language) {
+    if (std::all_of(layouts.begin(), layouts.end(), isCyrillic)) layouts.insert(layouts.begin(), {"us", ""});
+    if (std::none_of(layouts.begin(), layouts.end(), isCyrillic)) {
+        layouts.push_back({language == "uk" ? "ua" : language == "be" ? "by" : "ru", ""});
+    }
+    return layouts;
 }
 
 }  // namespace parlivox::shell

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace parlivox::shell {
@@ -26,17 +27,24 @@ public:
     /// KDE's kxkbrc: [Layout] LayoutList and VariantList, unless Use=false (KDE leaves the
     /// layouts to the system then).
     static std::vector<KeyboardLayout> fromKxkbrc(std::string_view text);
-    /// GNOME's org.gnome.desktop.input-sources sources as gsettings prints it:
-    /// "[('xkb', 'us'), ('xkb', 'ru+phonetic'), ('ibus', 'mozc-jp')]"; only the XKB sources count.
-    static std::vector<KeyboardLayout> fromGnomeSources(std::string_view value);
-    /// What `setxkbmap -query` prints for an X server.
-    static std::vector<KeyboardLayout> fromXkbQuery(std::string_view text);
+    /// GNOME's org.gnome.desktop.input-sources sources: (type, name) pairs such as ("xkb", "us"),
+    /// ("xkb", "ru+phonetic"), ("ibus", "mozc-jp"); only the XKB sources count.
+    static std::vector<KeyboardLayout> fromGnomeSources(
+        const std::vector<std::pair<std::string, std::string>>& sources);
     /// The system's keyboard, /etc/default/keyboard: XKBLAYOUT and XKBVARIANT.
     static std::vector<KeyboardLayout> fromKeyboardDefaults(std::string_view text);
     /// sway's configuration: the first xkb_layout and xkb_variant of an input.
     static std::vector<KeyboardLayout> fromSwayConfig(std::string_view text);
     /// Hyprland's configuration: kb_layout and kb_variant.
     static std::vector<KeyboardLayout> fromHyprlandConfig(std::string_view text);
+
+    /// Whether Parlivox has something to convert between: a Russian, Ukrainian or Belarusian
+    /// layout and another one.
+    static bool pairCyrillic(const std::vector<KeyboardLayout>& layouts);
+    /// `layouts` with what they lack for that: "us" first, and the Cyrillic layout of the user's
+    /// language ("uk": ua, "be": by, else ru) after them.
+    static std::vector<KeyboardLayout> pairedWithCyrillic(std::vector<KeyboardLayout> layouts,
+                                                          std::string_view language);
 };
 
 }  // namespace parlivox::shell

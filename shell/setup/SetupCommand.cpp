@@ -39,11 +39,13 @@ int SetupCommand::setUp(bool assumeYes, std::istream& in, std::ostream& out) {
                                    : SetupMessage{PARLIVOX_TRANSLATABLE("DesktopSetup", "Desktop: %1"), {description}});
     const auto plan = setup_.plan();
     for (const auto& line : plan) print(out, line.text);
-    const bool possible = std::none_of(plan.begin(), plan.end(),
-                                       [](const auto& line) { return line.state == SetupStep::State::impossible; });
+    if (!DesktopSetup::isPossible(plan)) {
+        print(out, DesktopSetup::nothingChanged());
+        return 1;
+    }
     if (!DesktopSetup::hasWork(plan)) {
-        if (possible) print(out, {PARLIVOX_TRANSLATABLE("DesktopSetup", "Everything is set up already.")});
-        return possible ? 0 : 1;
+        print(out, {PARLIVOX_TRANSLATABLE("DesktopSetup", "Everything is set up already.")});
+        return 0;
     }
     if (!assumeYes && !consents(in, out, {PARLIVOX_TRANSLATABLE("DesktopSetup", "Make these changes? [y/N]")})) {
         print(out, {PARLIVOX_TRANSLATABLE("DesktopSetup", "Nothing was changed.")});

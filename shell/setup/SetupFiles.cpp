@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -135,6 +136,10 @@ void SetupFiles::writeInPlace(const fs::path& path, std::string_view text) const
 }
 
 void SetupFiles::write(const fs::path& path, std::string_view text) {
+    changeBy(path, [&](const fs::path& real) { writeInPlace(real, text); });
+}
+
+void SetupFiles::changeBy(const fs::path& path, const std::function<void(const fs::path& real)>& change) {
     const auto real = resolved(path);
     const auto before = read(real);
     auto list = kept();
@@ -147,17 +152,21 @@ void SetupFiles::write(const fs::path& path, std::string_view text) {
         saveList(list);
         entry = list.end() - 1;
     }
+    std::optional<SetupError> failure;
     try {
-        writeInPlace(real, text);
-    } catch (const SetupError&) {
-        if (first) {
-            list.pop_back();
-            saveList(list);
-        }
-        throw;
+        change(real);
+    } catch (const SetupError& error) {
+        failure = error;
     }
-    entry->written = digest(text);
+    const auto after = read(real);
+    if (first && after == before) {
+        // Nothing to undo.
+        list.pop_back();
+    } else {
+        entry->written = digest(after.value_or(""));
+    }
     saveList(list);
+    if (failure) throw *failure;
 }
 
 std::vector<SetupFiles::Kept> SetupFiles::kept() const {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -58,6 +59,10 @@ public:
     static std::optional<std::string> readOnly(const std::filesystem::path& path);
     /// Throws SetupError, leaving the file as it was.
     void write(const std::filesystem::path& path, std::string_view text);
+    /// Has `change` change the file (another program writes it), kept and listed as write() does;
+    /// a SetupError it throws is thrown on. `change` gets the path of the file a link names.
+    void changeBy(const std::filesystem::path& path,
+                  const std::function<void(const std::filesystem::path& real)>& change);
 
     /// The files changed or made since the last undo, in the order of their first change.
     std::vector<Kept> kept() const;

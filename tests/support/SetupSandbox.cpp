@@ -52,10 +52,12 @@ SetupSandbox::SetupSandbox(const std::string& fixtureCase) {
         if (const auto equals = line.find('='); equals != std::string::npos)
             environment[line.substr(0, equals)] = line.substr(equals + 1);
     }
-    for (const char* program : {"gsettings", "setxkbmap"}) {
-        const auto output = directory / (std::string(program) + ".out");
-        if (fs::exists(output)) outputs[program] = read(output);
-    }
+    std::ifstream sources(directory / "input-sources");
+    for (std::string type, name; sources >> type >> name;) inputSources.emplace_back(type, name);
+    std::ifstream lists(directory / "xkb-layouts");
+    std::string layouts;
+    std::string variants;
+    if (std::getline(lists, layouts) && std::getline(lists, variants)) xkbLayouts = std::pair{layouts, variants};
 }
 
 SetupSandbox::~SetupSandbox() {
@@ -74,14 +76,23 @@ shell::SetupContext SetupSandbox::context() {
             const auto found = environment.find(name);
             return found == environment.end() ? std::nullopt : std::optional<std::string>(found->second);
         },
-        .output = [this](const std::vector<std::string>& argv) -> std::optional<std::string> {
-            ran.push_back(argv);
-            const auto found = outputs.find(argv.at(0));
-            return found == outputs.end() ? std::nullopt : std::optional<std::string>(found->second);
+        .asRoot = asRoot,
+        .gnomeInputSources = [this] { return inputSources; },
+        .xkbLayouts = [this] { return xkbLayouts; },
+        .busOwner = [this](const std::string& address, const std::string& name) -> std::optional<std::int32_t> {
+            busesAsked.push_back(address);
+            const auto found = busOwners.find(name);
+            return found == busOwners.end() ? std::nullopt : std::optional<std::int32_t>(found->second);
         },
-        .startDaemon =
+        .run =
             [this](const std::vector<std::string>& argv) {
-                started.push_back(argv);
+                ran.push_back(argv);
+                if (failing.count(argv.at(0))) return false;
+                if (argv == std::vector<std::string>{"im-config", "-n", "fcitx5"}) {
+                    write(home / ".xinputrc",
+                          "# im-config(8) generated on Mon, 04 Jan 2027 20:29:45 +0000\nrun_im fcitx5\n"
+                          "# im-config signature: 811a1fb8eb369f342496eff1da58ef14  -\n");
+                }
                 return true;
             },
     };

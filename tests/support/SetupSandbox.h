@@ -2,10 +2,13 @@
 
 #include "shell/setup/DesktopSetup.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace parlivox::test {
@@ -17,7 +20,8 @@ namespace parlivox::test {
 class SetupSandbox {
 public:
     /// With a case of tests/fixtures/setup ("kde/fresh"): its environment, its home folder
-    /// ("before/") copied in, and its programs' output ("gsettings.out", "setxkbmap.out").
+    /// ("before/") copied in, GNOME's input sources ("input-sources": a type and a name a line) and
+    /// the X server's layouts and variants ("xkb-layouts": two lines).
     explicit SetupSandbox(const std::string& fixtureCase = {});
     ~SetupSandbox();
     SetupSandbox(const SetupSandbox&) = delete;
@@ -39,11 +43,16 @@ public:
     std::filesystem::path config;
     std::filesystem::path systemRoot;
     std::map<std::string, std::string> environment;
-    /// What a program prints, by its name; a program not listed fails.
-    std::map<std::string, std::string> outputs;
-    /// Every program run for its output, and every one started, with its arguments.
+    std::vector<std::pair<std::string, std::string>> inputSources;
+    std::optional<std::pair<std::string, std::string>> xkbLayouts;
+    /// Who owns a name on the session bus, by name; and every bus asked, by its address.
+    std::map<std::string, std::int32_t> busOwners;
+    std::vector<std::string> busesAsked;
+    /// Every program run, with its arguments; im-config writes ~/.xinputrc as it would.
     std::vector<std::vector<std::string>> ran;
-    std::vector<std::vector<std::string>> started;
+    /// Programs that fail when run, by name.
+    std::set<std::string> failing;
+    bool asRoot = false;
 
 private:
     std::optional<std::string> savedHome_;

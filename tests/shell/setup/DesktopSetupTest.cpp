@@ -2,6 +2,7 @@
 
 #include "backends/sim/SimProcessTable.h"
 #include "runtime/VirtualRuntime.h"
+#include "shell/setup/KeyboardLayouts.h"
 #include "shell/setup/SetupCommand.h"
 #include "support/SetupSandbox.h"
 
@@ -12,11 +13,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 namespace parlivox::shell {
 namespace {
@@ -112,8 +115,8 @@ TEST_P(DesktopSetupCaseTest, SetsUpOnceKeepingCopiesAndUndoesExactly) {
 
 INSTANTIATE_TEST_SUITE_P(DesktopSetup, DesktopSetupCaseTest,
                          ::testing::Values("kde/fresh", "kde/partial", "kde/done", "gnome/fresh", "gnome/partial",
-                                           "gnome/done", "sway/fresh", "sway/partial", "sway/done", "hyprland/fresh",
-                                           "hyprland/partial", "hyprland/done", "x11/fresh", "x11/partial", "x11/done"),
+                                           "gnome/done", "sway/fresh", "sway/partial", "sway/done", "hyprland/partial",
+                                           "hyprland/done", "x11/fresh", "x11/partial", "x11/done"),
                          [](const auto& info) {
                              auto name = info.param;
                              name.replace(name.find('/'), 1, "_");
@@ -156,12 +159,13 @@ TEST(DesktopSetupTest, WithoutFcitx5ItSaysSoAndChangesNothing) {
 
     EXPECT_EQ(run.output,
               "Desktop: KDE Plasma (Wayland)\n"
-              "fcitx5 is not installed: install it (sudo apt install fcitx5) and run the setup again\n");
+              "fcitx5 is not installed: install it (sudo apt install fcitx5) and run the setup again\n"
+              "Nothing was changed: the setup makes its changes only once it can make all of them.\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(on.homeFiles(), before);
 }
 
-TEST(DesktopSetupTest, OnAnUnknownDesktopItSetsUpFcitx5AndSaysWhatIsLeft) {
+TEST(DesktopSetupTest, OnAnUnknownDesktopItChangesNothingAndSaysWhatIsLeft) {
     SetupOnSandbox on("");
     on.sandbox.environment = {{"XDG_CURRENT_DESKTOP", "river"}, {"WAYLAND_DISPLAY", "wayland-1"}};
 
@@ -172,9 +176,9 @@ TEST(DesktopSetupTest, OnAnUnknownDesktopItSetsUpFcitx5AndSaysWhatIsLeft) {
                               "Wayland desktop (river): make fcitx5 its input method as its documentation says)"),
               std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("failed: fcitx5 is the desktop's input method"), std::string::npos) << run.output;
-    // The layouts come from the system's keyboard settings then.
-    EXPECT_NE(on.homeFiles().at(".config/fcitx5/profile").find("Name=keyboard-ru\n"), std::string::npos);
+    EXPECT_EQ(run.output.substr(run.output.rfind('\n', run.output.size() - 2) + 1),
+              "Nothing was changed: the setup makes its changes only once it can make all of them.\n");
+    EXPECT_TRUE(on.homeFiles().empty());
 }
 
 TEST(DesktopSetupTest, OnX11WithoutImConfigItSaysHowToGetIt) {
@@ -191,6 +195,170 @@ TEST(DesktopSetupTest, OnX11WithoutImConfigItSaysHowToGetIt) {
               std::string::npos)
         << run.output;
     EXPECT_FALSE(fs::exists(on.sandbox.home / ".xinputrc"));
+}
+
+/// What a command prints on standard output.
+std::string outputOf(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, count);
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+TEST(DesktopSetupTest, OnX11Im_configChoosesFcitx5AndTheUndoPutsItsFileBack) {
+    SetupOnSandbox on("x11/partial");
+    const auto before = SetupSandbox::read(on.sandbox.home / ".xinputrc");
+
+    EXPECT_EQ(on.command({.assumeYes = true}).status, 0);
+    EXPECT_EQ(on.sandbox.ran, (std::vector<std::vector<std::string>>{{"im-config", "-n", "fcitx5"}}));
+    EXPECT_EQ(on.command({.undo = true, .assumeYes = true}).status, 0);
+
+    EXPECT_EQ(SetupSandbox::read(on.sandbox.home / ".xinputrc"), before);
+}
+
+TEST(DesktopSetupTest, AsRootTheX11SetupWritesRootsOwnFileNotTheSystems) {
+    // im-config run by root chooses the input method of every user.
+    SetupOnSandbox on("x11/fresh");
+    on.sandbox.asRoot = true;
+
+    const auto run = on.command({.assumeYes = true});
+
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(on.sandbox.ran.empty());
+    EXPECT_EQ(
+        SetupSandbox::read(on.sandbox.home / ".xinputrc"),
+        "# Written by parlivox --setup: fcitx5 is the input method (read by im-config at login)\nrun_im fcitx5\n");
+}
+
+TEST(DesktopSetupTest, Im_configFailingIsAFailedStep) {
+    SetupOnSandbox on("x11/fresh");
+    on.sandbox.failing.insert("im-config");
+
+    const auto run = on.command({.assumeYes = true});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("failed: im-config starts fcitx5 and sets the environment at login (~/.xinputrc) "
+                              "(im-config -n fcitx5 failed)\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(on.sandbox.home / ".xinputrc"));
+}
+
+struct MissingLayoutCase {
+    const char* fixtureCase;
+    /// The user's configuration file and what it says, when the case has none of its own.
+    const char* file;
+    const char* text;
+    const char* said;
+};
+
+TEST(DesktopSetupTest, WithoutALayoutToConvertToNothingIsChangedAndTheUserIsToldWhatToAdd) {
+    for (const auto& [fixtureCase, file, text, said] : {
+             MissingLayoutCase{"sway/fresh", ".config/sway/config", "input * xkb_layout us\n",
+                               "not possible: fcitx5 has the layouts of sway's configuration: us "
+                               "(~/.config/fcitx5/profile) (there is no Russian, Ukrainian or Belarusian layout "
+                               "beside another one: give sway one in ~/.config/sway/config, for example with the "
+                               "line: input type:keyboard xkb_layout us,ru)\n"},
+             // Hyprland's own example configuration has only "us".
+             MissingLayoutCase{"hyprland/fresh", nullptr, nullptr,
+                               "not possible: fcitx5 has the layouts of Hyprland's configuration: us "
+                               "(~/.config/fcitx5/profile) (there is no Russian, Ukrainian or Belarusian layout "
+                               "beside another one: give Hyprland one in ~/.config/hypr/hyprland.conf, for "
+                               "example: kb_layout = us,ru)\n"},
+             MissingLayoutCase{"kde/fresh", ".config/kxkbrc", "[Layout]\nLayoutList=de\nUse=true\n",
+                               "not possible: fcitx5 has the layouts of KDE's keyboard settings: de "
+                               "(~/.config/fcitx5/profile) (there is no Russian, Ukrainian or Belarusian layout "
+                               "beside another one: add one in the desktop's keyboard settings, then run the setup "
+                               "again)\n"},
+         }) {
+        SetupOnSandbox on(fixtureCase);
+        if (file) SetupSandbox::write(on.sandbox.home / file, text);
+        const auto before = on.homeFiles();
+
+        const auto run = on.command({.assumeYes = true});
+
+        EXPECT_EQ(run.status, 1) << fixtureCase;
+        EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("Nothing was changed: the setup makes its changes only once it can make all of "
+                                  "them.\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(on.homeFiles(), before) << fixtureCase;
+        EXPECT_FALSE(fs::exists(on.sandbox.backupFolder())) << fixtureCase;
+    }
+}
+
+TEST(DesktopSetupTest, ASwayWithoutLayoutsIsGivenTheSystemsKeyboardOrOneInTheUsersLanguage) {
+    for (const auto& [lang, keyboard, line] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"ru_RU.UTF-8", "XKBLAYOUT=\"us,ru\"\nXKBVARIANT=\",phonetic\"\n",
+              "input type:keyboard xkb_layout us,ru\ninput type:keyboard xkb_variant ,phonetic\n"},
+             {"uk_UA.UTF-8", "XKBLAYOUT=\"us\"\n", "input type:keyboard xkb_layout us,ua\n"},
+             {"be_BY.UTF-8", "", "input type:keyboard xkb_layout us,by\n"},
+             {"en_US.UTF-8", "XKBLAYOUT=\"gb\"\n", "input type:keyboard xkb_layout gb,ru\n"},
+         }) {
+        SetupOnSandbox on("sway/fresh");
+        const auto system = on.sandbox.root / "system";
+        fs::copy(SetupSandbox::fixtures() / "system", system, fs::copy_options::recursive);
+        SetupSandbox::write(system / "etc/default/keyboard", keyboard);
+        on.sandbox.systemRoot = system;
+        on.sandbox.environment["LANG"] = lang;
+
+        const auto run = on.command({.assumeYes = true});
+
+        EXPECT_EQ(run.status, 0) << run.output;
+        const auto config = SetupSandbox::read(on.sandbox.home / ".config/sway/config");
+        EXPECT_NE(config.find(line), std::string::npos) << lang << "\n" << config;
+        // fcitx5 has what sway has.
+        const auto layouts = KeyboardLayouts::fromSwayConfig(config);
+        const auto profile = SetupSandbox::read(on.sandbox.home / ".config/fcitx5/profile");
+        for (const auto& layout : layouts)
+            EXPECT_NE(profile.find("Name=" + layout.fcitxName() + "\n"), std::string::npos) << lang << "\n" << profile;
+    }
+}
+
+/// The environment a program started by a sway gets, as the session starts it.
+const char* const environmentShown = R"(printf "%s %s" "$QT_IM_MODULE" "$XMODIFIERS")";
+
+TEST(DesktopSetupTest, ASwayStartedFromATextConsoleGetsTheEnvironmentFromTheLoginShell) {
+    struct ShellCase {
+        const char* shell;
+        /// A profile of the user's own that the shell reads first.
+        const char* ownProfile;
+        const char* written;
+    };
+    for (const auto& [shell, ownProfile, written] :
+         {ShellCase{"/bin/bash", nullptr, ".profile"}, ShellCase{"/bin/bash", ".bash_profile", ".bash_profile"},
+          ShellCase{"/bin/sh", nullptr, ".profile"}}) {
+        SetupOnSandbox on("sway/fresh");
+        on.sandbox.environment["SHELL"] = shell;
+        if (ownProfile) SetupSandbox::write(on.sandbox.home / ownProfile, "PATH=\"$HOME/bin:$PATH\"\n");
+        ASSERT_EQ(on.command({.assumeYes = true}).status, 0);
+        EXPECT_NE(SetupSandbox::read(on.sandbox.home / written).find("export QT_IM_MODULE=fcitx\n"), std::string::npos)
+            << shell << " " << written;
+
+        // The console's login shell, from which the user types sway: nothing but what a login gives it.
+        const auto seen = outputOf("env -i HOME=" + on.sandbox.home.string() + " SHELL=" + shell + " " + shell +
+                                   " -l -c '" + environmentShown + "'");
+
+        EXPECT_EQ(seen, "fcitx @im=fcitx") << shell << " " << written;
+    }
+}
+
+TEST(DesktopSetupTest, ASwayStartedBySystemdGetsTheEnvironmentFromEnvironmentD) {
+    const fs::path generator = "/usr/lib/systemd/user-environment-generators/30-systemd-environment-d-generator";
+    ASSERT_TRUE(fs::exists(generator));
+    SetupOnSandbox on("sway/fresh");
+    ASSERT_EQ(on.command({.assumeYes = true}).status, 0);
+
+    // What systemd gives the user's services, and a display manager the session it starts.
+    const auto given = outputOf("env -i HOME=" + on.sandbox.home.string() +
+                                " XDG_CONFIG_HOME=" + on.sandbox.config.string() + " " + generator.string());
+
+    EXPECT_NE(given.find("QT_IM_MODULE=fcitx\n"), std::string::npos) << given;
+    EXPECT_NE(given.find("XMODIFIERS=@im=fcitx\n"), std::string::npos) << given;
 }
 
 struct RunningFcitxCase {
@@ -212,7 +380,7 @@ TEST(DesktopSetupTest, ARunningFcitx5IsStoppedBeforeItsFilesChangeAndStartedAgai
         // Another session's fcitx5, which writes other files.
         on.processes.add({250, 6, 1000, "/usr/bin/fcitx5", std::nullopt}, 0.0);
         on.sandbox.environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/run/user/1000/bus";
-        on.sandbox.outputs["dbus-send"] = "   uint32 200\n";
+        on.sandbox.busOwners["org.fcitx.Fcitx5"] = 200;
 
         const auto run = on.command({.assumeYes = true});
 
@@ -225,12 +393,9 @@ TEST(DesktopSetupTest, ARunningFcitx5IsStoppedBeforeItsFilesChangeAndStartedAgai
             sent.push_back(signal.kind);
         }
         EXPECT_EQ(sent, signals) << fixtureCase;
-        EXPECT_EQ(on.sandbox.ran.back(),
-                  (std::vector<std::string>{"dbus-send", "--bus=unix:path=/run/user/1000/bus", "--print-reply=literal",
-                                            "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                            "org.freedesktop.DBus.GetConnectionUnixProcessID",
-                                            "string:org.fcitx.Fcitx5"}));
-        EXPECT_EQ(on.sandbox.started, started) << fixtureCase;
+        ASSERT_FALSE(on.sandbox.busesAsked.empty());
+        EXPECT_EQ(on.sandbox.busesAsked.back(), "unix:path=/run/user/1000/bus");
+        EXPECT_EQ(on.sandbox.ran, started) << fixtureCase;
         if (!quitDelay) {
             EXPECT_DOUBLE_EQ(on.processes.signals().back().at, DesktopSetup::fcitxQuitWait);
         }
@@ -246,13 +411,13 @@ TEST(DesktopSetupTest, AnFcitx5LeftAloneWhenItsFilesNeedNoChange) {
         SetupSandbox::write(on.sandbox.home / file, SetupSandbox::read(done.sandbox.home / file));
     on.processes.add({200, 5, 1000, "/usr/bin/fcitx5", std::nullopt});
     on.sandbox.environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/run/user/1000/bus";
-    on.sandbox.outputs["dbus-send"] = "   uint32 200\n";
+    on.sandbox.busOwners["org.fcitx.Fcitx5"] = 200;
 
     const auto run = on.command({.assumeYes = true});
 
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(on.processes.signals().empty()) << run.output;
-    EXPECT_TRUE(on.sandbox.started.empty());
+    EXPECT_TRUE(on.sandbox.ran.empty());
 }
 
 TEST(DesktopSetupTest, WithoutASessionBusNoBusIsStartedToAskIt) {
@@ -263,7 +428,7 @@ TEST(DesktopSetupTest, WithoutASessionBusNoBusIsStartedToAskIt) {
     const auto run = on.command({.assumeYes = true});
 
     EXPECT_EQ(run.status, 0) << run.output;
-    for (const auto& argv : on.sandbox.ran) EXPECT_NE(argv.at(0), "dbus-send");
+    EXPECT_TRUE(on.sandbox.busesAsked.empty());
     EXPECT_TRUE(on.processes.signals().empty());
 }
 
@@ -280,30 +445,32 @@ TEST(DesktopSetupTest, TheUsersBusInTheRuntimeDirectoryIsTheSessionBus) {
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     on.sandbox.environment["XDG_RUNTIME_DIR"] = runtime.string();
     on.processes.add({200, 5, 1000, "/usr/bin/fcitx5", std::nullopt}, 0.0);
-    on.sandbox.outputs["dbus-send"] = "   uint32 200\n";
+    on.sandbox.busOwners["org.fcitx.Fcitx5"] = 200;
 
     const auto run = on.command({.assumeYes = true});
     ::close(listener);
 
     EXPECT_EQ(run.status, 0) << run.output;
     ASSERT_EQ(on.processes.signals().size(), 1u) << run.output;
-    EXPECT_EQ(on.sandbox.ran.back().at(1), "--bus=unix:path=" + path);
+    ASSERT_FALSE(on.sandbox.busesAsked.empty());
+    EXPECT_EQ(on.sandbox.busesAsked.back(), "unix:path=" + path);
 }
 
 TEST(DesktopSetupTest, OnlyAnFcitx5ProcessOnTheSessionBusIsStopped) {
-    for (const std::string answer : {"   uint32 300\n", "   uint32 400\n", "Error org.freedesktop.DBus.Error\n"}) {
+    for (const std::optional<std::int32_t> owner :
+         {std::optional<std::int32_t>(300), std::optional<std::int32_t>(400), std::optional<std::int32_t>()}) {
         SetupOnSandbox on("sway/fresh");
         on.processes.add({250, 6, 1000, "/usr/bin/fcitx5", std::nullopt}, 0.0);
         // Whatever else owns the name is no fcitx5 of ours.
         on.processes.add({300, 7, 1000, "/usr/bin/ibus-daemon", std::nullopt}, 0.0);
         on.sandbox.environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/run/user/1000/bus";
-        on.sandbox.outputs["dbus-send"] = answer;
+        if (owner) on.sandbox.busOwners["org.fcitx.Fcitx5"] = *owner;
 
         const auto run = on.command({.assumeYes = true});
 
         EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_TRUE(on.processes.signals().empty()) << answer;
-        EXPECT_TRUE(on.sandbox.started.empty()) << answer;
+        EXPECT_TRUE(on.processes.signals().empty()) << owner.value_or(0);
+        EXPECT_TRUE(on.sandbox.ran.empty()) << owner.value_or(0);
     }
 }
 

@@ -38,17 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"us", ""}, {"ru", ""}, {"ua", "winkeys"}}},
         SourceCase{"KxkbrcNotInUse", KeyboardLayouts::fromKxkbrc, "[Layout]\nLayoutList=us,ru\nUse=false\n", {}},
         SourceCase{"KxkbrcWithoutLayouts", KeyboardLayouts::fromKxkbrc, "[Layout]\nUse=true\n", {}},
-        SourceCase{"GnomeSourcesTakeOnlyXkb",
-                   KeyboardLayouts::fromGnomeSources,
-                   "[('xkb', 'us'), ('ibus', 'mozc-jp'), ('xkb', 'ru+phonetic')]\n",
-                   {{"us", ""}, {"ru", "phonetic"}}},
-        SourceCase{"GnomeSourcesEmpty", KeyboardLayouts::fromGnomeSources, "@a(ss) []\n", {}},
-        SourceCase{"XkbQuery", KeyboardLayouts::fromXkbQuery,
-                   "rules:      evdev\nmodel:      pc105\nlayout:     us,ru\nvariant:    ,\noptions:    "
-                   "grp:alt_shift_toggle\n",
-                   usRu},
-        SourceCase{
-            "XkbQueryWithoutVariants", KeyboardLayouts::fromXkbQuery, "rules: evdev\nlayout: de\n", {{"de", ""}}},
+        SourceCase{"ListsWithoutVariants",
+                   [](std::string_view layouts) { return KeyboardLayouts::fromLists(layouts, ""); },
+                   "de",
+                   {{"de", ""}}},
         SourceCase{"KeyboardDefaultsQuoted", KeyboardLayouts::fromKeyboardDefaults,
                    "# KEYBOARD CONFIGURATION FILE\nXKBMODEL=\"pc105\"\nXKBLAYOUT=\"us,ru\"\nXKBVARIANT=\",\"\n", usRu},
         SourceCase{"KeyboardDefaultsBare",
@@ -64,12 +57,42 @@ INSTANTIATE_TEST_SUITE_P(
                    KeyboardLayouts::fromHyprlandConfig,
                    "input {\n    kb_layout = us,ru\n    kb_variant = ,phonetic\n}\n",
                    {{"us", ""}, {"ru", "phonetic"}}},
-        SourceCase{"RepeatsGoOnce", KeyboardLayouts::fromXkbQuery, "layout: us,ru,us\n", usRu},
+        SourceCase{"RepeatsGoOnce", [](std::string_view layouts) { return KeyboardLayouts::fromLists(layouts, ",,"); },
+                   "us,ru,us", usRu},
         SourceCase{"NamesNoXkbWouldTakeAreLeftOut",
                    KeyboardLayouts::fromKxkbrc,
                    "[Layout]\nLayoutList=us,$(touch x),ru;rm,ru, de \nVariantList=,,,`id`,\n",
                    {{"us", ""}, {"de", ""}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KeyboardLayoutsTest, GnomesInputSourcesGiveTheirXkbLayouts) {
+    EXPECT_EQ(KeyboardLayouts::fromGnomeSources({{"xkb", "us"}, {"ibus", "mozc-jp"}, {"xkb", "ru+phonetic"}}),
+              (Layouts{{"us", ""}, {"ru", "phonetic"}}));
+    EXPECT_EQ(KeyboardLayouts::fromGnomeSources({}), Layouts{});
+    EXPECT_EQ(KeyboardLayouts::fromGnomeSources({{"xkb", "us"}, {"xkb", "ru;rm"}}), (Layouts{{"us", ""}}));
+}
+
+struct PairCase {
+    Layouts layouts;
+    const char* language;
+    bool pairs;
+    Layouts paired;
+};
+
+TEST(KeyboardLayoutsTest, ACyrillicLayoutAndAnotherAreWhatConvertingNeeds) {
+    for (const auto& [layouts, language, pairs, paired] : std::vector<PairCase>{
+             {usRu, "en", true, usRu},
+             {{{"de", ""}, {"ua", "winkeys"}}, "uk", true, {{"de", ""}, {"ua", "winkeys"}}},
+             {{{"us", ""}}, "ru", false, usRu},
+             {{{"us", ""}}, "uk", false, {{"us", ""}, {"ua", ""}}},
+             {{{"gb", ""}}, "be", false, {{"gb", ""}, {"by", ""}}},
+             {{{"ru", ""}}, "ru", false, {{"us", ""}, {"ru", ""}}},
+             {{}, "", false, usRu},
+         }) {
+        EXPECT_EQ(KeyboardLayouts::pairCyrillic(layouts), pairs) << language;
+        EXPECT_EQ(KeyboardLayouts::pairedWithCyrillic(layouts, language), paired) << language;
+    }
+}
 
 TEST(KeyboardLayoutsTest, FcitxNamesItsKeyboardInputMethodsByLayoutAndVariant) {
     EXPECT_EQ((KeyboardLayout{"us", ""}).fcitxName(), "keyboard-us");
