@@ -40,7 +40,7 @@ std::string CommandLine::usage(const platform::Translate& translate) {
     static constexpr const char* summary = PARLIVOX_TRANSLATABLE(
         "CommandLine",
         "Fixes text typed in the wrong keyboard layout: tap Shift twice to convert the last word,\n"
-        "the selection or the copied text between English and Russian.");
+        "the selection or the copied text between English and Russian, Ukrainian or Belarusian.");
     std::string text = translate("CommandLine", synopsis) + '\n' + translate("CommandLine", summary);
     text += "\n\n";
     std::size_t width = 0;

@@ -21,10 +21,10 @@
     </message>
     <message>
         <source>Fixes text typed in the wrong keyboard layout: tap Shift twice to convert the last word,
-the selection or the copied text between English and Russian.</source>
+the selection or the copied text between English and Russian, Ukrainian or Belarusian.</source>
         <translation>Исправляет текст, набранный не в той раскладке клавиатуры: дважды нажмите Shift,
 и последнее слово, выделенный или скопированный текст перенаберётся
-в другой раскладке, английской или русской.</translation>
+в другой раскладке: английской или русской, украинской, белорусской.</translation>
     </message>
     <message>
         <source>unknown option %1</source>

@@ -63,7 +63,7 @@ TEST(CommandLineTest, TheHelpListsEveryOptionAligned) {
     EXPECT_EQ(CommandLine::usage(),
               "Usage: parlivox [OPTION]...\n"
               "Fixes text typed in the wrong keyboard layout: tap Shift twice to convert the last word,\n"
-              "the selection or the copied text between English and Russian.\n"
+              "the selection or the copied text between English and Russian, Ukrainian or Belarusian.\n"
               "\n"
               "  --log          print the diagnostic log on standard output\n"
               "  --settings     open the settings window at launch\n"
@@ -89,7 +89,7 @@ TEST(CommandLineTest, EveryTextGoesThroughTheTranslation) {
               "parlivox: UNKNOWN OPTION \"--bogus\"\n"
               "USAGE: PARLIVOX [OPTION]...\n"
               "FIXES TEXT TYPED IN THE WRONG KEYBOARD LAYOUT: TAP SHIFT TWICE TO CONVERT THE LAST WORD,\n"
-              "THE SELECTION OR THE COPIED TEXT BETWEEN ENGLISH AND RUSSIAN.\n"
+              "THE SELECTION OR THE COPIED TEXT BETWEEN ENGLISH AND RUSSIAN, UKRAINIAN OR BELARUSIAN.\n"
               "\n"
               "  --log          PRINT THE DIAGNOSTIC LOG ON STANDARD OUTPUT\n"
               "  --settings     OPEN THE SETTINGS WINDOW AT LAUNCH\n"
