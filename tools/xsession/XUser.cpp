@@ -200,6 +200,16 @@ void XUser::setKeyRepeat(bool on) {
     connection_.sync();
 }
 
+void XUser::phraseShift(ShiftTaps timing) {
+    holdShift(ShiftSide::left);
+    std::this_thread::sleep_for(timing.hold);
+    tapShift(ShiftSide::right, timing.hold, timing.releasesSent);
+    std::this_thread::sleep_for(timing.gap);
+    tapShift(ShiftSide::right, timing.hold, timing.releasesSent);
+    std::this_thread::sleep_for(timing.hold);
+    releaseShift(ShiftSide::left);
+}
+
 void XUser::lockGroup(unsigned group) {
     auto cookie = xcb_xkb_latch_lock_state_checked(connection_.get(), XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1,
                                                    static_cast<std::uint8_t>(group), 0, 0, 0);

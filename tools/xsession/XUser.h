@@ -61,6 +61,8 @@ public:
                   int releasesSent = 1);
     /// Two taps of the left Shift.
     void doubleShift(ShiftTaps timing = {});
+    /// The left Shift held, the right one tapped twice (`timing`), then the left let go.
+    void phraseShift(ShiftTaps timing = {});
 
     /// Switches the server's key repeat on or off for every key.
     void setKeyRepeat(bool on);

@@ -9,11 +9,23 @@ std::string outputOf(const xsession::Process& process) {
     return all;
 }
 
-ProgramOnDesktop::ProgramOnDesktop(xsession::PrivateDesktopOptions options, xsession::TestWindowOptions windowOptions)
+namespace {
+
+xsession::Environment settingsIn(const xsession::ConfigHome& config, std::string_view settings) {
+    auto environment = config.withoutWelcomeWindow();
+    if (!settings.empty())
+        config.write("parlivox/parlivox.conf", "[General]\nshowWelcomeOnLaunch=false\n" + std::string(settings) + "\n");
+    return environment;
+}
+
+}  // namespace
+
+ProgramOnDesktop::ProgramOnDesktop(xsession::PrivateDesktopOptions options, xsession::TestWindowOptions windowOptions,
+                                   std::string_view settings)
     : session(std::move(options)),
       user(session.display()),
       window(session, PARLIVOX_TESTWINDOW_PATH, std::move(windowOptions)),
-      parlivox(session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, config.withoutWelcomeWindow())) {}
+      parlivox(session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, settingsIn(config, settings))) {}
 
 std::optional<std::string> ProgramOnDesktop::waitForLog(std::string_view text,
                                                         std::chrono::milliseconds timeout) const {

@@ -18,8 +18,9 @@ std::string outputOf(const xsession::Process& process);
 /// `parlivox --log` on a private X desktop with the tests' text window in front, its settings in
 /// a directory of their own with the welcome window off.
 struct ProgramOnDesktop {
+    /// `settings`: more lines of the settings file's [General] group ("conversionKey=pause").
     explicit ProgramOnDesktop(xsession::PrivateDesktopOptions options = {},
-                              xsession::TestWindowOptions windowOptions = {});
+                              xsession::TestWindowOptions windowOptions = {}, std::string_view settings = {});
 
     std::optional<std::string> waitForLog(std::string_view text,
                                           std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
