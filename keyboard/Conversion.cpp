@@ -330,19 +330,31 @@ void Conversion::typingEndsCopyWait() {
         for (auto& event : heard) hear_(event);
 }
 
-void Conversion::typingDone(bool delivered) {
+std::string Conversion::outcomeLine(KeySimulator::Delivery delivery) {
+    switch (delivery) {
+        case KeySimulator::Delivery::refused:
+            return "other input reached the application first, nothing converted";
+        case KeySimulator::Delivery::notShown:
+            return "the field did not show the converted text, the conversion is not complete";
+        case KeySimulator::Delivery::delivered:
+            break;
+    }
+    return {};
+}
+
+void Conversion::typingDone(KeySimulator::Delivery delivery) {
     if (state_ != State::typing) return;
-    if (!delivered) {
-        log(prefix() + "other input reached the application first, nothing converted");
-        // Nothing was erased: the word stays as it was typed, and so does its layout.
+    if (delivery != KeySimulator::Delivery::delivered) {
+        // Refused, nothing was erased: the word stays as it was typed, and so does its layout. Not
+        // shown: what the field holds is not known, and the next double Shift must not erase by it.
+        log(prefix() + outcomeLine(delivery));
         forgetTyping();
-        if (layoutBefore_ != CurrentLayout::unknown)
-            engine_.layoutMapping.switchKeyboardLayout(layoutBefore_ == CurrentLayout::russian
-                                                           ? ConversionDirection::toRussian
-                                                           : ConversionDirection::toEnglish);
         moveTo(State::done);
         return;
     }
+    // The keys held meanwhile come after the word, in its layout.
+    engine_.layoutMapping.switchKeyboardLayout(direction_);
+    SoundPlayer::playLayoutSwitchSound();
     replaced_ = true;
     moveTo(State::done);
     log(completionLine());
@@ -368,7 +380,7 @@ void Conversion::forgetTyping() {
 void Conversion::pasteTaken() {
     if (state_ != State::awaitingPasteRead) return;
     moveTo(State::settlingPaste);
-    engine_.layoutMapping.switchKeyboardLayout(pastedDirection_);
+    engine_.layoutMapping.switchKeyboardLayout(direction_);
     SoundPlayer::playLayoutSwitchSound();
     forgetTyping();
 }
@@ -557,19 +569,18 @@ std::string Conversion::retypeAfter(const std::vector<BufferedCharacter>& typedS
 }
 
 void Conversion::typeReplacement(std::int64_t deleteCount, std::string newText, ConversionDirection direction) {
-    layoutBefore_ = engine_.layoutMapping.cachedLayout();
+    direction_ = direction;
     moveTo(State::typing);
-    engine_.layoutMapping.switchKeyboardLayout(direction);
-    SoundPlayer::playLayoutSwitchSound();
     std::weak_ptr<Conversion> weak = weak_from_this();
     engine_.keySimulator.replaceText(
-        deleteCount, std::move(newText), [weak, complete = completionLine(), prefix = prefix()](bool delivered) {
+        deleteCount, std::move(newText),
+        [weak, complete = completionLine(), prefix = prefix()](KeySimulator::Delivery delivery) {
             if (auto self = weak.lock()) {
-                self->typingDone(delivered);
+                self->typingDone(delivery);
                 return;
             }
             // Its owner went meanwhile: only the outcome is left to tell.
-            log(delivered ? complete : prefix + "other input reached the application first, nothing converted");
+            log(delivery == KeySimulator::Delivery::delivered ? complete : prefix + outcomeLine(delivery));
         });
 }
 
@@ -617,7 +628,7 @@ void Conversion::pasteConverted(const LayoutMapping::Conversion& converted, cons
     const auto& clipboard = ClipboardManager::shared();
     clipboard.writeText(converted.text);
     auto wait = std::make_shared<PasteWait>(PasteWait{weak_from_this(), completionLine, std::move(saved), readCount()});
-    pastedDirection_ = converted.direction;
+    direction_ = converted.direction;
     ownShortcutKey_ = platform::KeyCodes::v;
     moveTo(State::awaitingPasteRead);
     if (!clipboard.simulatePaste()) {

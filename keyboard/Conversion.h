@@ -1,5 +1,7 @@
 #pragma once
 
+#include "keyboard/KeySimulator.h"
+
 #include "keyboard/KeyBuffer.h"
 #include "keyboard/PhraseBuffer.h"
 #include "layout/LayoutMapping.h"
@@ -119,8 +121,9 @@ public:
     void copyLookDue();
     /// The turn after the user's first input during a copy wait.
     void typingEndsCopyWait();
-    /// The key simulator's completion; `delivered` is false when nothing could be erased.
-    void typingDone(bool delivered);
+    /// The key simulator's completion, once the field shows the word or the platform knows it does
+    /// not. Only a word the field shows switches the layout and plays the sound.
+    void typingDone(KeySimulator::Delivery delivery);
     /// The application read the pasted text from the pasteboard.
     void pasteTaken();
     /// The paste settle time has passed, and the pasteboard is back.
@@ -164,6 +167,8 @@ private:
         const;  /// Erases `deleteCount` characters before the caret and types `newText`, in the layout of
     /// `direction`, which it switches to.
     void typeReplacement(std::int64_t deleteCount, std::string newText, ConversionDirection direction);
+    /// What the log says of a replacement that did not end in the field, after the prefix.
+    static std::string outcomeLine(KeySimulator::Delivery delivery);
     void convertViaClipboard();
     void convertCopiedText();
     /// Pastes the converted text over the selection; once the application has taken it, the layout
@@ -185,10 +190,9 @@ private:
     bool inputDuringOutput_ = false;
     /// The key of the program's own Cmd+C or Cmd+V on its way, which carries no tag.
     std::optional<std::int64_t> ownShortcutKey_;
-    /// The layout before the typing, to go back to when nothing could be erased.
-    CurrentLayout layoutBefore_ = CurrentLayout::unknown;
-    /// The layout of the pasted text, switched to once the application has taken it.
-    ConversionDirection pastedDirection_ = ConversionDirection::toRussian;
+    /// The layout of the typed or pasted text, switched to once the field shows it or the
+    /// application has taken it.
+    ConversionDirection direction_ = ConversionDirection::toRussian;
     /// A copy the application has not answered yet.
     struct CopyWait {
         std::optional<platform::Pasteboard::Contents> saved;

@@ -31,12 +31,22 @@ void KeySimulator::replaceText(std::int64_t deleteCount, std::string newText, Co
             if (!self) return;
             if (events && deleteCount > 0 && !self->postBackspaces(*events, deleteCount)) {
                 // Refused before anything was erased: typing the new text now would only add to the old.
-                if (completion) self->runtime_.async([completion = std::move(completion)] { completion(false); });
+                if (completion)
+                    self->runtime_.async([completion = std::move(completion)] { completion(Delivery::refused); });
                 return;
             }
             self->runtime_.pause(pauseBeforeTyping);
             if (events) self->typeText(newText, *events);
-            if (completion) self->runtime_.async([completion = std::move(completion)] { completion(true); });
+            if (!completion) return;
+            // Behind the posted events on the main queue, where the platform hands them on.
+            self->runtime_.async([events, completion = std::move(completion)] {
+                if (!events) {
+                    completion(Delivery::delivered);
+                    return;
+                }
+                events->whenDelivered(
+                    [completion](bool shown) { completion(shown ? Delivery::delivered : Delivery::notShown); });
+            });
         });
 }
 

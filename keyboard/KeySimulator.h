@@ -27,9 +27,12 @@ public:
     KeySimulator(const KeySimulator&) = delete;
     KeySimulator& operator=(const KeySimulator&) = delete;
 
-    /// Runs on the main thread once the text is posted; `delivered` is false when the platform
-    /// refused the first Delete, and then nothing was posted at all.
-    using Completion = std::function<void(bool delivered)>;
+    /// How a replacement ended: the field shows it; the platform refused the first Delete, and
+    /// nothing was posted at all; or it was posted and the platform knows the field does not show it.
+    enum class Delivery { delivered, refused, notShown };
+    /// Runs on the main thread once the text is posted and the platform has said whether the field
+    /// shows it.
+    using Completion = std::function<void(Delivery)>;
 
     /// Main thread. Erases `deleteCount` characters, types `newText`, then runs `completion` on the
     /// main thread. Returns at once. Nothing is posted, and `completion` never runs, if the

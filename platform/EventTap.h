@@ -59,6 +59,11 @@ public:
     /// Main thread.
     virtual void holdUserInput(std::function<void()> whenHeld) = 0;
     virtual void releaseUserInput() = 0;
+
+    /// Main thread: runs `done` once everything posted so far has reached the focused field, with
+    /// true when the field shows it and false when the platform knows it does not. A platform that
+    /// cannot tell answers true at once.
+    virtual void whenDelivered(std::function<void(bool shown)> done) { done(true); }
 };
 
 /// No conversion takes this long; a keyboard held longer would look dead to the user.

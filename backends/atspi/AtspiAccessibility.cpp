@@ -77,6 +77,10 @@ void AtspiAccessibility::findFocus(std::int32_t processIdentifier) {
     if (error == platform::AXError::cannotComplete) session_->unanswered.insert(processIdentifier);
 }
 
+void AtspiAccessibility::findFocusInTheActiveApplication() {
+    if (const auto process = session_->findActiveProcess()) findFocus(process);
+}
+
 bool AtspiAccessibility::isFocusUnknown() const { return session_->unanswered.count(session_->processInFront) != 0; }
 
 std::optional<AtspiAccessibility::Focus> AtspiAccessibility::focus() const {

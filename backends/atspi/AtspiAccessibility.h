@@ -62,6 +62,9 @@ public:
     /// The process is in front now: its focused object is the one it last reported or, when it
     /// reported none (it had the focus before this program started), the one a search finds.
     void findFocus(std::int32_t processIdentifier);
+    /// Where the focus is when no focus event has said it (the service started after the
+    /// programs did): the application whose window is active, and the object focused in it.
+    void findFocusInTheActiveApplication();
     /// Runs on the main thread after each focus change AT-SPI reports.
     platform::Subscription addFocusObserver(std::function<void()> observer) {
         return focusObservers_.add(std::move(observer));

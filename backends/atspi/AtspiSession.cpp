@@ -109,6 +109,29 @@ ObjectPtr<AtspiAccessible> AtspiAccessibility::Session::findFocused(std::int32_t
     return nullptr;
 }
 
+std::int32_t AtspiAccessibility::Session::findActiveProcess() {
+    if (!available) return 0;
+    ObjectPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
+    if (!desktop) return 0;
+    const int count = atspi_accessible_get_child_count(desktop.get(), nullptr);
+    for (int index = 0; index < count; ++index) {
+        ObjectPtr<AtspiAccessible> application(atspi_accessible_get_child_at_index(desktop.get(), index, nullptr));
+        if (!application) continue;
+        const auto process = static_cast<std::int32_t>(atspi_accessible_get_process_id(application.get(), nullptr));
+        if (isQuarantined(process)) continue;
+        std::int32_t error = platform::AXError::success;
+        const int windows =
+            ask(process, error, [&](GError** e) { return atspi_accessible_get_child_count(application.get(), e); });
+        for (int window = 0; window < windows && error == platform::AXError::success; ++window) {
+            ObjectPtr<AtspiAccessible> frame(atspi_accessible_get_child_at_index(application.get(), window, nullptr));
+            if (!frame) continue;
+            ObjectPtr<AtspiStateSet> states(stateSet(process, frame.get()));
+            if (states && atspi_state_set_contains(states.get(), ATSPI_STATE_ACTIVE)) return process;
+        }
+    }
+    return 0;
+}
+
 bool AtspiAccessibility::Session::isQuarantined(std::int32_t processIdentifier) {
     const auto found = quarantined.find(processIdentifier);
     if (found == quarantined.end()) return false;

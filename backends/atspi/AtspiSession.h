@@ -30,6 +30,9 @@ struct AtspiAccessibility::Session {
     /// The object focused in that process: the one AT-SPI reported or, when none was, found by a
     /// bounded search of the application. None with `error` set when it cannot be told.
     ObjectPtr<AtspiAccessible> findFocused(std::int32_t processIdentifier, std::int32_t& error);
+    /// The process of the application with an active window, asked of each application under
+    /// the deadline; 0 when none is.
+    std::int32_t findActiveProcess();
 
     /// Runs one request to an application. A request that fails after waiting most of the
     /// deadline means the application is stuck: it is not asked again for a while.

@@ -50,17 +50,15 @@ private:
 };
 
 /// The selection the field's surrounding text shows, or none when it shows none.
-std::optional<FieldText> selectionOf(const fcitx::InputContext& ic) {
-    if (!Fcitx5FieldEditor::hasSurroundingText(ic)) return std::nullopt;
-    const auto& surrounding = ic.surroundingText();
-    if (surrounding.cursor() == surrounding.anchor()) return std::nullopt;
+std::optional<FieldText> selectionOf(const Fcitx5FieldText& known) {
+    const auto selection = known.selection();
+    if (!selection) return std::nullopt;
     FieldText field;
-    field.text = surrounding.text();
-    field.selected = surrounding.selectedText();
+    field.text = selection->text;
+    field.selected = selection->selectedText();
     if (field.selected.empty()) return std::nullopt;
     // Code points to characters: count the characters of the text before the selection.
-    const auto start = std::min(surrounding.cursor(), surrounding.anchor());
-    const auto before = field.text.substr(0, fcitx::utf8::ncharByteLength(field.text.begin(), start));
+    const auto before = Fcitx5FieldText::State{field.text, selection->selectionStart(), 0}.beforeCursor();
     field.range.location = static_cast<std::int64_t>(text::characterCount(before));
     field.range.length = static_cast<std::int64_t>(text::characterCount(field.selected));
     return field;
@@ -69,10 +67,8 @@ std::optional<FieldText> selectionOf(const fcitx::InputContext& ic) {
 }  // namespace
 
 platform::AccessibilityElementRef Fcitx5Accessibility::applicationElement(std::int32_t processIdentifier) {
-    if (const auto* ic = editor_.target()) {
-        if (auto field = selectionOf(*ic))
-            return std::make_shared<ApplicationElement>(std::make_shared<FieldElement>(std::move(*field)));
-    }
+    if (auto field = selectionOf(field_))
+        return std::make_shared<ApplicationElement>(std::make_shared<FieldElement>(std::move(*field)));
     return desktop_ ? desktop_->applicationElement(processIdentifier) : nullptr;
 }
 

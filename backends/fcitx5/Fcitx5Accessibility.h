@@ -1,18 +1,18 @@
 #pragma once
 
-#include "backends/fcitx5/Fcitx5FieldEditor.h"
+#include "backends/fcitx5/Fcitx5FieldText.h"
 #include "platform/Accessibility.h"
 
 namespace parlivox::fcitx5 {
 
 /// The focused field as an accessibility element, from what the input method knows of it: where
-/// its surrounding text shows a selection (cursor and anchor apart), the field answers from that;
+/// its surrounding text shows a selection that can be believed, the field answers from that;
 /// elsewhere the requests go to the desktop's accessibility service (AT-SPI), when there is one.
 /// Main thread only.
 class Fcitx5Accessibility final : public platform::Accessibility {
 public:
-    Fcitx5Accessibility(const Fcitx5FieldEditor& editor, platform::Accessibility* desktop)
-        : editor_(editor), desktop_(desktop) {}
+    Fcitx5Accessibility(const Fcitx5FieldText& field, platform::Accessibility* desktop)
+        : field_(field), desktop_(desktop) {}
 
     /// The input method needs no permission to see the keys of its own fields.
     bool isProcessTrusted() override { return true; }
@@ -20,8 +20,11 @@ public:
     platform::AccessibilityElementRef applicationElement(std::int32_t processIdentifier) override;
     platform::AccessibilityElementRef systemWideElement() override;
 
+    /// The desktop's accessibility service, which may start after the input method did.
+    void setDesktop(platform::Accessibility* desktop) { desktop_ = desktop; }
+
 private:
-    const Fcitx5FieldEditor& editor_;
+    const Fcitx5FieldText& field_;
     platform::Accessibility* desktop_;
 };
 

@@ -13,11 +13,6 @@ namespace parlivox::fcitx5 {
 
 namespace {
 
-// fcitx5's input-method-v1 frontend (KWin's) forwards a key as a keysym, and KWin makes a key of
-// it for a text-input-v3 field (GTK) only for BackSpace, Return and the arrows: a character
-// forwarded there never arrives.
-bool forwardingLosesCharacters(const fcitx::InputContext& ic) { return std::string_view(ic.frontend()) == "wayland"; }
-
 /// The character a key types by itself (no Control, Alt or Super with it); empty when none.
 std::string characterOf(const fcitx::Key& key) {
     if (key.states().testAny(fcitx::KeyStates{fcitx::KeyState::Ctrl, fcitx::KeyState::Alt, fcitx::KeyState::Super}))
@@ -34,10 +29,10 @@ Fcitx5Desktop::Fcitx5Desktop(fcitx::Instance& instance, Options options, runtime
       options_(std::move(options)),
       runtime_(runtime),
       wayland_(instance),
-      editor_(runtime, pasteboard_,
+      editor_(runtime, pasteboard_, fieldText_,
               [this](const std::optional<std::string>& text) {
                   wayland_.flush();
-                  edited(text);
+                  fieldText_.edited(text);
               }),
       hold_(runtime, [this](std::vector<HeldKey> keys) { replay(std::move(keys)); }),
       eventSystem_(runtime, editor_, hold_),
@@ -45,7 +40,7 @@ Fcitx5Desktop::Fcitx5Desktop(fcitx::Instance& instance, Options options, runtime
       inputSources_(instance, [this] { return lastFocused_.get(); }),
       keyTranslation_(options_.compose),
       workspace_(options_.processOf),
-      accessibility_(editor_, options_.accessibility) {
+      accessibility_(fieldText_, options_.accessibility) {
     services_.events = &eventSystem_;
     services_.inputSources = &inputSources_;
     services_.keyTranslation = &keyTranslation_;
@@ -80,11 +75,14 @@ void Fcitx5Desktop::watch() {
     watchers_.push_back(instance_.watchEvent(
         EventType::InputContextFocusIn, EventWatcherPhase::PostInputMethod,
         [this](fcitx::Event& event) { focusIn(*static_cast<fcitx::InputContextEvent&>(event).inputContext()); }));
+    watchers_.push_back(instance_.watchEvent(
+        EventType::InputContextFocusOut, EventWatcherPhase::PostInputMethod,
+        [this](fcitx::Event& event) { focusOut(*static_cast<fcitx::InputContextEvent&>(event).inputContext()); }));
     // A field resets its input method when something else moved its caret (a click, another
     // field of the same input context, the program): the field's next report is not typing.
     watchers_.push_back(instance_.watchEvent(
         EventType::InputContextReset, EventWatcherPhase::PostInputMethod, [this](fcitx::Event& event) {
-            if (static_cast<fcitx::InputContextEvent&>(event).inputContext() == lastFocused_.get()) unreportedKeys_ = 0;
+            if (static_cast<fcitx::InputContextEvent&>(event).inputContext() == lastFocused_.get()) fieldText_.reset();
         }));
     watchers_.push_back(instance_.watchEvent(
         EventType::InputContextSwitchInputMethod, EventWatcherPhase::PostInputMethod, [this](fcitx::Event& event) {
@@ -96,12 +94,6 @@ void Fcitx5Desktop::watch() {
             auto* ic = static_cast<fcitx::InputContextEvent&>(event).inputContext();
             if (ic == lastFocused_.get()) surroundingTextChanged(*ic);
         }));
-}
-
-std::optional<Fcitx5Desktop::FieldState> Fcitx5Desktop::stateOf(const fcitx::InputContext& ic) {
-    if (!Fcitx5FieldEditor::hasSurroundingText(ic)) return std::nullopt;
-    const auto& surrounding = ic.surroundingText();
-    return FieldState{surrounding.text(), surrounding.cursor(), surrounding.anchor()};
 }
 
 void Fcitx5Desktop::handleKeyEvent(fcitx::KeyEvent& event) {
@@ -124,56 +116,48 @@ void Fcitx5Desktop::handleKeyEvent(fcitx::KeyEvent& event) {
         return;
     }
     // A key press may change the field; a release or a modifier does not.
-    if (translated->type() == platform::keyDown) {
-        ++unreportedKeys_;
-        awaitingEdits_ = false;
-    }
+    if (translated->type() == platform::keyDown) fieldText_.typed();
 }
 
 void Fcitx5Desktop::focusIn(fcitx::InputContext& ic) {
     editor_.setTarget(&ic);
-    unreportedKeys_ = 0;
-    // The same input context coming back (GTK 4 on Wayland leaves and re-enters a field after its
-    // first key) keeps the word; its next report tells whether the field is still the same.
-    if (&ic != lastFocused_.get()) {
+    const bool returned = &ic == lastFocused_.get();
+    // The same input context coming back keeps the word only when it shows the same field (GTK 4
+    // on Wayland leaves and re-enters a field after its first key): on wlroots one input context
+    // serves every field and program of a seat.
+    const bool sameField = fieldText_.focusIn(ic, returned);
+    if (!returned) {
         const bool first = !lastFocused_.isValid() && !workspace_.frontmost();
         lastFocused_ = ic.watch();
-        known_ = stateOf(ic);
-        awaitingEdits_ = false;
         const bool sameProgram = workspace_.frontmost() && *workspace_.frontmost() == ic.program();
         workspace_.focusMovedTo(ic.program());
         if (!first && sameProgram) contextChanged();
+    } else if (focusLeft_ && !sameField) {
+        FCITX_LOGC(parlivoxLog, Debug) << "Field: the focus came back, maybe to another field";
+        contextChanged();
     }
+    focusLeft_ = false;
     // Each input context may have an input method of its own.
     notifications_.post(platform::selectedInputSourcesChangedNotification);
 }
 
-void Fcitx5Desktop::surroundingTextChanged(fcitx::InputContext& ic) {
-    editor_.fieldReported(ic);
-    const auto state = stateOf(ic);
-    if (!state) return;
-    const auto previous = std::exchange(known_, state);
-    if (previous && *previous == *state) return;
-    const bool typed = unreportedKeys_ > 0;
-    if (typed) --unreportedKeys_;
-    // A report halfway through an erase shows text the edits have yet to take away.
-    if (editor_.isEditing() || editor_.isWaitingForErase()) return;
-    if (awaitingEdits_) {
-        const auto cursor = std::min<std::size_t>(state->cursor, fcitx::utf8::length(state->text));
-        const auto before = state->text.substr(0, fcitx::utf8::ncharByteLength(state->text.begin(), cursor));
-        if (!editedText_ || before.starts_with(*editedText_)) awaitingEdits_ = false;
-        return;
-    }
-    if (!typed && previous) {
-        FCITX_LOGC(parlivoxLog, Debug) << "Field: changed with no key of the user's (cursor " << previous->cursor
-                                       << " -> " << state->cursor << ")";
-        contextChanged();
-    }
+void Fcitx5Desktop::focusOut(fcitx::InputContext& ic) {
+    if (&ic != lastFocused_.get()) return;
+    focusLeft_ = true;
+    fieldText_.focusOut();
+    // What was on its way to the field goes nowhere now.
+    editor_.setTarget(nullptr);
 }
 
-void Fcitx5Desktop::edited(const std::optional<std::string>& textBeforeCursor) {
-    awaitingEdits_ = true;
-    editedText_ = textBeforeCursor;
+void Fcitx5Desktop::surroundingTextChanged(fcitx::InputContext& ic) {
+    // A report halfway through an erase shows text the edits have yet to take away.
+    const bool editing = editor_.isEditing() || editor_.isWaitingForErase();
+    const auto report = fieldText_.reported(ic);
+    editor_.fieldReported(ic);
+    if (report == Fcitx5FieldText::Report::changedByItself && !editing) {
+        FCITX_LOGC(parlivoxLog, Debug) << "Field: changed with no key of the user's";
+        contextChanged();
+    }
 }
 
 void Fcitx5Desktop::contextChanged() { eventSystem_.deliver(platform::Event(platform::leftMouseDown, 0, 0)); }
@@ -182,7 +166,7 @@ void Fcitx5Desktop::replay(std::vector<HeldKey> keys) {
     // Behind the conversion's last edits, once they have reached the field.
     runtime_.async([this, alive = std::weak_ptr<bool>(alive_), keys = std::move(keys)]() mutable {
         if (!alive.lock()) return;
-        editor_.afterEdits([this, alive, keys = std::move(keys)] {
+        editor_.afterEdits([this, alive, keys = std::move(keys)](bool) {
             if (alive.lock()) replayNow(keys);
         });
     });
@@ -192,7 +176,7 @@ void Fcitx5Desktop::replayNow(const std::vector<HeldKey>& keys) {
     for (const auto& held : keys) {
         auto* ic = held.ic.get();
         if (!ic) continue;
-        if (held.event && held.event->type() == platform::keyDown) ++unreportedKeys_;
+        if (held.event && held.event->type() == platform::keyDown) fieldText_.typed();
         if (held.event) {
             auto event = *held.event;
             event.setIntegerValueField(platform::eventSourceUserData, platform::heldInputTag);
@@ -205,8 +189,11 @@ void Fcitx5Desktop::replayNow(const std::vector<HeldKey>& keys) {
         replaying_ = false;
         if (event.filtered()) continue;
         const auto& key = event.forward() ? event.rawKey() : held.key;
-        if (forwardingLosesCharacters(*ic)) {
-            // Typed as text instead, its release with it.
+        if (Fcitx5FieldEditor::behindWaylandTextInput(*ic)) {
+            // A character forwarded on Wayland is typed with the compositor's keymap, which may have
+            // no key for it (a Cyrillic letter on sway; KWin makes a key of a keysym for GTK only
+            // for BackSpace, Return and the arrows), and toolkits apply it after a commit that
+            // follows: typed as text instead, its release with it.
             if (const auto character = characterOf(key); !character.empty()) {
                 if (!held.isRelease) ic->commitString(character);
                 continue;

@@ -3,6 +3,7 @@
 #include "backends/fcitx5/Fcitx5Accessibility.h"
 #include "backends/fcitx5/Fcitx5EventSystem.h"
 #include "backends/fcitx5/Fcitx5FieldEditor.h"
+#include "backends/fcitx5/Fcitx5FieldText.h"
 #include "backends/fcitx5/Fcitx5InputHold.h"
 #include "backends/fcitx5/Fcitx5InputSources.h"
 #include "backends/fcitx5/Fcitx5KeyTranslator.h"
@@ -59,8 +60,13 @@ public:
 
     /// A key of an input context, before the input method sees it.
     void handleKeyEvent(fcitx::KeyEvent& event);
-    /// The focus moved into an input context.
+    /// The focus moved into an input context, or out of it.
     void focusIn(fcitx::InputContext& ic);
+    void focusOut(fcitx::InputContext& ic);
+
+    /// The desktop's accessibility service once it runs (on a desktop login it often starts after
+    /// the input method).
+    void setAccessibility(platform::Accessibility* accessibility) { accessibility_.setDesktop(accessibility); }
 
     /// Whether the field takes a secret: a password or otherwise sensitive purpose.
     static bool isSecret(const fcitx::InputContext& ic);
@@ -72,23 +78,14 @@ private:
     /// The field reported its text: a change that no key and no edit of ours explains is the
     /// caret moved by a click, another field of the same input context, or the program itself.
     void surroundingTextChanged(fcitx::InputContext& ic);
-    void edited(const std::optional<std::string>& textBeforeCursor);
     void replay(std::vector<HeldKey> keys);
     void replayNow(const std::vector<HeldKey>& keys);
-
-    /// A field's text, caret and selection as the input method last heard them.
-    struct FieldState {
-        std::string text;
-        unsigned int cursor = 0;
-        unsigned int anchor = 0;
-        bool operator==(const FieldState&) const = default;
-    };
-    static std::optional<FieldState> stateOf(const fcitx::InputContext& ic);
 
     fcitx::Instance& instance_;
     Options options_;
     runtime::Runtime& runtime_;
     Fcitx5Pasteboard pasteboard_;
+    Fcitx5FieldText fieldText_;
     Fcitx5WaylandConnections wayland_;
     Fcitx5FieldEditor editor_;
     Fcitx5InputHold hold_;
@@ -102,14 +99,8 @@ private:
     Fcitx5Accessibility accessibility_;
 
     fcitx::TrackableObjectReference<fcitx::InputContext> lastFocused_;
-    std::optional<FieldState> known_;
-    /// Key presses that may change the field, not yet answered by a report of its text (a field
-    /// reports late, and sometimes twice alike).
-    unsigned int unreportedKeys_ = 0;
-    /// Our edits are on their way: reports are theirs until the field shows this text before its
-    /// cursor (any report, when not known) or the user types again.
-    bool awaitingEdits_ = false;
-    std::optional<std::string> editedText_;
+    /// The last focused input context lost the focus and has not had it back.
+    bool focusLeft_ = false;
     bool replaying_ = false;
 
     std::vector<std::unique_ptr<fcitx::HandlerTableEntry<fcitx::EventHandler>>> watchers_;

@@ -63,6 +63,8 @@ void Fcitx5EventSystem::releaseUserInput() {
     hold_.release();
 }
 
+void Fcitx5EventSystem::whenDelivered(std::function<void(bool shown)> done) { editor_.afterEdits(std::move(done)); }
+
 bool Fcitx5EventSystem::deliver(const platform::Event& event) {
     const std::uint32_t type = event.type();
     bool taken = false;

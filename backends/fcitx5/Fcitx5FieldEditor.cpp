@@ -24,33 +24,46 @@ fcitx::Key backSpace() {
 /// What the field last reported before its cursor.
 std::string reportedBeforeCursor(const fcitx::InputContext& ic) {
     const auto& surrounding = ic.surroundingText();
-    const auto& text = surrounding.text();
-    const auto cursor = std::min<std::size_t>(surrounding.cursor(), fcitx::utf8::length(text));
-    return text.substr(0, fcitx::utf8::ncharByteLength(text.begin(), cursor));
+    return Fcitx5FieldText::State{surrounding.text(), surrounding.cursor(), surrounding.anchor()}.beforeCursor();
 }
 
 }  // namespace
 
 Fcitx5FieldEditor::~Fcitx5FieldEditor() {
     if (waitLimit_) waitLimit_->invalidate();
+    if (askAgain_) askAgain_->invalidate();
+    if (settle_) settle_->invalidate();
 }
 
 void Fcitx5FieldEditor::setTarget(fcitx::InputContext* ic) {
     if (ic == target_.get()) return;
     target_ = ic ? ic->watch() : fcitx::TrackableObjectReference<fcitx::InputContext>();
     before_.reset();
-    // The field that was to show the erase is gone: nothing is left to wait for.
-    if (erased_) goOn();
+    asked_ = false;
+    abandoned_ = false;
+    // The field the edits were for is gone: what waited to go there goes nowhere.
+    if (isWaiting() || unconfirmed_ || !waiting_.empty()) {
+        dropEdits();
+        unconfirmed_ = false;
+        missed_ = true;
+        goOn();
+    }
 }
 
 void Fcitx5FieldEditor::beginEdits() {
     editing_ = true;
     before_.reset();
+    asked_ = false;
+    abandoned_ = false;
+    // What an earlier conversion's edits missed is no part of these.
+    missed_ = false;
 }
 
 void Fcitx5FieldEditor::endEdits() {
     editing_ = false;
     before_.reset();
+    asked_ = false;
+    abandoned_ = false;
 }
 
 void Fcitx5FieldEditor::sent() {
@@ -63,82 +76,206 @@ bool Fcitx5FieldEditor::behindWaylandTextInput(const fcitx::InputContext& ic) {
     return frontend == "wayland_v2" || frontend == "wayland";
 }
 
-bool Fcitx5FieldEditor::hasSurroundingText(const fcitx::InputContext& ic) {
-    return ic.capabilityFlags().test(fcitx::CapabilityFlag::SurroundingText) && ic.surroundingText().isValid();
-}
-
-std::string* Fcitx5FieldEditor::textBeforeCursor(fcitx::InputContext& ic) {
-    if (!hasSurroundingText(ic)) return nullptr;
-    if (!editing_ || !before_) before_ = reportedBeforeCursor(ic);
+std::string* Fcitx5FieldEditor::textBeforeCursor() {
+    if (!editing_ || !before_) {
+        auto text = field_.textBeforeCursor();
+        if (!text) return nullptr;
+        before_ = std::move(*text);
+    }
     return &*before_;
 }
 
-void Fcitx5FieldEditor::afterEdits(std::function<void()> task) {
-    if (erased_) {
-        waiting_.push_back(std::move(task));
-    } else {
-        task();
+void Fcitx5FieldEditor::afterEdits(std::function<void(bool reached)> task) {
+    if (isWaiting() || unconfirmed_ || !waiting_.empty()) {
+        waiting_.push_back({{}, std::move(task)});
+        startWaitLimit(waitLimit);
+        if (unconfirmed_) askAgain();
+        return;
     }
+    const bool reached = !missed_ && target_.get();
+    missed_ = false;
+    task(reached);
 }
 
 void Fcitx5FieldEditor::fieldReported(const fcitx::InputContext& ic) {
-    if (!erased_ || &ic != target_.get() || !hasSurroundingText(ic)) return;
-    if (reportedBeforeCursor(ic) == *erased_) goOn();
+    if (&ic != target_.get()) return;
+    if (asking_) {
+        // The field's answer shows its text now, whatever it reported before.
+        asking_ = false;
+        before_ = reportedBeforeCursor(ic);
+    } else if (erased_) {
+        if (reportedBeforeCursor(ic) != *erased_) return;
+        erased_.reset();
+    }
+    // A report after an edit: the field has taken it, whether or not the report shows it yet.
+    unconfirmed_ = false;
+    stopWaitLimit();
+    goOn();
+}
+
+void Fcitx5FieldEditor::abandon() {
+    dropEdits();
+    abandoned_ = true;
+    missed_ = true;
+}
+
+void Fcitx5FieldEditor::dropEdits() {
+    asking_ = false;
+    erased_.reset();
+    settling_ = false;
+    std::erase_if(waiting_, [](const Waiting& waiting) { return waiting.edit != nullptr; });
+}
+
+void Fcitx5FieldEditor::startWaitLimit(double seconds) {
+    if (waitLimit_) return;
+    waitLimit_ = runtime_.scheduleTimer(seconds, false, [this] {
+        waitLimit_.reset();
+        if (asking_) {
+            // A field that does not answer is edited from what it reported last.
+            FCITX_LOGC(parlivoxLog, Debug) << "Edit: the field did not tell its text in time";
+            asking_ = false;
+            goOn();
+            return;
+        }
+        if (erased_) {
+            FCITX_LOGC(parlivoxLog, Debug) << "Edit: the field did not show its erase in time, nothing typed";
+            abandon();
+        } else {
+            FCITX_LOGC(parlivoxLog, Debug) << "Edit: the field did not report its text after the edits in time";
+        }
+        unconfirmed_ = false;
+        missed_ = true;
+        goOn();
+    });
+}
+
+void Fcitx5FieldEditor::stopWaitLimit() {
+    if (askAgain_) {
+        askAgain_->invalidate();
+        askAgain_.reset();
+    }
+    if (!waitLimit_) return;
+    waitLimit_->invalidate();
+    waitLimit_.reset();
+}
+
+void Fcitx5FieldEditor::askAgain() {
+    if (askAgain_) return;
+    // Chromium tells its text after an input method's commit but not always after keys or after
+    // the commits of a word: an empty commit now and then, while the field is to show an erase or
+    // to report after the edits, has it say.
+    askAgain_ = runtime_.scheduleTimer(askInterval, true, [this] {
+        auto* ic = target_.get();
+        if (!ic || (!erased_ && !unconfirmed_)) return;
+        commit(*ic, "");
+        if (sent_) sent_(before_);
+    });
 }
 
 void Fcitx5FieldEditor::goOn() {
-    erased_.reset();
-    if (waitLimit_) waitLimit_->invalidate();
-    waitLimit_.reset();
-    while (!waiting_.empty() && !erased_) {
-        auto task = std::move(waiting_.front());
+    while (!waiting_.empty()) {
+        auto& next = waiting_.front();
+        if (isWaiting() && !(next.eraseKey && erased_ && !asking_ && !settling_)) break;
+        if (next.edit) {
+            auto edit = std::move(next.edit);
+            waiting_.pop_front();
+            edit();
+            continue;
+        }
+        if (unconfirmed_) break;
+        auto task = std::move(next.afterEdits);
         waiting_.pop_front();
-        task();
+        const bool reached = !missed_ && target_.get();
+        missed_ = false;
+        task(reached);
     }
+    if (erased_ || (unconfirmed_ && !waiting_.empty())) startWaitLimit(waitLimit);
 }
 
 void Fcitx5FieldEditor::apply(const platform::Event& event) {
     auto* ic = target_.get();
-    if (!ic || event.type() != platform::keyDown) return;
+    if (!ic || event.type() != platform::keyDown || abandoned_) return;
     const auto keyCode = event.integerValueField(platform::keyboardEventKeycode);
-    // Keys go out in order with the erase's keys; everything else waits until the field shows it.
-    if (erased_ && (keyCode != K::deleteKey || !behindWaylandTextInput(*ic))) {
-        waiting_.push_back([this, event] { apply(event); });
+    const bool shortcut = event.flags() & platform::EventFlags::command;
+    // The erase's keys go out one after the other; everything else waits until the field shows
+    // them, and what already waits goes first.
+    const bool eraseKey = !shortcut && keyCode == K::deleteKey && behindWaylandTextInput(*ic);
+    if (!waiting_.empty() || asking_ || ((erased_ || settling_) && !eraseKey)) {
+        waiting_.push_back({[this, event] {
+                                if (auto* field = target_.get()) applyNow(*field, event);
+                            },
+                            {},
+                            eraseKey});
         return;
     }
+    applyNow(*ic, event);
+}
+
+void Fcitx5FieldEditor::applyNow(fcitx::InputContext& ic, const platform::Event& event) {
+    const auto keyCode = event.integerValueField(platform::keyboardEventKeycode);
     if (event.flags() & platform::EventFlags::command) {
-        if (keyCode == K::v) paste(*ic);
-        return;
-    }
-    if (keyCode == K::deleteKey) {
-        erase(*ic);
+        if (keyCode == K::v) paste(ic);
+    } else if (keyCode == K::deleteKey) {
+        erase(ic);
     } else if (!event.unicodeString().empty()) {
-        type(*ic, text::fromUtf16(event.unicodeString()));
+        type(ic, text::fromUtf16(event.unicodeString()));
     }
 }
 
+void Fcitx5FieldEditor::settleAfterKeys() {
+    // Nothing will show when the field has taken the keys: what follows them goes a moment later,
+    // so that the keys are not in the field's hands together with a commit, which it would apply
+    // first.
+    settling_ = true;
+    if (settle_) settle_->invalidate();
+    settle_ = runtime_.scheduleTimer(settleTime, false, [this] {
+        settle_.reset();
+        settling_ = false;
+        goOn();
+    });
+}
+
 void Fcitx5FieldEditor::erase(fcitx::InputContext& ic) {
-    auto* before = textBeforeCursor(ic);
+    const bool wayland = behindWaylandTextInput(ic);
+    if (wayland && !asked_ && !erased_ && field_.textBeforeCursor()) {
+        // Firefox answers the input method's commits with its text from before them and then
+        // tells nothing, not even of keys, until the input method sends again: an empty commit
+        // has the field tell its text as it is now, and its later changes again.
+        asked_ = true;
+        asking_ = true;
+        commit(ic, "");
+        if (sent_) sent_(std::nullopt);
+        waiting_.push_front({[this] {
+                                 if (auto* field = target_.get()) erase(*field);
+                             },
+                             {},
+                             true});
+        startWaitLimit(askLimit);
+        return;
+    }
+    auto* before = textBeforeCursor();
     if (!before) {
         forward(ic, backSpace());
+        if (wayland) settleAfterKeys();
         return;
     }
     // One character is a whole grapheme, made of as many code points as it has.
     const auto lengths = text::characterLengths(*before);
-    if (lengths.empty()) return;
+    if (lengths.empty()) {
+        // The field holds less than the word: it is not the word the engine means.
+        FCITX_LOGC(parlivoxLog, Debug) << "Edit: nothing left to erase before the cursor, nothing typed";
+        abandon();
+        return;
+    }
     const std::size_t bytes = lengths.back();
-    if (behindWaylandTextInput(ic)) {
+    if (wayland) {
         FCITX_LOGC(parlivoxLog, Debug) << "Edit: BackSpace";
         ic.forwardKey(backSpace(), false);
         ic.forwardKey(backSpace(), true);
         before->resize(before->size() - bytes);
         erased_ = *before;
-        if (!waitLimit_) {
-            waitLimit_ = runtime_.scheduleTimer(erasedWaitLimit, false, [this] {
-                FCITX_LOGC(parlivoxLog, Debug) << "Edit: the field did not show its erase in time, going on";
-                goOn();
-            });
-        }
+        startWaitLimit(waitLimit);
+        askAgain();
         sent();
         return;
     }
@@ -150,48 +287,54 @@ void Fcitx5FieldEditor::erase(fcitx::InputContext& ic) {
 }
 
 void Fcitx5FieldEditor::type(fcitx::InputContext& ic, const std::string& text) {
-    if (auto* before = textBeforeCursor(ic)) {
-        FCITX_LOGC(parlivoxLog, Debug) << "Edit: commit " << text.size() << " byte(s)";
-        ic.commitString(text);
+    asked_ = false;
+    if (auto* before = textBeforeCursor()) {
+        commit(ic, text);
         before->append(text);
+        if (behindWaylandTextInput(ic)) unconfirmed_ = true;
         sent();
         return;
     }
-    // A key names one code point; a character of several goes as a commit.
-    const auto character = text::characters(text);
-    if (character.size() == 1 && character.front().scalarCount() == 1) {
-        const auto sym = fcitx::Key::keySymFromUnicode(character.front().firstScalar());
-        if (sym != FcitxKey_None) {
-            forward(ic, fcitx::Key(sym));
-            return;
+    if (!behindWaylandTextInput(ic)) {
+        // A key names one code point; a character of several goes as a commit.
+        const auto character = text::characters(text);
+        if (character.size() == 1 && character.front().scalarCount() == 1) {
+            const auto sym = fcitx::Key::keySymFromUnicode(character.front().firstScalar());
+            if (sym != FcitxKey_None) {
+                forward(ic, fcitx::Key(sym));
+                return;
+            }
         }
     }
+    commit(ic, text);
+    if (sent_) sent_(std::nullopt);
+}
+
+void Fcitx5FieldEditor::commit(fcitx::InputContext& ic, const std::string& text) {
+    // A field without the focus drops it.
+    if (!ic.hasFocus()) missed_ = true;
+    FCITX_LOGC(parlivoxLog, Debug) << "Edit: commit " << text.size() << " byte(s)";
     ic.commitString(text);
-    sent();
 }
 
 void Fcitx5FieldEditor::paste(fcitx::InputContext& ic) {
+    asked_ = false;
     const auto text = pasteboard_.string();
     if (!text) return;
-    if (hasSurroundingText(ic) && !behindWaylandTextInput(ic)) {
-        const auto& surrounding = ic.surroundingText();
-        const auto cursor = surrounding.cursor();
-        const auto anchor = surrounding.anchor();
-        if (cursor != anchor) {
-            const auto start = std::min(cursor, anchor);
-            ic.deleteSurroundingText(static_cast<int>(start) - static_cast<int>(cursor),
-                                     std::max(cursor, anchor) - start);
-        }
+    if (const auto selection = field_.selection(); selection && !behindWaylandTextInput(ic)) {
+        const auto start = selection->selectionStart();
+        ic.deleteSurroundingText(static_cast<int>(start) - static_cast<int>(selection->cursor),
+                                 std::max(selection->cursor, selection->anchor) - start);
     }
     // Otherwise the field replaces its own selection on commit.
-    ic.commitString(*text);
+    commit(ic, *text);
     pasteboard_.pasted();
     before_.reset();
     if (sent_) sent_(std::nullopt);
 }
 
 void Fcitx5FieldEditor::forward(fcitx::InputContext& ic, const fcitx::Key& key) {
-    FCITX_LOGC(parlivoxLog, Debug) << "Edit: forward a key, the field reports no surrounding text";
+    FCITX_LOGC(parlivoxLog, Debug) << "Edit: forward a key, the field's text around its caret is not known";
     ic.forwardKey(key, false);
     ic.forwardKey(key, true);
     if (sent_) sent_(std::nullopt);

@@ -14,6 +14,7 @@
 #include "settings/AppSettings.h"
 #include "settings/SoundPlayer.h"
 
+#include <fcitx-utils/dbus/servicewatcher.h>
 #include <fcitx-utils/standardpath.h>
 #include <fcitx/addonfactory.h>
 #include <fcitx/addonmanager.h>
@@ -38,6 +39,8 @@ void takeAccessibilityEvents() {
     }
 }
 
+constexpr const char* accessibilityBusName = "org.a11y.Bus";
+
 /// Whether the accessibility bus runs now. Asked without starting it: libatspi would start it on
 /// demand and wait for it, and the input method must never wait at start.
 bool accessibilityBusRuns() {
@@ -47,7 +50,7 @@ bool accessibilityBusRuns() {
     bool runs = false;
     if (bus != nullptr) {
         dbus_connection_set_exit_on_disconnect(bus, FALSE);
-        runs = dbus_bus_name_has_owner(bus, "org.a11y.Bus", &error);
+        runs = dbus_bus_name_has_owner(bus, accessibilityBusName, &error);
         dbus_connection_close(bus);
         dbus_connection_unref(bus);
     }
@@ -97,26 +100,22 @@ struct ParlivoxAddon::Parts {
             Logger::shared().setEnabled(true);
             echo.emplace(Logger::shared(), logStream);
         }
-        if (accessibilityBusRuns()) {
-            accessibility.emplace(atspi::AtspiAccessibility::Options{.trusted = [] { return true; }});
-        } else {
-            FCITX_LOGC(parlivoxLog, Info)
-                << "Setup: no accessibility bus, selections are read only where a field reports its surrounding text";
-        }
         sounds.emplace(
             std::map<std::string, std::filesystem::path>{{SoundPlayer::switchSoundName, PARLIVOX_SOUND_FILE}},
             *runtime);
         Fcitx5Desktop::Options options;
-        options.accessibility = accessibility ? &*accessibility : nullptr;
         options.defaults = &defaults;
         options.sounds = &*sounds;
         options.processOf = [this](const std::string&) {
             if (!accessibility) return 0;
             takeAccessibilityEvents();
+            // Started after the programs, it has heard of no focus yet.
+            if (!accessibility->focus()) accessibility->findFocusInTheActiveApplication();
             const auto focus = accessibility->focus();
             return focus ? focus->processIdentifier : 0;
         };
         desktop.emplace(instance, std::move(options), *runtime);
+        followAccessibilityBus(sessionBus(instance));
         if (auto* bus = sessionBus(instance)) kdeIndicator.emplace(instance, *bus);
         watcher.emplace(instance.eventLoop(), defaults.file(), [this] { settingsChanged(); });
         // Addons load before fcitx5's input method groups: the engine starts with the loop.
@@ -132,6 +131,8 @@ struct ParlivoxAddon::Parts {
 
     ~Parts() {
         start.reset();
+        accessibilityWatch.reset();
+        accessibilityWatcher.reset();
         service.reset();
         if (monitor) monitor->stop();
         monitor.reset();
@@ -140,6 +141,34 @@ struct ParlivoxAddon::Parts {
         desktop.reset();
         sounds.reset();
         echo.reset();
+    }
+
+    /// On a desktop login the accessibility bus starts on demand, when the first program asks for
+    /// it, often after fcitx5: AT-SPI starts once the bus is there. Without fcitx5's session bus,
+    /// only a bus that runs now is found.
+    void followAccessibilityBus(fcitx::dbus::Bus* bus) {
+        if (!bus) {
+            if (accessibilityBusRuns()) startAccessibility();
+            return;
+        }
+        accessibilityWatcher.emplace(*bus);
+        accessibilityWatch = accessibilityWatcher->watchService(
+            accessibilityBusName, [this](const std::string&, const std::string&, const std::string& owner) {
+                if (!owner.empty()) {
+                    startAccessibility();
+                } else if (!accessibility) {
+                    FCITX_LOGC(parlivoxLog, Info) << "Setup: no accessibility bus yet, selections are read only "
+                                                     "where a field reports its surrounding text";
+                }
+            });
+    }
+
+    void startAccessibility() {
+        if (accessibility) return;
+        accessibility.emplace(atspi::AtspiAccessibility::Options{.trusted = [] { return true; }});
+        desktop->setAccessibility(&*accessibility);
+        FCITX_LOGC(parlivoxLog, Info) << "Setup: the accessibility bus runs, selections are read over it where a "
+                                         "field's surrounding text shows none";
     }
 
     /// Once the engine runs, the program hears of it and becomes its interface only.
@@ -194,6 +223,8 @@ struct ParlivoxAddon::Parts {
     std::optional<SettingsFileWatcher> watcher;
     std::shared_ptr<KeyboardMonitor> monitor;
     std::optional<AddonService> service;
+    std::optional<fcitx::dbus::ServiceWatcher> accessibilityWatcher;
+    std::unique_ptr<fcitx::dbus::ServiceWatcherEntry> accessibilityWatch;
     std::unique_ptr<fcitx::EventSource> start;
 };
 

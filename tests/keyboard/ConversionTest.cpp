@@ -38,15 +38,16 @@ enum class Input {
     endCopyWait,
     typed,
     notTyped,
+    notShown,
     pasteTaken,
     pasteSettled,
     pasteNotTaken,
     cutShort,
 };
-constexpr Input allInputs[] = {Input::delay,    Input::hold,       Input::key,          Input::click,
-                               Input::shift,    Input::copyLook,   Input::endCopyWait,  Input::typed,
-                               Input::notTyped, Input::pasteTaken, Input::pasteSettled, Input::pasteNotTaken,
-                               Input::cutShort};
+constexpr Input allInputs[] = {Input::delay,         Input::hold,     Input::key,         Input::click,
+                               Input::shift,         Input::copyLook, Input::endCopyWait, Input::typed,
+                               Input::notTyped,      Input::notShown, Input::pasteTaken,  Input::pasteSettled,
+                               Input::pasteNotTaken, Input::cutShort};
 
 const char* inputName(Input input) {
     switch (input) {
@@ -68,6 +69,8 @@ const char* inputName(Input input) {
             return "typingDone(delivered)";
         case Input::notTyped:
             return "typingDone(refused)";
+        case Input::notShown:
+            return "typingDone(notShown)";
         case Input::pasteTaken:
             return "pasteTaken";
         case Input::pasteSettled:
@@ -99,9 +102,11 @@ void apply(Conversion& conversion, Input input) {
         case Input::endCopyWait:
             return conversion.typingEndsCopyWait();
         case Input::typed:
-            return conversion.typingDone(true);
+            return conversion.typingDone(KeySimulator::Delivery::delivered);
         case Input::notTyped:
-            return conversion.typingDone(false);
+            return conversion.typingDone(KeySimulator::Delivery::refused);
+        case Input::notShown:
+            return conversion.typingDone(KeySimulator::Delivery::notShown);
         case Input::pasteTaken:
             return conversion.pasteTaken();
         case Input::pasteSettled:
@@ -307,6 +312,7 @@ const std::string wordComplete = "DoubleShift: buffer conversion complete";
 const std::string selectionComplete = "DoubleShift: selection conversion complete";
 const std::string copyEmpty = "DoubleShift: clipboard empty after copy, nothing to convert";
 const std::string foreignFirst = "DoubleShift: other input reached the application first, nothing converted";
+const std::string notShown = "DoubleShift: the field did not show the converted text, the conversion is not complete";
 const std::string foreignDuring = "DoubleShift: other input reached the application during the conversion";
 const std::string switchedToRussian = "Layout: switched to \"Russian\"";
 
@@ -353,13 +359,14 @@ const Row rows[] = {
     {State::choosingText, Input::click, State::choosingText, same, Lines{foreignDuring, selectionComplete}},
 
     // Here the key simulator has just finished: its completion is due.
-    {State::typing, Input::typed, State::done, Lines{wordComplete}, nothing},
-    {State::typing, Input::notTyped, State::done,
-     Lines{foreignFirst, "Buffer: clear (was \"привет\")", "Layout: switched to \"English (US)\""}, nothing},
-    {State::typing, Input::key, State::typing, Lines{foreignDuring, "Buffer: clear (was \"привет\")", wordComplete},
-     nothing},
-    {State::typing, Input::click, State::typing, Lines{foreignDuring, "Buffer: clear (was \"привет\")", wordComplete},
-     nothing},
+    {State::typing, Input::typed, State::done, Lines{switchedToRussian, wordComplete}, nothing},
+    {State::typing, Input::notTyped, State::done, Lines{foreignFirst, "Buffer: clear (was \"привет\")"}, nothing},
+    // Posted, but the field did not show it: no switch, no sound, nothing left to convert back.
+    {State::typing, Input::notShown, State::done, Lines{notShown, "Buffer: clear (was \"привет\")"}, nothing},
+    {State::typing, Input::key, State::typing,
+     Lines{switchedToRussian, foreignDuring, "Buffer: clear (was \"привет\")", wordComplete}, nothing},
+    {State::typing, Input::click, State::typing,
+     Lines{switchedToRussian, foreignDuring, "Buffer: clear (was \"привет\")", wordComplete}, nothing},
     {State::typing, Input::cutShort, State::done, nothing, nothing},
 
     {State::awaitingCopy, Input::copyLook, State::awaitingPasteRead, copiedAndPasted, Lines{copyComplete}},

@@ -48,9 +48,9 @@ protected:
         start = desktop.runtime().now();
         double completedAfter = -1;
         int completions = 0;
-        simulator->replaceText(deleteCount, newText, [&](bool sent) {
+        simulator->replaceText(deleteCount, newText, [&](KeySimulator::Delivery delivery) {
             ++completions;
-            delivered = sent;
+            delivered = delivery == KeySimulator::Delivery::delivered;
             completedAfter = runtime::secondsBetween(start, desktop.runtime().now());
         });
         desktop.runtime().runUntilIdle();
@@ -195,7 +195,7 @@ TEST_F(KeySimulatorTest, EmptyTextStillCompletesAfterTheErasePause) {
 
 TEST_F(KeySimulatorTest, CompletionRunsOnTheMainQueueAfterTheCall) {
     bool completed = false;
-    simulator->replaceText(0, "", [&](bool) { completed = true; });
+    simulator->replaceText(0, "", [&](KeySimulator::Delivery) { completed = true; });
     EXPECT_FALSE(completed);
     desktop.runtime().runUntilIdle();
     EXPECT_TRUE(completed);
@@ -204,8 +204,8 @@ TEST_F(KeySimulatorTest, CompletionRunsOnTheMainQueueAfterTheCall) {
 TEST_F(KeySimulatorTest, TwoCallsPostOneAfterTheOther) {
     desktop.editor().setText("xy");
     std::vector<int> completions;
-    simulator->replaceText(1, "a", [&](bool) { completions.push_back(1); });
-    simulator->replaceText(1, "b", [&](bool) { completions.push_back(2); });
+    simulator->replaceText(1, "a", [&](KeySimulator::Delivery) { completions.push_back(1); });
+    simulator->replaceText(1, "b", [&](KeySimulator::Delivery) { completions.push_back(2); });
     desktop.runtime().runUntilIdle();
 
     std::vector<std::u16string> sequence;
@@ -222,7 +222,7 @@ TEST_F(KeySimulatorTest, TwoCallsPostOneAfterTheOther) {
 TEST_F(KeySimulatorTest, SimulatorReleasedBeforeItsTurnPostsNothing) {
     desktop.editor().setText("abc");
     bool completed = false;
-    simulator->replaceText(3, "xyz", [&](bool) { completed = true; });
+    simulator->replaceText(3, "xyz", [&](KeySimulator::Delivery) { completed = true; });
     simulator.reset();
 
     desktop.runtime().runUntilIdle();

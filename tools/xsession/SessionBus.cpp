@@ -52,16 +52,17 @@ std::string addressEscaped(std::string_view value) {
     return escaped;
 }
 
-/// A session bus that starts no service on demand and reads no other configuration: the
-/// standard session configuration would also activate services from the developer's home.
-std::string configuration(const std::string& address) {
+/// A session bus that reads no other configuration and starts no service on demand but those of
+/// `serviceDirectory`: the standard session configuration would also activate services from the
+/// developer's home.
+std::string configuration(const std::string& address, const std::string& serviceDirectory) {
     return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
            "<busconfig>\n"
            "  <type>session</type>\n"
            "  <listen>" +
            address +
-           "</listen>\n"
+           "</listen>\n" + (serviceDirectory.empty() ? "" : "  <servicedir>" + serviceDirectory + "</servicedir>\n") +
            "  <auth>EXTERNAL</auth>\n"
            "  <policy context=\"default\">\n"
            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
@@ -133,12 +134,28 @@ void SessionBus::startSessionBus(const SessionBusOptions& options) {
     const auto configurationFile = directory_ / "session.conf";
     {
         std::ofstream file(configurationFile);
-        file << configuration("unix:path=" + addressEscaped((directory_ / "bus").string()));
+        std::string services;
+        if (options.accessibilityOnDemand) {
+            // The accessibility bus's own service, without the systemd unit it names.
+            services = (directory_ / "services").string();
+            std::filesystem::create_directories(services);
+            std::ofstream(directory_ / "services/org.a11y.Bus.service")
+                << "[D-BUS Service]\nName=org.a11y.Bus\nExec=" << accessibilityLauncher << "\n";
+        }
+        file << configuration("unix:path=" + addressEscaped((directory_ / "bus").string()), services);
         if (!file.flush()) throw std::runtime_error("cannot write " + configurationFile.string());
+    }
+    Environment environment = options.environment;
+    if (options.accessibilityOnDemand) {
+        // What the services it starts inherit: the launcher's socket in a directory of ours, its
+        // switch from the keyfile of the programs' configuration, never the developer's dconf.
+        environment["XDG_RUNTIME_DIR"] = directory_.string();
+        environment["GSETTINGS_BACKEND"] = "keyfile";
+        environment["AT_SPI_BUS_ADDRESS"] = std::nullopt;
     }
     daemon_ = std::make_unique<Process>(ProcessOptions{
         {"dbus-daemon", "--config-file=" + configurationFile.string(), "--nofork", "--nopidfile", "--print-address=1"},
-        options.environment,
+        environment,
         {},
         {}});
     if (auto process = SeenProcess::find(daemon_->pid())) processes_.push_back(*process);
@@ -209,6 +226,15 @@ void SessionBus::startAccessibility(const SessionBusOptions& options) {
 }
 
 void SessionBus::stop() {
+    // What the bus started on demand, and what those started in turn.
+    if (daemon_) {
+        std::vector<SeenProcess> started = childrenOf(daemon_->pid());
+        for (std::size_t i = 0; i < started.size(); ++i) {
+            for (auto& child : childrenOf(started[i].pid)) started.push_back(std::move(child));
+            if (std::find(processes_.begin(), processes_.end(), started[i]) == processes_.end())
+                processes_.push_back(started[i]);
+        }
+    }
     // Asked to end, the launcher stops its bus and takes its address off the root window; the
     // registry ends as the session bus goes.
     if (launcher_) launcher_->signal(SIGTERM);

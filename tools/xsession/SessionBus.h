@@ -16,6 +16,10 @@ namespace parlivox::xsession {
 struct SessionBusOptions {
     /// Also the accessibility bus, with accessibility switched on.
     bool accessibility = false;
+    /// Instead, the accessibility bus as a desktop login has it: started on demand by the first
+    /// program that asks for it, its switch read from GSettings in the keyfile under
+    /// `$XDG_CONFIG_HOME/glib-2.0/settings` of `environment` (the programs' configuration).
+    bool accessibilityOnDemand = false;
     /// For the programs the buses run. With DISPLAY set, the accessibility bus also names its
     /// address on that display's root window (AT_SPI_BUS), as in a desktop session.
     Environment environment{};
@@ -41,7 +45,8 @@ public:
     /// The accessibility bus (what org.a11y.Bus GetAddress answers); empty without it.
     const std::string& accessibilityAddress() const { return accessibilityAddress_; }
     /// Every process running for the buses when they had started: the session bus, and with
-    /// accessibility the launcher, its bus and the registry.
+    /// accessibility the launcher, its bus and the registry. Those started on demand later are
+    /// found and stopped with the bus.
     const std::vector<SeenProcess>& processes() const { return processes_; }
 
     /// Stops the launcher and the session bus, waits until the processes they started are gone

@@ -18,7 +18,8 @@ protected:
 
     runtime::VirtualRuntime runtime_;
     Fcitx5Pasteboard pasteboard_;
-    Fcitx5FieldEditor editor_{runtime_, pasteboard_};
+    Fcitx5FieldText field_;
+    Fcitx5FieldEditor editor_{runtime_, pasteboard_, field_};
     Fcitx5InputHold hold_{runtime_, [](std::vector<HeldKey>) {}};
     Fcitx5EventSystem events_{runtime_, editor_, hold_};
 };

@@ -74,7 +74,10 @@ FcitxSession::FcitxSession(Options options) : options_(std::move(options)) {
                 xsession::PrivateDesktopOptions{.layouts = "us", .bus = xsession::Bus::accessibility});
             for (const auto& [key, value] : x11_->environment()) fcitxEnvironment.emplace(key, value);
         } else {
-            bus_ = std::make_unique<xsession::SessionBus>(xsession::SessionBusOptions{.accessibility = true});
+            xsession::SessionBusOptions bus{.accessibility = !options_.userSession,
+                                            .accessibilityOnDemand = options_.userSession};
+            bus.environment["XDG_CONFIG_HOME"] = (directory_ / "config").string();
+            bus_ = std::make_unique<xsession::SessionBus>(bus);
             fcitxEnvironment["DBUS_SESSION_BUS_ADDRESS"] = bus_->address();
             fcitxEnvironment["DISPLAY"] = std::nullopt;
         }
@@ -139,10 +142,20 @@ void FcitxSession::writeProfile(const Options& options) {
               "[Hotkey/TriggerKeys]\n\n[Hotkey/AltTriggerKeys]\n\n[Behavior]\nShareInputState=All\n");
     }
     for (const auto& [path, text] : options.configFiles) write(directory_ / "config" / path, text);
+    // The desktop's accessibility switch, on, where GSettings' keyfile keeps it for this session.
+    if (options.userSession)
+        write(directory_ / "config/glib-2.0/settings/keyfile",
+              "[org/gnome/desktop/interface]\ntoolkit-accessibility=true\n");
     // The program's settings, which the addon reads: no sound in tests, and no welcome window to
     // take the focus when the program runs too.
     write(directory_ / "config/parlivox/parlivox.conf",
           "[General]\nplaySoundOnSwitch=false\nshowWelcomeOnLaunch=false\n");
+}
+
+VirtualKeyboard& FcitxSession::waylandInput() {
+    auto* input = dynamic_cast<VirtualKeyboard*>(keyboard_.get());
+    if (!input) throw std::logic_error("no Wayland keyboard and pointer on X11");
+    return *input;
 }
 
 std::string FcitxSession::busAddress() const { return x11_ ? x11_->sessionBusAddress() : bus_->address(); }
@@ -155,7 +168,21 @@ xsession::Environment FcitxSession::environment() const {
         environment["DBUS_SESSION_BUS_ADDRESS"] = bus_->address();
         environment["WAYLAND_DISPLAY"] = sway_ ? sway_->socket() : kwin_->socket();
         environment["DISPLAY"] = std::nullopt;
-        environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+        if (options_.userSession) {
+            // What the setup and a Wayland login give every program, the switch read as GSettings has it.
+            environment["XDG_SESSION_TYPE"] = "wayland";
+            environment["QT_QPA_PLATFORM"] = "wayland";
+            environment["XMODIFIERS"] = "@im=fcitx";
+            environment["GSETTINGS_BACKEND"] = "keyfile";
+            if (options_.server == DisplayServer::sway) {
+                environment["QT_IM_MODULE"] = "fcitx";
+            } else {
+                environment["QT_IM_MODULE"] = std::nullopt;
+            }
+            environment["GTK_IM_MODULE"] = std::nullopt;
+        } else {
+            environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+        }
     }
     environment["XDG_RUNTIME_DIR"] = (directory_ / "run").string();
     environment["XDG_CONFIG_HOME"] = (directory_ / "config").string();

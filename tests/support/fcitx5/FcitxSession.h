@@ -4,6 +4,7 @@
 #include "support/fcitx5/KwinSession.h"
 #include "support/fcitx5/SwaySession.h"
 #include "support/fcitx5/TestKeyboard.h"
+#include "support/fcitx5/VirtualKeyboard.h"
 #include "tools/xsession/PrivateDesktop.h"
 #include "tools/xsession/Process.h"
 #include "tools/xsession/SessionBus.h"
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,9 @@ enum class Toolkit { qt, gtk3, gtk4, gtk3IBus };
 
 const char* nameOf(DisplayServer server);
 const char* nameOf(Toolkit toolkit);
+/// For the tests' parameters in gtest's messages.
+inline void PrintTo(DisplayServer server, std::ostream* out) { *out << nameOf(server); }
+inline void PrintTo(Toolkit toolkit, std::ostream* out) { *out << nameOf(toolkit); }
 
 struct FcitxSessionOptions {
     DisplayServer server = DisplayServer::x11;
@@ -34,6 +39,9 @@ struct FcitxSessionOptions {
     /// fcitx5's environment (the desktop it believes it runs on).
     std::map<std::string, std::string> configFiles{};
     xsession::Environment environment{};
+    /// A Wayland login as `parlivox --setup` leaves it: the accessibility bus starts on demand, after
+    /// fcitx5, with the desktop's accessibility switch on, and programs get the setup's environment.
+    bool userSession = false;
 };
 
 /// A private desktop with a private fcitx5 running the built addon: Xvfb (with a window manager),
@@ -51,6 +59,9 @@ public:
     FcitxSession& operator=(const FcitxSession&) = delete;
 
     TestKeyboard& keyboard() { return *keyboard_; }
+    /// The keyboard and pointer of a Wayland desktop; throws on X11.
+    VirtualKeyboard& waylandInput();
+    DisplayServer server() const { return options_.server; }
     /// A text window of `toolkit` that has the focus and, unless `inputContext` is false (a field
     /// the toolkit keeps from input methods), an input context of fcitx5's with the focus.
     std::unique_ptr<ImWindow> openWindow(Toolkit toolkit, std::vector<std::string> arguments = {},

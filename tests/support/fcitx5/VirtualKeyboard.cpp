@@ -23,11 +23,16 @@ VirtualKeyboard::~VirtualKeyboard() {
 }
 
 void VirtualKeyboard::send(const char* command, std::uint8_t keycode) {
+    this->command(std::string(command) + " " + std::to_string(keycode - evdevOffset));
+}
+
+void VirtualKeyboard::command(const std::string& line) {
     const auto from = process_->lineCount();
-    process_->writeLine(std::string(command) + " " + std::to_string(keycode - evdevOffset));
-    if (!process_->waitForLine(
-            xsession::Process::Stream::output, [](const std::string&) { return true; }, 10s, from))
-        throw std::runtime_error("the virtual keyboard did not answer");
+    process_->writeLine(line);
+    const auto answer = process_->waitForLine(
+        xsession::Process::Stream::output, [](const std::string&) { return true; }, 10s, from);
+    if (!answer) throw std::runtime_error("the virtual keyboard did not answer");
+    if (*answer != "ok") throw std::runtime_error("the virtual keyboard: " + *answer);
 }
 
 }  // namespace parlivox::fcitx5::testing

@@ -10,7 +10,7 @@ namespace parlivox::fcitx5::testing {
 
 /// Keys typed through the project's virtual keyboard on a Wayland compositor: on sway one keyboard
 /// with a fixed us keymap for the whole test, on KWin its fake input device, which types through
-/// KWin's own keymap; each key acknowledged once the compositor has it.
+/// KWin's own keymap; each key acknowledged once the compositor has it. A pointer with it.
 class VirtualKeyboard final : public TestKeyboard {
 public:
     /// Throws std::runtime_error when the keyboard cannot be made.
@@ -19,9 +19,14 @@ public:
 
     void press(std::uint8_t keycode) override { send("press", keycode); }
     void release(std::uint8_t keycode) override { send("release", keycode); }
+    /// The pointer to a place of the output, in its pixels from the top left corner.
+    void moveTo(int x, int y) { command("move " + std::to_string(x) + " " + std::to_string(y)); }
+    /// The left button pressed and released there.
+    void clickAt(int x, int y) { command("click " + std::to_string(x) + " " + std::to_string(y)); }
 
 private:
     void send(const char* command, std::uint8_t keycode);
+    void command(const std::string& line);
 
     std::unique_ptr<xsession::Process> process_;
 };
