@@ -44,7 +44,10 @@ language::Judge& AutomaticMode::judge() {
     return *judge_;
 }
 
-void AutomaticMode::phraseCleared() { settled_ = 0; }
+void AutomaticMode::phraseCleared() {
+    settled_ = 0;
+    midWord_ = false;
+}
 
 void AutomaticMode::neverConvert(const std::string& typed) {
     std::size_t start = 0;
@@ -102,12 +105,14 @@ std::vector<AutomaticMode::Chunk> AutomaticMode::chunks(const PhraseBuffer& phra
     return out;
 }
 
-std::optional<AutomaticMode::Request> AutomaticMode::wordFinished(const PhraseBuffer& phrase, LayoutMapping& layouts) {
+std::optional<AutomaticMode::Request> AutomaticMode::wordFinished(const PhraseBuffer& phrase, LayoutMapping& layouts,
+                                                                  bool bySpace) {
     const auto& characters = phrase.characters();
     const auto n = characters.size();
-    // Only the first space after a word finishes it.
-    if (n < 2 || !KeyBuffer::isWhitespaceOrNewline(characters[n - 1].character) ||
-        KeyBuffer::isWhitespaceOrNewline(characters[n - 2].character)) {
+    // Only the first space after a word finishes it; another key, a word with no space after it.
+    const std::size_t word = bySpace ? 2 : 1;
+    if (n < word || KeyBuffer::isWhitespaceOrNewline(characters[n - word].character) ||
+        (bySpace && !KeyBuffer::isWhitespaceOrNewline(characters[n - 1].character))) {
         return std::nullopt;
     }
     const bool layoutChosen = std::exchange(layoutChosen_, false);
@@ -115,6 +120,10 @@ std::optional<AutomaticMode::Request> AutomaticMode::wordFinished(const PhraseBu
     auto words = chunks(phrase, layouts, settled_);
     if (words.empty()) return std::nullopt;
     auto& last = words.back();
+    if (std::exchange(midWord_, false) && last.begin == 0) {
+        Logger::shared().log("Auto: keeping the word (its beginning was not seen)");
+        return std::nullopt;
+    }
     if (!last.usable) {
         Logger::shared().log("Auto: keeping the word (typed in more than one layout)");
         return std::nullopt;

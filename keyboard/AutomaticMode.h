@@ -35,11 +35,18 @@ public:
         std::size_t characters = 0;
         std::string typed;
     };
-    /// The word at the end of the phrase was just finished by a space.
-    std::optional<Request> wordFinished(const PhraseBuffer& phrase, LayoutMapping& layouts);
+    /// The word at the end of the phrase was just finished by a space (`bySpace`, the space at the
+    /// phrase's end), or is being finished by a key the field has not had yet (Enter, Tab).
+    std::optional<Request> wordFinished(const PhraseBuffer& phrase, LayoutMapping& layouts, bool bySpace = true);
 
     /// The phrase began again: the words before are forgotten.
     void phraseCleared();
+    /// The phrase was forgotten while the user may be in the middle of a word: the word it begins
+    /// with now may be the end of one, not to be judged.
+    void phraseLostMidWord() {
+        phraseCleared();
+        midWord_ = true;
+    }
     /// The user switched the layout: the next word is typed as they chose.
     void userSwitchedLayout() { layoutChosen_ = true; }
     /// The last `characters` of a phrase of `phraseLength` were converted: they stand.
@@ -66,6 +73,7 @@ private:
     std::unique_ptr<language::ModelSet> models_;
     std::unique_ptr<language::Judge> judge_;
     bool layoutChosen_ = false;
+    bool midWord_ = false;
     /// The phrase up to here was converted or judged before a conversion: it stands.
     std::size_t settled_ = 0;
 };

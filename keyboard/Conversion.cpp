@@ -159,6 +159,18 @@ void Conversion::finish() {
         forgetTyping();
     }
     heardBeforeOutput_.clear();
+    if (handOn_ && engine_.events) {
+        // The program's own now: the tap lets it pass, the field acts on it after the word.
+        const auto keyCode = static_cast<std::uint16_t>(handOn_->integerValueField(platform::keyboardEventKeycode));
+        for (const bool down : {true, false}) {
+            if (auto key = engine_.events->createKeyboardEvent(keyCode, down)) {
+                key->setFlags(handOn_->flags());
+                key->setIntegerValueField(platform::eventSourceUserData, platform::syntheticEventTag);
+                engine_.events->post(*key);
+            }
+        }
+        handOn_.reset();
+    }
     if (engine_.events) engine_.events->releaseUserInput();
     if (ended_) ended_();
 }
@@ -373,6 +385,7 @@ const char* Conversion::completionLine() const {
 }
 
 void Conversion::forgetTyping() {
+    forgot_ = true;
     engine_.keyBuffer.clear();
     engine_.phraseBuffer.clear();
 }

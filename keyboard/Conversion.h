@@ -104,6 +104,8 @@ public:
     Subject subject() const { return subject_; }
     /// The text was replaced and the layout switched.
     bool replaced() const { return replaced_; }
+    /// Input it could not place among its own made it forget the word and the phrase.
+    bool forgotTyping() const { return forgot_; }
     /// Until it is done, the tap hands every event here instead of looking at it.
     bool isSimulating() const { return state_ != State::done; }
     /// The layout changes the conversion itself makes are not the user's.
@@ -132,6 +134,9 @@ public:
     void pasteNotTaken();
     /// The owner goes: the conversion ends where it stands.
     void cutShort();
+    /// A key the tap took that finished the word (Enter, Tab inside an input method): handed on
+    /// once the word is replaced, before the keys held meanwhile, or at the end if it is not.
+    void handOnAfter(const platform::Event& key) { handOn_ = key; }
 
 private:
     Conversion(const Engine& engine, Subject subject, Ended ended, Hear hear);
@@ -182,6 +187,8 @@ private:
     Engine engine_;
     Subject subject_;
     bool replaced_ = false;
+    bool forgot_ = false;
+    std::optional<platform::Event> handOn_;
     Ended ended_;
     Hear hear_;
     State state_;

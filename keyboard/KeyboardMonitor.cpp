@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "logging/Logger.h"
 #include "platform/EventTap.h"
@@ -115,6 +116,11 @@ platform::Event& KeyboardMonitor::handleEvent(std::uint32_t type, platform::Even
                 event.setType(platform::nullEvent);
                 break;
             }
+            if (!held && keyFinishesWord(event)) {
+                // The field has it once the word before it is converted.
+                event.setType(platform::nullEvent);
+                break;
+            }
             handleKeyDown(event);
             break;
         case platform::keyUp:
@@ -184,8 +190,25 @@ void KeyboardMonitor::handleKeyDown(const platform::Event& event) {
 void KeyboardMonitor::wordFinished() {
     // In a terminal a word is a command, a name or an option, typed as meant.
     if (workspace_ && workspace_->frontmostIsTerminal()) return;
-    const auto request = automaticMode_.wordFinished(phraseBuffer_, layoutMapping_);
-    if (!request) return;
+    startAutomaticConversion(automaticMode_.wordFinished(phraseBuffer_, layoutMapping_));
+}
+
+bool KeyboardMonitor::keyFinishesWord(const platform::Event& key) {
+    if (!eventSystem_ || !eventSystem_->keepsTakenKeys() || !AppSettings::shared().autoConvert()) return false;
+    const auto keyCode = key.integerValueField(platform::keyboardEventKeycode);
+    if (keyCode != platform::KeyCodes::returnKey && keyCode != platform::KeyCodes::tab) return false;
+    if (key.flags() & (platform::EventFlags::command | platform::EventFlags::control | platform::EventFlags::option)) {
+        return false;
+    }
+    if (workspace_ && workspace_->frontmostIsTerminal()) return false;
+    if (!startAutomaticConversion(automaticMode_.wordFinished(phraseBuffer_, layoutMapping_, false))) return false;
+    conversion_->handOnAfter(key);
+    finishedByKey_ = true;
+    return true;
+}
+
+bool KeyboardMonitor::startAutomaticConversion(const std::optional<AutomaticMode::Request>& request) {
+    if (!request) return false;
     const auto& phrase = phraseBuffer_.characters();
     AutomaticConversion automatic;
     automatic.typed = request->typed;
@@ -199,6 +222,7 @@ void KeyboardMonitor::wordFinished() {
     automatic.converted = layoutMapping_.retype(automatic.span, direction);
     automatic_ = std::move(automatic);
     startConversion(Conversion::Subject::automaticWord);
+    return true;
 }
 
 void KeyboardMonitor::handleMouseDown() {
@@ -268,6 +292,16 @@ void KeyboardMonitor::conversionEnded() {
         automaticMode_.converted(phraseBuffer_.count() - std::min(after, phraseBuffer_.count()));
     }
     undoing_.reset();
+    // Input the conversion could not place made it forget what was typed: keys may follow in
+    // the middle of a word.
+    if (conversion_->forgotTyping()) automaticMode_.phraseLostMidWord();
+    if (std::exchange(finishedByKey_, false)) {
+        // The key handed on after the word ends it, as a boundary key does.
+        keyBuffer_.clear();
+        phraseBuffer_.clear();
+        automaticMode_.phraseCleared();
+        automatic_.reset();
+    }
     auto idle = std::move(whenIdle_);
     whenIdle_.clear();
     for (auto& task : idle) task();

@@ -89,6 +89,10 @@ private:
 
     /// A space finished a word: with the automatic mode on, it may be meant in the other layout.
     void wordFinished();
+    /// Enter or Tab, which the platform keeps from the field, is about to finish a word: true when
+    /// the word is converted first (the key is then handed on after it).
+    bool keyFinishesWord(const platform::Event& key);
+    bool startAutomaticConversion(const std::optional<AutomaticMode::Request>& request);
     /// A gesture asks to convert `subject`.
     void startConversion(Conversion::Subject subject);
     void conversionEnded();
@@ -112,6 +116,8 @@ private:
     std::optional<AutomaticConversion> automatic_;
     /// A double Shift converting back what the automatic mode converted: what the user typed.
     std::optional<std::string> undoing_;
+    /// The automatic conversion running was started by a key it hands on after the word.
+    bool finishedByKey_ = false;
     std::vector<std::function<void()>> whenIdle_;
 
     runtime::Runtime& runtime_;

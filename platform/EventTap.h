@@ -64,6 +64,10 @@ public:
     /// true when the field shows it and false when the platform knows it does not. A platform that
     /// cannot tell answers true at once.
     virtual void whenDelivered(std::function<void(bool shown)> done) { done(true); }
+
+    /// Whether a key the tap takes stays from the field until the program hands it on, as inside
+    /// an input method; elsewhere the application has each key by the time the tap hears it.
+    virtual bool keepsTakenKeys() const { return false; }
 };
 
 /// No conversion takes this long; a keyboard held longer would look dead to the user.

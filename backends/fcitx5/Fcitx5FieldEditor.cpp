@@ -1,5 +1,7 @@
 #include "backends/fcitx5/Fcitx5FieldEditor.h"
 
+#include <optional>
+
 #include "backends/fcitx5/Fcitx5KeyTranslator.h"
 #include "backends/fcitx5/FcitxLogStream.h"
 #include "platform/KeyCodes.h"
@@ -19,6 +21,17 @@ namespace {
 
 fcitx::Key backSpace() {
     return fcitx::Key(FcitxKey_BackSpace, fcitx::KeyStates(), Fcitx5KeyTranslator::physicalKeyCode(K::deleteKey));
+}
+
+/// Enter or Tab, handed on after a word the automatic mode converted: the field acts on the key.
+std::optional<fcitx::Key> finishingKey(std::int64_t keyCode) {
+    if (keyCode == K::returnKey) {
+        return fcitx::Key(FcitxKey_Return, fcitx::KeyStates(), Fcitx5KeyTranslator::physicalKeyCode(K::returnKey));
+    }
+    if (keyCode == K::tab) {
+        return fcitx::Key(FcitxKey_Tab, fcitx::KeyStates(), Fcitx5KeyTranslator::physicalKeyCode(K::tab));
+    }
+    return std::nullopt;
 }
 
 /// What the field last reported before its cursor.
@@ -217,6 +230,11 @@ void Fcitx5FieldEditor::applyNow(fcitx::InputContext& ic, const platform::Event&
         if (keyCode == K::v) paste(ic);
     } else if (keyCode == K::deleteKey) {
         erase(ic);
+    } else if (const auto key = finishingKey(keyCode)) {
+        FCITX_LOGC(parlivoxLog, Debug) << "Edit: the key that finished the word";
+        ic.forwardKey(*key, false);
+        ic.forwardKey(*key, true);
+        sent();
     } else if (!event.unicodeString().empty()) {
         type(ic, text::fromUtf16(event.unicodeString()));
     }

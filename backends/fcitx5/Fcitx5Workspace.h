@@ -23,6 +23,8 @@ public:
     const std::optional<std::string>& frontmost() const { return frontmost_; }
 
     std::optional<platform::RunningApplication> frontmostApplication() override;
+    /// Known by the program's name: the frontends name the program, not its window.
+    bool frontmostIsTerminal() override;
     platform::Subscription addActivationObserver(std::function<void()> handler) override;
 
 private:

@@ -23,6 +23,7 @@
 
 #include <dbus/dbus.h>
 #include <dbus_public.h>
+#include <dlfcn.h>
 #include <glib.h>
 
 #include <exception>
@@ -86,6 +87,18 @@ fcitx::dbus::Bus* sessionBus(fcitx::Instance& instance) {
     return dbus ? dbus->call<fcitx::IDBusModule::bus>() : nullptr;
 }
 
+/// The automatic mode's models: beside the addon in a build tree (its share/ next to fcitx5/),
+/// else where the program's package installs them.
+std::filesystem::path languageModels() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&languageModels), &info) && info.dli_fname) {
+        auto beside = std::filesystem::path(info.dli_fname).parent_path().parent_path() / "share/parlivox/language";
+        std::error_code error;
+        if (std::filesystem::is_directory(beside, error)) return beside;
+    }
+    return PARLIVOX_LANGUAGE_MODELS;
+}
+
 }  // namespace
 
 struct ParlivoxAddon::Parts {
@@ -122,6 +135,8 @@ struct ParlivoxAddon::Parts {
         start = instance.eventLoop().addDeferEvent([this, &instance](fcitx::EventSource*) {
             reportFcitxSettings(instance);
             monitor = KeyboardMonitor::create();
+            monitor->setAutomaticModeFiles(
+                {.models = languageModels(), .neverConvert = defaults.file().parent_path() / "exceptions.txt"});
             monitor->start();
             startService(instance);
             start.reset();

@@ -1,5 +1,7 @@
 #include "backends/x11/X11Windows.h"
 
+#include "platform/Terminals.h"
+
 #include "backends/x11/X11Connection.h"
 #include "backends/x11/Xcb.h"
 
@@ -16,11 +18,6 @@
 namespace parlivox::x11 {
 
 namespace {
-
-std::string lowercase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 xcb_window_t parentOf(X11Connection& connection, xcb_window_t window) {
     auto tree = own(xcb_query_tree_reply(connection.get(), xcb_query_tree(connection.get(), window), nullptr));
@@ -68,50 +65,7 @@ std::optional<WindowOwner> focusedOwner(X11Connection& connection) {
 namespace {
 
 bool hasTerminalClass(const WindowOwner& owner) {
-    static constexpr std::array<std::string_view, 40> terminals{"xterm",
-                                                                "uxterm",
-                                                                "rxvt",
-                                                                "urxvt",
-                                                                "rxvt-unicode",
-                                                                "gnome-terminal",
-                                                                "gnome-terminal-server",
-                                                                "konsole",
-                                                                "xfce4-terminal",
-                                                                "mate-terminal",
-                                                                "lxterminal",
-                                                                "qterminal",
-                                                                "terminator",
-                                                                "tilix",
-                                                                "kitty",
-                                                                "alacritty",
-                                                                "st",
-                                                                "st-256color",
-                                                                "sakura",
-                                                                "terminology",
-                                                                "wezterm",
-                                                                "org.wezfurlong.wezterm",
-                                                                "guake",
-                                                                "tilda",
-                                                                "yakuake",
-                                                                "eterm",
-                                                                "aterm",
-                                                                "cool-retro-term",
-                                                                "deepin-terminal",
-                                                                "io.elementary.terminal",
-                                                                "pantheon-terminal",
-                                                                "mlterm",
-                                                                "foot",
-                                                                "kgx",
-                                                                "org.gnome.console",
-                                                                "ghostty",
-                                                                "com.mitchellh.ghostty",
-                                                                "termite",
-                                                                "tabby",
-                                                                "contour"};
-    const std::string instance = lowercase(owner.instance);
-    const std::string className = lowercase(owner.className);
-    return std::any_of(terminals.begin(), terminals.end(),
-                       [&](std::string_view name) { return instance == name || className == name; });
+    return platform::isTerminalName(owner.instance) || platform::isTerminalName(owner.className);
 }
 
 bool isThisMachine(const std::string& machine) {

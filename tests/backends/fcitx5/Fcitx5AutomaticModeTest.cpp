@@ -1,0 +1,134 @@
+// The automatic mode inside a real fcitx5, on a private X11 and a headless sway desktop, typed on as
+// a user types: one session and one window per desktop, every case in it.
+
+#include "support/fcitx5/FcitxSession.h"
+
+#include "platform/KeyCodes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <tuple>
+
+namespace parlivox::fcitx5::testing {
+namespace {
+
+namespace K = platform::KeyCodes;
+using Desktop = std::tuple<DisplayServer, Toolkit>;
+
+constexpr unsigned returnKeysym = 0xff0d;
+
+class Fcitx5AutomaticModeTest : public ::testing::TestWithParam<Desktop> {
+protected:
+    void SetUp() override {
+        session_ = std::make_unique<FcitxSession>(FcitxSession::Options{.server = std::get<0>(GetParam())});
+        window_ = session_->openWindow(std::get<1>(GetParam()));
+        const auto from = session_->logLineCount();
+        const auto file = session_->configHome() / "parlivox" / "parlivox.conf";
+        std::filesystem::create_directories(file.parent_path());
+        // As the program writes it: a new file put in place.
+        std::ofstream(file.string() + ".new") << "[General]\nautoConvert=true\n";
+        std::filesystem::rename(file.string() + ".new", file);
+        ASSERT_TRUE(session_->waitForLog("Settings: automatic conversion is on", 10s, from));
+    }
+    void TearDown() override {
+        if (HasFailure() && session_) {
+            for (const auto& line : session_->log()) std::cerr << line << '\n';
+        }
+        window_.reset();
+        session_.reset();
+    }
+
+    FcitxSession& session() { return *session_; }
+    ImWindow& window() { return *window_; }
+    TestKeyboard& keyboard() { return session_->keyboard(); }
+
+    /// An empty field in the English layout.
+    void fresh() {
+        keyboard().tap(TestKeyboard::physical(K::escape));
+        window().command("text ");
+        ASSERT_TRUE(window().waitForText(""));
+        if (session().currentInputMethod() != "keyboard-us") session().selectInputMethod("keyboard-us");
+        ASSERT_TRUE(xsession::waitUntil([&] { return session().currentInputMethod() == "keyboard-us"; }, 5s));
+    }
+    std::string neverConvertList() {
+        std::ifstream in(session().configHome() / "parlivox" / "exceptions.txt");
+        std::stringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }
+
+private:
+    std::unique_ptr<FcitxSession> session_;
+    std::unique_ptr<ImWindow> window_;
+};
+
+TEST_P(Fcitx5AutomaticModeTest, EveryCase) {
+    {
+        SCOPED_TRACE("a sentence typed from a wrong start");
+        fresh();
+        keyboard().type("ghbdtn ");
+        ASSERT_TRUE(window().waitForText("привет ")) << window().text();
+        EXPECT_TRUE(xsession::waitUntil([&] { return session().currentInputMethod() == "keyboard-ru"; }, 5s));
+        // The same keys on: the layout is Russian now. (Typing on through the conversion is the
+        // X11 tests' real keyboard; inside fcitx5 a key typed during it may cost the word after it
+        // its judgement, never its text.)
+        keyboard().type("rfr ltkf ");
+        EXPECT_TRUE(window().waitForText("привет как дела ")) << window().text();
+    }
+    {
+        SCOPED_TRACE("Enter finishes a word, and reaches the field after it");
+        // The layout was switched to English just before: the first word is the user's choice.
+        fresh();
+        keyboard().type("ok ghbdtn");
+        ASSERT_TRUE(window().waitForText("ok ghbdtn")) << window().text();
+        const auto returns = window().keyPresses(returnKeysym);
+        keyboard().tap(TestKeyboard::physical(K::returnKey));
+        EXPECT_TRUE(window().waitForText("ok привет")) << window().text();
+        EXPECT_TRUE(xsession::waitUntil([&] { return window().keyPresses(returnKeysym) == returns + 1; }, 5s))
+            << window().keyPresses(returnKeysym);
+    }
+    {
+        SCOPED_TRACE("a double Shift right after undoes it, and the word is never converted again");
+        fresh();
+        const auto from = session().logLineCount();
+        keyboard().type("ok ghbdtn ");
+        ASSERT_TRUE(window().waitForText("ok привет ")) << window().text();
+        ASSERT_TRUE(session().waitForLog("Auto: buffer conversion complete", 10s, from));
+        keyboard().doubleShift();
+        EXPECT_TRUE(window().waitForText("ok ghbdtn ")) << window().text();
+        ASSERT_TRUE(session().waitForLog("will not be converted again", 10s, from));
+        EXPECT_EQ(neverConvertList(), "ghbdtn\n");
+        ASSERT_TRUE(xsession::waitUntil([&] { return session().currentInputMethod() == "keyboard-us"; }, 5s));
+        keyboard().type("ghbdtn ");
+        EXPECT_TRUE(session().waitForLog("Auto: keeping \"ghbdtn\" (on the never-convert list)", 10s, from));
+        EXPECT_TRUE(window().waitForText("ok ghbdtn ghbdtn ")) << window().text();
+    }
+}
+
+TEST_P(Fcitx5AutomaticModeTest, APasswordFieldIsLeftAlone) {
+    auto secret = session().openWindow(std::get<1>(GetParam()), {"--password"});
+    const auto from = session().logLineCount();
+    keyboard().type("ghbdtn ");
+    EXPECT_TRUE(secret->waitForText("ghbdtn ")) << secret->text();
+    EXPECT_EQ(session().countLog("Auto:", from), 0u);
+    EXPECT_EQ(session().currentInputMethod(), "keyboard-us");
+}
+
+std::string desktopName(const ::testing::TestParamInfo<Desktop>& info) {
+    return std::string(nameOf(std::get<0>(info.param))) + nameOf(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, Fcitx5AutomaticModeTest,
+                         ::testing::Combine(::testing::Values(DisplayServer::x11), ::testing::Values(Toolkit::qt)),
+                         desktopName);
+INSTANTIATE_TEST_SUITE_P(Sway, Fcitx5AutomaticModeTest,
+                         ::testing::Combine(::testing::Values(DisplayServer::sway), ::testing::Values(Toolkit::gtk3)),
+                         desktopName);
+
+}  // namespace
+}  // namespace parlivox::fcitx5::testing
