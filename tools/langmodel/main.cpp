@@ -1,8 +1,9 @@
 // parlivox-langmodel: makes the automatic mode's model of one language from Debian's data.
 //   parlivox-langmodel --language CODE --out FILE [--hunspell DIR/NAME]... [--counts FILE.lm]...
-//                      [--text FILE]...
+//                      [--text FILE]... [--borrow FILE]...
 // --hunspell names a dictionary by its two files without their endings (/usr/share/hunspell/ru_RU),
-// --counts an onboard word-count model, --text a plain-text corpus (dasher's training texts).
+// --counts an onboard word-count model, --text a plain-text corpus (dasher's training texts),
+// --borrow a plain-text corpus of a related language whose words count where the dictionary has them.
 #include "language/Language.h"
 #include "language/Letters.h"
 #include "language/ModelFormat.h"
@@ -308,7 +309,7 @@ std::string spellingSection(const std::vector<std::u32string>& words, const std:
 int run(int argc, char** argv) {
     std::optional<Language> language;
     std::string out;
-    std::vector<std::string> dictionaries, countFiles, textFiles;
+    std::vector<std::string> dictionaries, countFiles, textFiles, borrowed;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i], value = argv[i + 1];
         if (option == "--language") {
@@ -321,6 +322,8 @@ int run(int argc, char** argv) {
             countFiles.push_back(value);
         } else if (option == "--prune") {
             pruneBelow = std::stod(value);
+        } else if (option == "--borrow") {
+            borrowed.push_back(value);
         } else if (option == "--text") {
             textFiles.push_back(value);
         } else {
@@ -353,6 +356,14 @@ int run(int argc, char** argv) {
     std::vector<Counts> sources;
     for (const auto& f : countFiles) sources.push_back(readOnboard(f, alphabet));
     for (const auto& f : textFiles) sources.push_back(readText(f, alphabet));
+    // A language without counts of its own borrows a related one's for the forms its dictionary
+    // shares with it (я, не, на, мы): a guess at which of its words are common.
+    for (const auto& f : borrowed) {
+        auto counts = readText(f, alphabet);
+        std::erase_if(counts.words,
+                      [&](const auto& w) { return !std::binary_search(forms.begin(), forms.end(), w.first); });
+        sources.push_back(std::move(counts));
+    }
     std::unordered_map<std::u32string, Counted> shares;
     for (const auto& source : sources) {
         for (const auto& [w, c] : source.words) {
