@@ -23,6 +23,8 @@ QStringList Symbols::themeNames(Symbol symbol) {
             return {"object-flip-horizontal-symbolic", "object-flip-horizontal"};
         case Symbol::textCursor:
             return {"insert-text-symbolic", "insert-text"};
+        case Symbol::textLines:
+            return {"format-justify-left-symbolic", "format-justify-left"};
         case Symbol::checkmarkCircleFill:
             return {"emblem-ok-symbolic", "emblem-default", "dialog-ok"};
         case Symbol::xmarkCircleFill:
@@ -72,6 +74,15 @@ QPixmap Symbols::drawn(Symbol symbol, int size, const QColor& color, qreal devic
             painter.drawLine(QPointF(middle, top), QPointF(middle, bottom));
             painter.drawLine(QPointF(middle - serif, top), QPointF(middle + serif, top));
             painter.drawLine(QPointF(middle - serif, bottom), QPointF(middle + serif, bottom));
+            break;
+        }
+        case Symbol::textLines: {
+            // Three lines of text, the last one short.
+            painter.setPen(pen);
+            const qreal left = s * 0.14;
+            painter.drawLine(QPointF(left, s * 0.28), QPointF(s * 0.86, s * 0.28));
+            painter.drawLine(QPointF(left, s * 0.5), QPointF(s * 0.86, s * 0.5));
+            painter.drawLine(QPointF(left, s * 0.72), QPointF(s * 0.56, s * 0.72));
             break;
         }
         case Symbol::checkmarkCircleFill:

@@ -11,7 +11,14 @@ namespace parlivox::ui {
 /// has them (freedesktop names), drawn here where it has not.
 class Symbols {
 public:
-    enum class Symbol { arrowLeftArrowRight, textCursor, checkmarkCircleFill, xmarkCircleFill, infoCircleFill };
+    enum class Symbol {
+        arrowLeftArrowRight,
+        textCursor,
+        textLines,
+        checkmarkCircleFill,
+        xmarkCircleFill,
+        infoCircleFill
+    };
 
     /// The theme names that stand for the symbol, the best fit first.
     static QStringList themeNames(Symbol symbol);

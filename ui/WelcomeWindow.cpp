@@ -5,6 +5,7 @@
 #include "ui/AppIcon.h"
 #include "ui/TextStyle.h"
 
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -109,11 +110,11 @@ WelcomeWindow::WelcomeWindow(Services services, bool showDontShowCheckbox, QWidg
     stack->addLayout(header());
     stack->addWidget(divider(this));
 
+    // The descriptions name the conversion key chosen, and follow it.
     auto* uses = section(tr("What it does"), 10, this);
-    uses->addWidget(useCaseRow(Symbols::Symbol::arrowLeftArrowRight, tr("Convert last typed word"),
-                               tr("Press Shift twice to convert the last word to the other layout")));
-    uses->addWidget(useCaseRow(Symbols::Symbol::textCursor, tr("Convert selected text"),
-                               tr("Select text and press Shift twice to convert it")));
+    uses->addWidget(useCaseRow(Symbols::Symbol::arrowLeftArrowRight, tr("Convert last typed word"), wordUse_));
+    uses->addWidget(useCaseRow(Symbols::Symbol::textCursor, tr("Convert selected text"), selectionUse_));
+    uses->addWidget(useCaseRow(Symbols::Symbol::textLines, tr("Convert the whole phrase"), phraseUse_));
     stack->addLayout(uses);
     stack->addWidget(divider(this));
     stack->addLayout(permissionsSection());
@@ -160,7 +161,7 @@ QLayout* WelcomeWindow::header() {
     return row;
 }
 
-QWidget* WelcomeWindow::useCaseRow(Symbols::Symbol symbol, const QString& title, const QString& description) {
+QWidget* WelcomeWindow::useCaseRow(Symbols::Symbol symbol, const QString& title, QLabel*& description) {
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("useCase"));
     auto* line = new QHBoxLayout(row);
@@ -178,9 +179,9 @@ QWidget* WelcomeWindow::useCaseRow(Symbols::Symbol symbol, const QString& title,
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(label(title, TextStyle::bodyMedium(), row));
-    auto* explained = secondaryLabel(description, TextStyle::caption(), row);
-    explained->setWordWrap(true);
-    texts->addWidget(explained);
+    description = secondaryLabel({}, TextStyle::caption(), row);
+    description->setWordWrap(true);
+    texts->addWidget(description);
     line->addLayout(texts, 1);
     return row;
 }
@@ -287,13 +288,81 @@ QLayout* WelcomeWindow::settingsSection() {
     autoConvertBox_ = new QCheckBox(tr("Convert automatically"), this);
     connect(autoConvertBox_, &QCheckBox::toggled, this,
             [this](bool convert) { services_.settings.setAutoConvert(convert); });
-    settings->addLayout(arranged({launchAtStartBox_, playSoundBox_, autoConvertBox_}));
+    settings->addLayout(arranged({launchAtStartBox_, playSoundBox_, autoConvertBox_, conversionKeyRow()}));
     // What the mode does and leaves alone, where the user looks when they wonder.
     autoConvertBox_->setToolTip(
         tr("Fixes a word as you finish it with Space when only the other layout makes a word of it; never code, "
            "abbreviations or terminals. A double Shift right after takes it back and adds the word to %1.")
             .arg(QString::fromStdString(neverConvertFile())));
     return settings;
+}
+
+QWidget* WelcomeWindow::conversionKeyRow() {
+    auto* row = new QWidget(this);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    auto* name = label(tr("Conversion key"), TextStyle::body(), row);
+    conversionKeyBox_ = new QComboBox(row);
+    for (const auto key : allConversionKeys) conversionKeyBox_->addItem(choiceName(key));
+    name->setBuddy(conversionKeyBox_);
+    connect(conversionKeyBox_, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < static_cast<int>(allConversionKeys.size()))
+            services_.settings.setConversionKey(allConversionKeys[static_cast<std::size_t>(index)]);
+    });
+    row->setToolTip(
+        tr("A single key converts the word by itself, and the phrase with Shift. Inside fcitx5 the "
+           "application never gets Pause or Scroll Lock; on X11 it gets them too."));
+    line->addWidget(name);
+    line->addWidget(conversionKeyBox_);
+    line->addStretch(1);
+    return row;
+}
+
+QString WelcomeWindow::choiceName(ConversionKey key) {
+    switch (key) {
+        case ConversionKey::doubleShift:
+            return tr("Double Shift");
+        case ConversionKey::pause:
+            return tr("Pause/Break");
+        case ConversionKey::scrollLock:
+            return tr("Scroll Lock");
+        case ConversionKey::rightControl:
+            return tr("Right Ctrl", "a choice");
+        case ConversionKey::doubleRightControl:
+            return tr("Right Ctrl twice", "a choice");
+    }
+    return {};
+}
+
+void WelcomeWindow::showUses(ConversionKey key) {
+    QString press;
+    switch (key) {
+        case ConversionKey::doubleShift:
+            press = tr("Shift twice");
+            break;
+        case ConversionKey::pause:
+            press = tr("Pause");
+            break;
+        case ConversionKey::scrollLock:
+            press = tr("Scroll Lock");
+            break;
+        case ConversionKey::rightControl:
+            press = tr("Right Ctrl", "in a sentence");
+            break;
+        case ConversionKey::doubleRightControl:
+            press = tr("Right Ctrl twice", "in a sentence");
+            break;
+    }
+    wordUse_->setText(tr("Press %1 to convert the last word to the other layout").arg(press));
+    selectionUse_->setText(tr("Select text and press %1 to convert it").arg(press));
+    if (key == ConversionKey::doubleShift) {
+        phraseUse_->setText(tr("Hold one Shift and tap the other twice to convert all typed since Enter or a click"));
+    } else if (key == ConversionKey::doubleRightControl) {
+        phraseUse_->setText(tr("Hold Shift and press Right Ctrl twice to convert all typed since Enter or a click"));
+    } else {
+        phraseUse_->setText(tr("Press Shift+%1 to convert all typed since Enter or a click").arg(press));
+    }
 }
 
 QGridLayout* WelcomeWindow::arranged(const std::vector<QWidget*>& controls) {
@@ -330,6 +399,16 @@ void WelcomeWindow::launchAtStartChanged(bool on) {
 }
 
 void WelcomeWindow::showSettings() {
+    if (const auto key = services_.settings.conversionKey(); key != shownKey_) {
+        const QSignalBlocker quietKey(conversionKeyBox_);
+        conversionKeyBox_->setCurrentIndex(static_cast<int>(
+            std::find(allConversionKeys.begin(), allConversionKeys.end(), key) - allConversionKeys.begin()));
+        const bool first = !shownKey_;
+        showUses(key);
+        shownKey_ = key;
+        // Another key's words may take another line.
+        if (!first) emit heightChanged();
+    }
     const QSignalBlocker quietSound(playSoundBox_);
     playSoundBox_->setChecked(services_.settings.playSoundOnSwitch());
     const QSignalBlocker quietConvert(autoConvertBox_);

@@ -10,6 +10,7 @@
 #include "ui/Symbols.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
@@ -18,6 +19,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace parlivox::ui {
@@ -57,6 +59,7 @@ public:
     QCheckBox& launchAtStartBox() { return *launchAtStartBox_; }
     QCheckBox& playSoundBox() { return *playSoundBox_; }
     QCheckBox& autoConvertBox() { return *autoConvertBox_; }
+    QComboBox& conversionKeyBox() { return *conversionKeyBox_; }
     /// Null when the window was opened without it.
     QCheckBox* dontShowBox() { return dontShowBox_; }
     QPushButton& openSettingsButton() { return *openSettingsButton_; }
@@ -81,7 +84,13 @@ protected:
 
 private:
     QLayout* header();
-    QWidget* useCaseRow(Symbols::Symbol icon, const QString& title, const QString& description);
+    /// `description` is the row's, for the text it is given later.
+    QWidget* useCaseRow(Symbols::Symbol icon, const QString& title, QLabel*& description);
+    /// What the key chosen does, in the rows of what it does.
+    void showUses(ConversionKey key);
+    /// The conversion key's name and its choice.
+    QWidget* conversionKeyRow();
+    static QString choiceName(ConversionKey key);
     QLayout* permissionsSection();
     QLayout* inputMethodSection();
     void showInputMethod();
@@ -112,6 +121,12 @@ private:
     QCheckBox* launchAtStartBox_ = nullptr;
     QCheckBox* playSoundBox_ = nullptr;
     QCheckBox* autoConvertBox_ = nullptr;
+    QComboBox* conversionKeyBox_ = nullptr;
+    QLabel* wordUse_ = nullptr;
+    QLabel* selectionUse_ = nullptr;
+    QLabel* phraseUse_ = nullptr;
+    /// The key the rows of what it does name.
+    std::optional<ConversionKey> shownKey_;
     QCheckBox* dontShowBox_ = nullptr;
 };
 

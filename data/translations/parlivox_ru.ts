@@ -472,16 +472,8 @@ the selection or the copied text between English and Russian, Ukrainian or Belar
         <translation>Исправить последнее набранное слово</translation>
     </message>
     <message>
-        <source>Press Shift twice to convert the last word to the other layout</source>
-        <translation>Дважды нажмите Shift, чтобы перенабрать последнее слово в другой раскладке</translation>
-    </message>
-    <message>
         <source>Convert selected text</source>
         <translation>Исправить выделенный текст</translation>
-    </message>
-    <message>
-        <source>Select text and press Shift twice to convert it</source>
-        <translation>Выделите текст и дважды нажмите Shift, чтобы перенабрать его в другой раскладке</translation>
     </message>
     <message>
         <source>Don&apos;t show this window on launch</source>
@@ -558,6 +550,78 @@ the selection or the copied text between English and Russian, Ukrainian or Belar
     <message>
         <source>Fixes a word as you finish it with Space when only the other layout makes a word of it; never code, abbreviations or terminals. A double Shift right after takes it back and adds the word to %1.</source>
         <translation>Исправляет слово, как только вы завершаете его пробелом, если слово из него получается только в другой раскладке; код, сокращения и терминалы не трогает. Двойной Shift сразу после отменяет исправление и добавляет слово в %1.</translation>
+    </message>
+    <message>
+        <source>Convert the whole phrase</source>
+        <translation>Исправить всю фразу</translation>
+    </message>
+    <message>
+        <source>Conversion key</source>
+        <translation>Клавиша исправления</translation>
+    </message>
+    <message>
+        <source>A single key converts the word by itself, and the phrase with Shift. Inside fcitx5 the application never gets Pause or Scroll Lock; on X11 it gets them too.</source>
+        <translation>Одна клавиша сама исправляет слово, а вместе с Shift — фразу. Внутри fcitx5 приложение не получает Pause и Scroll Lock, в X11 получает и их.</translation>
+    </message>
+    <message>
+        <source>Double Shift</source>
+        <translation>Двойной Shift</translation>
+    </message>
+    <message>
+        <source>Pause/Break</source>
+        <translation>Pause/Break</translation>
+    </message>
+    <message>
+        <source>Scroll Lock</source>
+        <translation>Scroll Lock</translation>
+    </message>
+    <message>
+        <source>Right Ctrl</source>
+        <comment>a choice</comment>
+        <translation>Правый Ctrl</translation>
+    </message>
+    <message>
+        <source>Right Ctrl twice</source>
+        <comment>a choice</comment>
+        <translation>Правый Ctrl дважды</translation>
+    </message>
+    <message>
+        <source>Shift twice</source>
+        <translation>Shift дважды</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Right Ctrl</source>
+        <comment>in a sentence</comment>
+        <translation>правый Ctrl</translation>
+    </message>
+    <message>
+        <source>Right Ctrl twice</source>
+        <comment>in a sentence</comment>
+        <translation>правый Ctrl дважды</translation>
+    </message>
+    <message>
+        <source>Press %1 to convert the last word to the other layout</source>
+        <translation>Нажмите %1, чтобы перенабрать последнее слово в другой раскладке</translation>
+    </message>
+    <message>
+        <source>Select text and press %1 to convert it</source>
+        <translation>Выделите текст и нажмите %1, чтобы перенабрать его в другой раскладке</translation>
+    </message>
+    <message>
+        <source>Hold one Shift and tap the other twice to convert all typed since Enter or a click</source>
+        <translation>Держа один Shift, дважды нажмите другой: перенаберётся всё после Enter или щелчка</translation>
+    </message>
+    <message>
+        <source>Hold Shift and press Right Ctrl twice to convert all typed since Enter or a click</source>
+        <translation>Держа Shift, дважды нажмите правый Ctrl: перенаберётся всё после Enter или щелчка</translation>
+    </message>
+    <message>
+        <source>Press Shift+%1 to convert all typed since Enter or a click</source>
+        <translation>Нажмите Shift+%1: перенаберётся всё после Enter или щелчка</translation>
     </message>
 </context>
 </TS>

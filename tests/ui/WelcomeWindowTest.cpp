@@ -49,7 +49,7 @@ public:
 };
 
 /// What the window shows, top to bottom, as a person reads it: texts, "---" for dividers,
-/// "[image]", check boxes with their state and "(button)".
+/// "[image]", check boxes with their state, "<choice>" and "(button)".
 void describe(QLayout* layout, QWidget* window, std::vector<std::string>& into) {
     for (int i = 0; i < layout->count(); ++i) {
         auto* item = layout->itemAt(i);
@@ -61,6 +61,8 @@ void describe(QLayout* layout, QWidget* window, std::vector<std::string>& into) 
         if (!widget || !widget->isVisibleTo(window)) continue;
         if (auto* box = qobject_cast<QCheckBox*>(widget)) {
             into.push_back((box->isChecked() ? "[x] " : "[ ] ") + box->text().toStdString());
+        } else if (auto* choice = qobject_cast<QComboBox*>(widget)) {
+            into.push_back("<" + choice->currentText().toStdString() + ">");
         } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
             into.push_back("(" + button->text().toStdString() + ")");
         } else if (auto* label = qobject_cast<QLabel*>(widget)) {
@@ -107,6 +109,9 @@ const std::vector<std::string> whatItDoes{
     "[image]",
     "Convert selected text",
     "Select text and press Shift twice to convert it",
+    "[image]",
+    "Convert the whole phrase",
+    "Hold one Shift and tap the other twice to convert all typed since Enter or a click",
     "---",
     "Permissions",
 };
@@ -123,11 +128,12 @@ std::vector<std::string> joined(std::vector<std::vector<std::string>> parts) {
 TEST_F(WelcomeWindowTest, AtLaunchWithoutThePermission) {
     open(true);
 
-    EXPECT_EQ(shown(), joined({{"[image]", "Parlivox", "Manual keyboard layout switcher"},
-                               whatItDoes,
-                               {"[image]", "Accessibility", "(Open System Settings)", accessibilityNote, "---",
-                                "Settings", "[ ] Launch at Start", "[x] Play Sound on Switch",
-                                "[ ] Convert automatically", "---", "[ ] Don't show this window on launch"}}));
+    EXPECT_EQ(shown(),
+              joined({{"[image]", "Parlivox", "Manual keyboard layout switcher"},
+                      whatItDoes,
+                      {"[image]", "Accessibility", "(Open System Settings)", accessibilityNote, "---", "Settings",
+                       "[ ] Launch at Start", "[x] Play Sound on Switch", "[ ] Convert automatically", "Conversion key",
+                       "<Double Shift>", "---", "[ ] Don't show this window on launch"}}));
     EXPECT_EQ(controller.window()->windowTitle(), "Parlivox");
 }
 
@@ -138,10 +144,11 @@ TEST_F(WelcomeWindowTest, FromTheMenuWithThePermission) {
 
     open(false);
 
-    EXPECT_EQ(shown(), joined({{"[image]", "Parlivox", "Manual keyboard layout switcher"},
-                               whatItDoes,
-                               {"[image]", "Accessibility", "---", "Settings", "[x] Launch at Start",
-                                "[ ] Play Sound on Switch", "[ ] Convert automatically"}}));
+    EXPECT_EQ(shown(),
+              joined({{"[image]", "Parlivox", "Manual keyboard layout switcher"},
+                      whatItDoes,
+                      {"[image]", "Accessibility", "---", "Settings", "[x] Launch at Start", "[ ] Play Sound on Switch",
+                       "[ ] Convert automatically", "Conversion key", "<Double Shift>"}}));
 }
 
 /// A widget's place in the welcome window's content.
@@ -181,6 +188,7 @@ TEST_F(WelcomeWindowTest, ItsLayoutMeasuresAsDesigned) {
     auto& icon = *qobject_cast<QLabel*>(content.layout()->itemAt(0)->layout()->itemAt(0)->widget());
     auto& firstUse = *label("Convert last typed word").parentWidget();
     auto& secondUse = *label("Convert selected text").parentWidget();
+    auto& lastUse = *label("Convert the whole phrase").parentWidget();
     auto& firstUseIcon = *firstUse.layout()->itemAt(0)->widget();
     const QFont body = QApplication::font();
     const int contentWidth = content.QWidget::width();
@@ -205,9 +213,10 @@ TEST_F(WelcomeWindowTest, ItsLayoutMeasuresAsDesigned) {
          at(label("Manual keyboard layout switcher")).left()},
         {"header to divider", below(at(icon), at(*dividers[0])), 12},
         {"divider to section", below(at(*dividers[0]), at(label("What it does"))), 12},
-        {"section to divider", below(at(secondUse), at(*dividers[1])), 12},
+        {"section to divider", below(at(lastUse), at(*dividers[1])), 12},
         {"what it does: header to row", below(at(label("What it does")), at(firstUse)), 10},
         {"what it does: row to row", below(at(firstUse), at(secondUse)), 10},
+        {"what it does: row to the last row", below(at(secondUse), at(lastUse)), 10},
         {"what it does: full width", firstUse.width(), WelcomeWindow::width - 2 * margin},
         {"use: icon frame width", firstUseIcon.width(), 24},
         {"use: icon to texts", beside(at(firstUseIcon), at(label("Convert last typed word"))), 10},
@@ -244,7 +253,7 @@ TEST_F(WelcomeWindowTest, AsTallAsItsContentAndNotResizable) {
     for (const bool dontShow : {true, false}) {
         auto& content = open(dontShow);
         auto* window = controller.window();
-        QWidget& last = dontShow ? static_cast<QWidget&>(*content.dontShowBox()) : content.autoConvertBox();
+        QWidget& last = dontShow ? static_cast<QWidget&>(*content.dontShowBox()) : content.conversionKeyBox();
         EXPECT_EQ(window->width(), WelcomeWindow::width) << dontShow;
         EXPECT_EQ(window->minimumSize(), window->maximumSize()) << dontShow;
         EXPECT_EQ(window->height(), placeOf(last, content).bottom() + 1 + 18) << dontShow;
@@ -351,6 +360,40 @@ TEST_F(WelcomeWindowTest, TheAutomaticModesCheckBoxIsBoundToItsSettingAndSaysWha
     settings.setAutoConvert(false);  // from the tray's menu
     EXPECT_FALSE(window.autoConvertBox().isChecked());
     EXPECT_TRUE(window.autoConvertBox().toolTip().contains("parlivox/exceptions.txt"));
+}
+
+TEST_F(WelcomeWindowTest, TheConversionKeyIsChosenFromItsListAndWhatItDoesNamesIt) {
+    auto& window = open(false);
+    auto& choice = window.conversionKeyBox();
+    std::vector<std::string> choices;
+    for (int i = 0; i < choice.count(); ++i) choices.push_back(choice.itemText(i).toStdString());
+    EXPECT_EQ(choices, (std::vector<std::string>{"Double Shift", "Pause/Break", "Scroll Lock", "Right Ctrl",
+                                                 "Right Ctrl twice"}));
+    EXPECT_TRUE(choice.parentWidget()->toolTip().contains("on X11 it gets them too"));
+    auto uses = [&] {
+        std::vector<std::string> lines;
+        describe(controller.content()->layout(), controller.window(), lines);
+        std::vector<std::string> descriptions;
+        for (const auto& line : lines)
+            if (line.find(" to convert") != std::string::npos) descriptions.push_back(line);
+        return descriptions;
+    };
+
+    choice.setCurrentIndex(1);
+    emit choice.activated(1);
+    EXPECT_EQ(settings.conversionKey(), ConversionKey::pause);
+    EXPECT_EQ(store.object(AppSettings::conversionKeyKey), platform::DefaultsValue(std::string("pause")));
+    EXPECT_EQ(uses(), (std::vector<std::string>{"Press Pause to convert the last word to the other layout",
+                                                "Select text and press Pause to convert it",
+                                                "Press Shift+Pause to convert all typed since Enter or a click"}));
+
+    // Changed elsewhere (the settings file of another copy, the addon): the window follows.
+    settings.setConversionKey(ConversionKey::doubleRightControl);
+    EXPECT_EQ(choice.currentText(), "Right Ctrl twice");
+    EXPECT_EQ(uses(), (std::vector<std::string>{
+                          "Press Right Ctrl twice to convert the last word to the other layout",
+                          "Select text and press Right Ctrl twice to convert it",
+                          "Hold Shift and press Right Ctrl twice to convert all typed since Enter or a click"}));
 }
 
 TEST_F(WelcomeWindowTest, DontShowIsTheInverseOfShowingAtLaunch) {
@@ -674,24 +717,16 @@ constexpr int laptopWindowHeight = 640;
 /// A title bar, as window managers draw them.
 constexpr int titleBar = 32;
 
-TEST_F(WelcomeWindowSetupTest, FitsALaptopInEveryLanguageWithRoomForMoreSettings) {
+TEST_F(WelcomeWindowSetupTest, FitsALaptopInEveryLanguage) {
     for (const std::string language : {"en", "ru"}) {
         const InLanguage inLanguage(language);
         // The tallest it gets: at launch, the permission missing, the input method to set up.
         for (const char* desktop : {"x11/partial", "sway/fresh", "kde/done"}) {
             onDesktop(desktop);
             setupController->showWindow(true);
-            auto& content = *setupController->content();
             ASSERT_FALSE(setupController->isScrolling()) << language << " " << desktop;
-            // Room for one more row of what it does, and a row of settings with a choice.
-            int useRow = 0;
-            for (const auto* row : content.findChildren<QWidget*>("useCase")) useRow = std::max(useRow, row->height());
-            ASSERT_GT(useRow, 0);
-            useRow += 10;
-            const int choiceRow = QComboBox().sizeHint().height() + 10;
             const int height = setupController->window()->height();
-            EXPECT_LE(height + titleBar + useRow + choiceRow, laptopWindowHeight)
-                << language << " " << desktop << ": " << height << " + " << useRow << " + " << choiceRow;
+            EXPECT_LE(height + titleBar, laptopWindowHeight) << language << " " << desktop << ": " << height;
         }
     }
 }
