@@ -361,11 +361,15 @@ void Conversion::typingDone(KeySimulator::Delivery delivery) {
         // shown: what the field holds is not known, and the next double Shift must not erase by it.
         log(prefix() + outcomeLine(delivery));
         forgetTyping();
+        if (layoutBefore_ && *layoutBefore_ != CurrentLayout::unknown)
+            engine_.layoutMapping.switchKeyboardLayout(*layoutBefore_ == CurrentLayout::russian
+                                                           ? ConversionDirection::toRussian
+                                                           : ConversionDirection::toEnglish);
         moveTo(State::done);
         return;
     }
     // The keys held meanwhile come after the word, in its layout.
-    engine_.layoutMapping.switchKeyboardLayout(direction_);
+    if (!layoutBefore_) engine_.layoutMapping.switchKeyboardLayout(direction_);
     SoundPlayer::playLayoutSwitchSound();
     replaced_ = true;
     moveTo(State::done);
@@ -584,6 +588,12 @@ std::string Conversion::retypeAfter(const std::vector<BufferedCharacter>& typedS
 void Conversion::typeReplacement(std::int64_t deleteCount, std::string newText, ConversionDirection direction) {
     direction_ = direction;
     moveTo(State::typing);
+    // Keys type what the layout in place gives them: the word is typed with the keys of its own
+    // layout, not through borrowed key codes, and the switch's own notices come while it types.
+    if (!engine_.events || engine_.events->typesThroughLayout()) {
+        layoutBefore_ = engine_.layoutMapping.cachedLayout();
+        engine_.layoutMapping.switchKeyboardLayout(direction);
+    }
     std::weak_ptr<Conversion> weak = weak_from_this();
     engine_.keySimulator.replaceText(
         deleteCount, std::move(newText),

@@ -198,8 +198,10 @@ private:
     /// The key of the program's own Cmd+C or Cmd+V on its way, which carries no tag.
     std::optional<std::int64_t> ownShortcutKey_;
     /// The layout of the typed or pasted text, switched to once the field shows it or the
-    /// application has taken it.
+    /// application has taken it; where keys type the text, before the typing.
     ConversionDirection direction_ = ConversionDirection::toRussian;
+    /// Switched before the typing: the layout to go back to when the field does not show the word.
+    std::optional<CurrentLayout> layoutBefore_;
     /// A copy the application has not answered yet.
     struct CopyWait {
         std::optional<platform::Pasteboard::Contents> saved;

@@ -65,6 +65,10 @@ public:
     /// cannot tell answers true at once.
     virtual void whenDelivered(std::function<void(bool shown)> done) { done(true); }
 
+    /// Whether what posted key events type depends on the layout in place (keys the layout turns
+    /// into text), rather than reaching the field as the text they carry (an input method's commit).
+    virtual bool typesThroughLayout() const { return true; }
+
     /// Whether a key the tap takes stays from the field until the program hands it on, as inside
     /// an input method; elsewhere the application has each key by the time the tap hears it.
     virtual bool keepsTakenKeys() const { return false; }

@@ -38,6 +38,8 @@ public:
     /// Once the field has taken every edit so far, as its reports show where it reports its text.
     void whenDelivered(std::function<void(bool shown)> done) override;
     bool keepsTakenKeys() const override { return true; }
+    /// Commits carry their text: the layout is switched once the field shows the word.
+    bool typesThroughLayout() const override { return false; }
 
     /// Main thread: one input event, through every enabled tap on the main loop that asked for its
     /// type. True when a tap took it (returned it as a null event): the field must not get it.

@@ -359,14 +359,17 @@ const Row rows[] = {
     {State::choosingText, Input::click, State::choosingText, same, Lines{foreignDuring, selectionComplete}},
 
     // Here the key simulator has just finished: its completion is due.
-    {State::typing, Input::typed, State::done, Lines{switchedToRussian, wordComplete}, nothing},
-    {State::typing, Input::notTyped, State::done, Lines{foreignFirst, "Buffer: clear (was \"привет\")"}, nothing},
-    // Posted, but the field did not show it: no switch, no sound, nothing left to convert back.
-    {State::typing, Input::notShown, State::done, Lines{notShown, "Buffer: clear (was \"привет\")"}, nothing},
-    {State::typing, Input::key, State::typing,
-     Lines{switchedToRussian, foreignDuring, "Buffer: clear (was \"привет\")", wordComplete}, nothing},
-    {State::typing, Input::click, State::typing,
-     Lines{switchedToRussian, foreignDuring, "Buffer: clear (was \"привет\")", wordComplete}, nothing},
+    {State::typing, Input::typed, State::done, Lines{wordComplete}, nothing},
+    // Nothing erased, or the field did not show the word: the layout goes back, no sound, and
+    // nothing is left to convert back.
+    {State::typing, Input::notTyped, State::done,
+     Lines{foreignFirst, "Buffer: clear (was \"привет\")", "Layout: switched to \"English (US)\""}, nothing},
+    {State::typing, Input::notShown, State::done,
+     Lines{notShown, "Buffer: clear (was \"привет\")", "Layout: switched to \"English (US)\""}, nothing},
+    {State::typing, Input::key, State::typing, Lines{foreignDuring, "Buffer: clear (was \"привет\")", wordComplete},
+     nothing},
+    {State::typing, Input::click, State::typing, Lines{foreignDuring, "Buffer: clear (was \"привет\")", wordComplete},
+     nothing},
     {State::typing, Input::cutShort, State::done, nothing, nothing},
 
     {State::awaitingCopy, Input::copyLook, State::awaitingPasteRead, copiedAndPasted, Lines{copyComplete}},

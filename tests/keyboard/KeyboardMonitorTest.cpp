@@ -485,19 +485,19 @@ TEST_F(KeyboardMonitorTest, TheProgramsOwnSwitchDoesNotClearTheConvertedWord) {
 TEST_F(KeyboardMonitorTest, ALayoutChangeReportedWhileSwitchingLeavesTheBuffer) {
     typeWord("ghbdtn");
     user().doubleShift();
-    // While the conversion types, before it switches, the layout changes: the report arrives
-    // while the program is switching.
+    // Right after the conversion has switched to Russian and before its typing is done, the
+    // layout goes back to English: the report arrives while the program is still switching.
     desktop.runtime().asyncAfter(KeyboardMonitor::conversionStartDelay, [this] {
         ASSERT_TRUE(monitor->isSwitchingLayout());
-        desktop.inputSources().select(desktop.inputSources().find("ru"));
+        desktop.inputSources().select(desktop.inputSources().find("us"));
     });
 
     const auto logged = lines();
 
-    EXPECT_NE(std::find(logged.begin(), logged.end(), "Layout: changed from English to Russian"), logged.end());
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "Layout: changed from Russian to English"), logged.end());
     for (const auto& line : logged) EXPECT_EQ(line.find("Layout changed externally"), std::string::npos) << line;
     EXPECT_EQ(word(), "привет");
-    EXPECT_EQ(monitor->layoutMapping().cachedLayout(), CurrentLayout::russian);
+    EXPECT_EQ(monitor->layoutMapping().cachedLayout(), CurrentLayout::english);
 }
 
 TEST_F(KeyboardMonitorTest, StopRemovesTheTapAndEveryObserver) {
