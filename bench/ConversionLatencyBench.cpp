@@ -148,6 +148,84 @@ BENCHMARK(BM_DoubleShiftToConvertedWord)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+/// The fixed delays of a conversion that erases and types `characters`: the start delay, a pause
+/// between batches of 20 BackSpaces, the pause before the typing, and 2 ms a character.
+double fixedDelaysFloorMs(std::size_t characters) {
+    const auto batches = (characters + 19) / 20;
+    return 50 + 10.0 * static_cast<double>(batches > 0 ? batches - 1 : 0) + 20 + 2.0 * static_cast<double>(characters);
+}
+
+// From the moment the phrase gesture's second tap is let go (the held Shift a moment later) until
+// the field shows the last character of a converted phrase of 100 characters.
+void BM_PhraseShiftToConvertedPhrase(benchmark::State& state) {
+    std::string typed, converted;
+    for (int i = 0; i < 9; ++i) {
+        typed += "ghbdtn vbh ";
+        converted += "привет мир ";
+    }
+    typed += "f";
+    converted += "а";
+    LiveDesktop live;
+    if (!live.parlivox.waitForOutput("Layout: initial layout is English", 10s)) {
+        state.SkipWithError("parlivox did not start");
+        return;
+    }
+    TextWatcher watcher(live.session.display(), live.window.window());
+    std::vector<double> latencies;
+    std::size_t conversions = 0;
+    for (auto _ : state) {
+        live.inside.lockGroup(0);
+        live.window.command("text ");
+        live.user.tapKeyNamed("RTRN");  // a boundary: the phrase starts afresh
+        const auto mark = live.parlivox.lineCount();
+        live.user.type(typed);
+        if (!live.parlivox.waitForLine(
+                xsession::Process::Stream::output,
+                [&](const std::string& line) { return line.ends_with("append 'f' [English] -> \"f\""); }, 5s, mark)) {
+            state.SkipWithError("the typing did not reach the buffer");
+            return;
+        }
+        const xsession::ShiftTaps taps;
+        live.user.holdShift(xsession::ShiftSide::left);
+        std::this_thread::sleep_for(taps.hold);
+        live.user.tapShift(xsession::ShiftSide::right, taps.hold);
+        std::this_thread::sleep_for(taps.gap);
+        live.user.holdShift(xsession::ShiftSide::right);
+        std::this_thread::sleep_for(taps.hold);
+        const auto released = Clock::now();
+        live.user.releaseShift(xsession::ShiftSide::right);
+        live.user.releaseShift(xsession::ShiftSide::left);
+        const auto shown = watcher.waitFor(converted, 5s);
+        if (!shown) {
+            for (const auto& line : live.parlivox.stdoutLines()) std::fprintf(stderr, "%s\n", line.c_str());
+            std::fprintf(stderr, "field: %s\n", live.window.text().value_or("?").c_str());
+            state.SkipWithError("the converted phrase did not appear");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(*shown - released).count();
+        state.SetIterationTime(seconds);
+        latencies.push_back(seconds * 1000);
+        ++conversions;
+        xsession::waitUntil(
+            [&] {
+                std::size_t complete = 0;
+                for (const auto& line : live.parlivox.stdoutLines())
+                    complete += line.ends_with("DoubleShift: phrase conversion complete") ? 1 : 0;
+                return complete == conversions;
+            },
+            3s);
+    }
+    std::sort(latencies.begin(), latencies.end());
+    const double floor = fixedDelaysFloorMs(100);
+    state.counters["median_ms"] = latencies[latencies.size() / 2];
+    state.counters["worst_ms"] = latencies.back();
+    state.counters["floor_ms"] = floor;
+    state.counters["median_per_floor"] = latencies[latencies.size() / 2] / floor;
+    state.counters["worst_per_floor"] = latencies.back() / floor;
+    state.SetLabel("100 characters");
+}
+BENCHMARK(BM_PhraseShiftToConvertedPhrase)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 /// Context switches and CPU time of a process and all its threads so far.
 struct Activity {
     long switches = 0;

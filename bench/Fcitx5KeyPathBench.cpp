@@ -29,7 +29,8 @@ struct AddonKeyPath {
 
     sim::SimDesktop desktop;
     fcitx5::Fcitx5Pasteboard pasteboard;
-    fcitx5::Fcitx5FieldEditor editor{desktop.runtime(), pasteboard};
+    fcitx5::Fcitx5FieldText field;
+    fcitx5::Fcitx5FieldEditor editor{desktop.runtime(), pasteboard, field};
     fcitx5::Fcitx5InputHold hold{desktop.runtime(), [](std::vector<fcitx5::HeldKey>) {}};
     fcitx5::Fcitx5EventSystem events{desktop.runtime(), editor, hold};
     std::unique_ptr<platform::ScopedServices> installed;

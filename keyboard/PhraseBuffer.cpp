@@ -6,39 +6,49 @@ namespace parlivox {
 
 std::string PhraseBuffer::text() const {
     std::string text;
-    for (const auto& entry : buffer_) text += entry.character.utf8();
+    for (const auto& entry : characters()) text += entry.character.utf8();
     return text;
 }
 
-void PhraseBuffer::push(text::Character character, CurrentLayout layout) {
-    if (buffer_.size() == maxLength) buffer_.pop_front();
-    buffer_.push_back({std::move(character), layout});
+void PhraseBuffer::makeRoom() {
+    if (count() == maxLength && ++start_ == dropsBeforeMoving) {
+        storage_.erase(storage_.begin(), storage_.begin() + static_cast<std::ptrdiff_t>(start_));
+        start_ = 0;
+    }
 }
 
 void PhraseBuffer::append(const text::Character& character, CurrentLayout layout) {
-    if (!buffer_.empty()) {
-        if (auto both = text::joined(buffer_.back().character, character)) {
-            buffer_.back().character = std::move(*both);
+    if (!isEmpty()) {
+        if (auto both = text::joined(storage_.back().character, character)) {
+            storage_.back().character = std::move(*both);
             return;
         }
     }
-    push(character, layout);
+    makeRoom();
+    // Built in place: this runs for every key.
+    storage_.emplace_back(character, layout);
 }
 
 void PhraseBuffer::removeLast() {
-    if (!buffer_.empty()) buffer_.pop_back();
+    if (!isEmpty()) storage_.pop_back();
 }
 
-void PhraseBuffer::clear() { buffer_.clear(); }
+void PhraseBuffer::clear() {
+    storage_.clear();
+    start_ = 0;
+}
 
 void PhraseBuffer::replace(std::string_view newText, CurrentLayout layout) {
-    buffer_.clear();
+    clear();
     replaceLast(0, newText, layout);
 }
 
 void PhraseBuffer::replaceLast(std::size_t count, std::string_view newText, CurrentLayout layout) {
-    buffer_.erase(buffer_.end() - static_cast<std::ptrdiff_t>(std::min(count, buffer_.size())), buffer_.end());
-    for (auto& character : text::characters(newText)) push(std::move(character), layout);
+    storage_.erase(storage_.end() - static_cast<std::ptrdiff_t>(std::min(count, this->count())), storage_.end());
+    for (auto& character : text::characters(newText)) {
+        makeRoom();
+        storage_.emplace_back(std::move(character), layout);
+    }
 }
 
 }  // namespace parlivox

@@ -3,7 +3,7 @@
 #include "layout/LayoutTypes.h"
 
 #include <cstddef>
-#include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,10 +18,15 @@ class PhraseBuffer {
 public:
     static constexpr std::size_t maxLength = 1000;
 
-    const std::deque<BufferedCharacter>& characters() const { return buffer_; }
-    std::vector<BufferedCharacter> buffer() const { return {buffer_.begin(), buffer_.end()}; }
-    std::size_t count() const { return buffer_.size(); }
-    bool isEmpty() const { return buffer_.empty(); }
+    /// Oldest first; valid until the phrase next changes.
+    std::span<const BufferedCharacter> characters() const {
+        return std::span<const BufferedCharacter>(storage_).subspan(start_);
+    }
+    std::vector<BufferedCharacter> buffer() const {
+        return {storage_.begin() + static_cast<std::ptrdiff_t>(start_), storage_.end()};
+    }
+    std::size_t count() const { return storage_.size() - start_; }
+    bool isEmpty() const { return count() == 0; }
     std::string text() const;
 
     /// A character that joins the last one into one on screen becomes part of it, as in the key
@@ -36,9 +41,16 @@ public:
     void replaceLast(std::size_t count, std::string_view text, CurrentLayout layout);
 
 private:
-    void push(text::Character character, CurrentLayout layout);
+    /// Characters dropped from the front stay in the storage until this many have gone, so that
+    /// each key costs one append; the storage moves down only once in that many keys.
+    static constexpr std::size_t dropsBeforeMoving = 8 * maxLength;
 
-    std::deque<BufferedCharacter> buffer_;
+    /// Makes room for one more: past `maxLength` the oldest goes.
+    void makeRoom();
+
+    std::vector<BufferedCharacter> storage_;
+    /// Where the phrase begins in `storage_`.
+    std::size_t start_ = 0;
 };
 
 }  // namespace parlivox
