@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -77,6 +79,24 @@ TEST(PhraseBuffer, HoldsTheNewestThousandCharacters) {
     EXPECT_EQ(phrase.text(), typed.substr(3, 999));
     phrase.replace(typed, CurrentLayout::russian);
     EXPECT_EQ(phrase.text(), typed.substr(3));
+}
+
+TEST(PhraseBuffer, TypedOnForLongItStillHoldsTheNewestThousand) {
+    PhraseBuffer phrase;
+    std::string typed;
+    for (int i = 0; i < 20'000; ++i) typed += static_cast<char>('a' + (i * 7) % 26);
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        phrase.append(text::Character(typed.substr(i, 1)), CurrentLayout::english);
+        if (i % 4999 == 0 || i + 1 == typed.size()) {
+            const auto kept = std::min<std::size_t>(i + 1, PhraseBuffer::maxLength);
+            ASSERT_EQ(phrase.text(), typed.substr(i + 1 - kept, kept)) << i;
+        }
+    }
+    phrase.removeLast();
+    EXPECT_EQ(phrase.text(), typed.substr(typed.size() - 1000, 999));
+    phrase.replaceLast(3, "xyz", CurrentLayout::russian);
+    EXPECT_EQ(phrase.text(), typed.substr(typed.size() - 1000, 996) + "xyz");
+    EXPECT_EQ(phrase.characters().back().layout, CurrentLayout::russian);
 }
 
 TEST(PhraseBuffer, ReplacingTheLastWordKeepsWhatCameBeforeIt) {
