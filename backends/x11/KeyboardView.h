@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace parlivox::x11 {
 
@@ -21,9 +22,25 @@ public:
         std::lock_guard lock(mutex_);
         return keymap_;
     }
-    void setKeymap(std::shared_ptr<const X11Keymap> keymap) {
+    /// The keymap and the number of changes of the server's keymap it takes in.
+    std::pair<std::shared_ptr<const X11Keymap>, std::uint64_t> keymapAndGeneration() const {
+        std::lock_guard lock(mutex_);
+        return {keymap_, generation_};
+    }
+    /// A keymap read from the server after `generation` changes of it had been seen.
+    void setKeymap(std::shared_ptr<const X11Keymap> keymap, std::uint64_t generation) {
         std::lock_guard lock(mutex_);
         keymap_ = std::move(keymap);
+        generation_ = generation;
+    }
+    /// The reader saw the server's keymap change; the keymap here is behind until it is read again.
+    void noteKeymapChange() {
+        std::lock_guard lock(mutex_);
+        ++changesSeen_;
+    }
+    std::uint64_t keymapChangesSeen() const {
+        std::lock_guard lock(mutex_);
+        return changesSeen_;
     }
     /// The group locked and the modifiers locked, as the server last reported them.
     struct Locks {
@@ -82,6 +99,8 @@ public:
 private:
     mutable std::mutex mutex_;
     std::shared_ptr<const X11Keymap> keymap_;
+    std::uint64_t generation_ = 0;
+    std::uint64_t changesSeen_ = 0;
     HeldKeys userModifiers_;
     Locks locks_;
     KeysDown masterKeysDown_{};

@@ -8,9 +8,9 @@
 namespace parlivox::x11 {
 
 /// The messages the typer sends the reader through the server, to mark moments in its stream of
-/// events (data: the kind, then the mark's number).
+/// events (data: the kind, the mark's number, and what the kind says).
 enum class ReaderMessage : std::uint32_t {
-    /// The keyboards are held from here on.
+    /// The keyboards are held from here on; then the number of the hold.
     holdStarted = 1,
     /// Only a mark for ReaderSync.
     mark = 2,

@@ -22,7 +22,7 @@ X11Desktop::X11Desktop(Options options, runtime::Runtime& runtime)
                                       std::uint32_t group) { inputSources_.setKeymap(std::move(keymap), group); },
               .activeWindowChanged =
                   [this](std::optional<WindowOwner> owner) { workspace_.activeWindowChanged(std::move(owner)); },
-              .holdTookEffect = [this] { eventSystem_.holdTookEffect(); },
+              .holdTookEffect = [this](std::uint32_t hold) { eventSystem_.holdTookEffect(hold); },
               .disconnected =
                   [this] {
                       if (options_.onDisconnect) options_.onDisconnect();

@@ -45,16 +45,17 @@ void X11EventSystem::holdUserInput(std::function<void()> whenHeld) {
     if (holding_) return;
     holding_ = true;
     whenHeld_ = std::move(whenHeld);
+    ++hold_;
     if (!typer_) {
-        holdTookEffect();
+        holdTookEffect(hold_);
         return;
     }
-    typer_->hold();
+    typer_->hold(hold_);
     holdLimit_ = runtime_.scheduleTimer(platform::userInputHoldLimit, false, [this] { releaseUserInput(); });
 }
 
-void X11EventSystem::holdTookEffect() {
-    if (!holding_) return;
+void X11EventSystem::holdTookEffect(std::uint32_t hold) {
+    if (!holding_ || hold != hold_) return;
     if (auto whenHeld = std::move(whenHeld_)) whenHeld();
 }
 

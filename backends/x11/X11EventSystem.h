@@ -39,8 +39,8 @@ public:
 
     /// One input event, through every enabled tap on the main loop that asked for its type.
     void deliver(platform::Event event);
-    /// The reader got to the moment the hold took effect.
-    void holdTookEffect();
+    /// The reader got to the moment the hold of that number took effect.
+    void holdTookEffect(std::uint32_t hold);
 
 private:
     std::shared_ptr<X11KeyTyper> typer_;
@@ -48,6 +48,8 @@ private:
     runtime::Runtime& runtime_;
     platform::TapRegistry registry_;
     bool holding_ = false;
+    /// Each hold's number: the notice of one that ended must not stand for the next.
+    std::uint32_t hold_ = 0;
     std::function<void()> whenHeld_;
     std::shared_ptr<runtime::Timer> holdLimit_;  // ends a hold that lasts too long
 };

@@ -38,7 +38,8 @@ public:
         std::function<void(std::uint32_t group)> groupChanged;
         std::function<void(std::shared_ptr<const X11Keymap>, std::uint32_t group)> keymapChanged;
         std::function<void(std::optional<WindowOwner>)> activeWindowChanged;
-        std::function<void()> holdTookEffect;
+        /// With the number the typer gave the hold.
+        std::function<void(std::uint32_t hold)> holdTookEffect;
         std::function<void()> disconnected;
     };
 
@@ -81,6 +82,8 @@ private:
     void readXTestDevices();
     void readRepeatControls();
     void setLockedModifiers(std::uint32_t locked);
+    /// The server's keymap is not the one in use any more: it is read again after this burst.
+    void keymapChanged();
     /// Follows the window with the keyboard focus: its focus events are what tell a grab.
     void watchFocusWindow();
     /// Before an event of `time` that the master processes: hands the engine the repeats of a held

@@ -1,6 +1,7 @@
 #include "backends/x11/X11KeyTyper.h"
 
 #include "backends/x11/Xcb.h"
+#include "logging/Logger.h"
 #include "platform/KeyCodes.h"
 #include "text/Character.h"
 
@@ -21,6 +22,38 @@ std::u16string utf16Of(char32_t scalar) {
     if (scalar < 0x10000) return std::u16string(1, static_cast<char16_t>(scalar));
     const char32_t offset = scalar - 0x10000;
     return {static_cast<char16_t>(0xD800 + (offset >> 10)), static_cast<char16_t>(0xDC00 + (offset & 0x3FF))};
+}
+
+/// A button press that can move the caret: not the wheel's.
+bool isClick(const xcb_generic_event_t& event, std::uint8_t xinput) {
+    if ((event.response_type & 0x7F) != XCB_GE_GENERIC) return false;
+    const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+    if (generic.extension != xinput || generic.event_type != XCB_INPUT_RAW_BUTTON_PRESS) return false;
+    const auto button = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event).detail;
+    return button < 4 || button > 7;
+}
+
+/// A change of the keymap that is not one of our spare keys bound or put back.
+bool changesKeymap(const xcb_generic_event_t& event, std::uint8_t xkb, const X11Keymap& keymap) {
+    if ((event.response_type & 0x7F) != xkb) return false;
+    switch (reinterpret_cast<const std::uint8_t*>(&event)[1]) {
+        case XCB_XKB_NEW_KEYBOARD_NOTIFY:
+            return (reinterpret_cast<const xcb_xkb_new_keyboard_notify_event_t&>(event).changed &
+                    ~XCB_XKB_NKN_DETAIL_DEVICE_ID) != 0;
+        case XCB_XKB_MAP_NOTIFY: {
+            const auto& map = reinterpret_cast<const xcb_xkb_map_notify_event_t&>(event);
+            if ((map.changed & ~(XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_KEY_TYPES)) != 0) return true;
+            for (unsigned key = map.firstKeySym; key < unsigned{map.firstKeySym} + map.nKeySyms && key < 256; ++key) {
+                const auto code = static_cast<std::uint8_t>(key);
+                if (keymap.virtualKeyCode(code) != platform::KeyCodes::unmapped ||
+                    keymap.modifierRole(code) != ModifierRole::none)
+                    return true;
+            }
+            return false;
+        }
+        default:
+            return false;
+    }
 }
 
 bool isText(char32_t scalar) { return scalar >= 0x20 && scalar != 0x7F && !(scalar >= 0x80 && scalar < 0xA0); }
@@ -46,7 +79,8 @@ X11KeyTyper::X11KeyTyper(Parts parts)
       keyboard_(parts.keyboard),
       readerWindow_(parts.readerWindow),
       runtime_(parts.runtime),
-      queue_(runtime_.serialQueue(queueLabel)) {}
+      queue_(runtime_.serialQueue(queueLabel)),
+      serverGrab_(std::make_unique<ServerGrab>(connection_->get(), serverGrabIdleLimit)) {}
 
 X11KeyTyper::~X11KeyTyper() = default;
 
@@ -73,8 +107,8 @@ bool X11KeyTyper::post(const platform::Event& event) {
     return answer.get();
 }
 
-void X11KeyTyper::hold() {
-    onQueue([](X11KeyTyper& self) { self.holdKeyboards(); });
+void X11KeyTyper::hold(std::uint32_t number) {
+    onQueue([number](X11KeyTyper& self) { self.holdKeyboards(number); });
 }
 
 void X11KeyTyper::release() {
@@ -103,9 +137,28 @@ std::size_t X11KeyTyper::boundSpareKeys() {
 }
 
 void X11KeyTyper::refreshKeymap() {
-    auto current = keyboard_.keymap();
-    if (current == keymap_) return;
-    keymap_ = std::move(current);
+    auto [current, generation] = keyboard_.keymapAndGeneration();
+    // One read here since is newer than the reader's.
+    if (current == keymap_ || generation < keymapGeneration_) return;
+    useKeymap(std::move(current), generation);
+}
+
+void X11KeyTyper::readKeymapIfBehind() {
+    const auto generation = keyboard_.keymapChangesSeen();
+    if (generation > keymapGeneration_) readKeymap(generation);
+}
+
+void X11KeyTyper::readKeymap(std::uint64_t generation) {
+    try {
+        useKeymap(X11Keymap::fromServer(*connection_), generation);
+    } catch (const X11Error&) {
+        // The reader's, when it comes.
+    }
+}
+
+void X11KeyTyper::useKeymap(std::shared_ptr<const X11Keymap> keymap, std::uint64_t generation) {
+    keymap_ = std::move(keymap);
+    keymapGeneration_ = generation;
     // A binding of ours survives only if the new keymap still has it; one replaced with the rest of
     // the keymap (setxkbmap) is not ours to undo any more. Every key without symbols is free.
     std::erase_if(spares_, [&](const Spare& spare) {
@@ -134,7 +187,7 @@ void X11KeyTyper::press(std::uint8_t type, std::uint8_t keycode, InjectedEvents:
 
 bool X11KeyTyper::syncWithReader() { return sync_.waitFor(tellReader(ReaderMessage::mark), readerWait); }
 
-std::uint32_t X11KeyTyper::tellReader(ReaderMessage kind) {
+std::uint32_t X11KeyTyper::tellReader(ReaderMessage kind, std::uint32_t detail) {
     const std::uint32_t mark = sync_.nextMark();
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -143,6 +196,7 @@ std::uint32_t X11KeyTyper::tellReader(ReaderMessage kind) {
     message.type = connection_->atom(readerMessageType);
     message.data.data32[0] = static_cast<std::uint32_t>(kind);
     message.data.data32[1] = mark;
+    message.data.data32[2] = detail;
     // No event mask: the window's own client, the reader, gets it.
     xcb_send_event(connection_->get(), 0, readerWindow_, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char*>(&message));
@@ -153,11 +207,15 @@ std::uint32_t X11KeyTyper::tellReader(ReaderMessage kind) {
 bool X11KeyTyper::send(const platform::Event& event) {
     refreshKeymap();
     if (!keymap_) return false;
-    // The server is grabbed for an erase only: anything else lets the other clients on again.
-    if (serverGrabbed_ && !isErase(event)) releaseServer();
-    const bool firstErase = isErase(event) && event.type() == platform::keyDown && holding_ && !eraseChecked_;
-    if (firstErase && !mayErase()) return false;
-    if (event.type() == platform::keyDown) {
+    const bool down = event.type() == platform::keyDown;
+    if (isErase(event) && down && holding_ && !eraseChecked_) {
+        if (!mayErase()) return false;
+    } else if (holding_ && eraseChecked_) {
+        // A conversion's output: grabbed again after a pause, and each key looked at first.
+        serverGrab_->grab();
+        if (down && !mayGoOn()) return false;
+    }
+    if (down) {
         keyDown(event);
     } else if (event.type() == platform::keyUp) {
         keyUp(event);
@@ -167,21 +225,63 @@ bool X11KeyTyper::send(const platform::Event& event) {
 }
 
 bool X11KeyTyper::mayErase() {
-    // With the server grabbed no other client's synthetic keys can come before the erase; the
-    // reader, once at the mark, has seen every one that came before it.
-    xcb_grab_server(connection_->get());
-    serverGrabbed_ = true;
+    // With the server grabbed no other client's synthetic keys can come before the erase, nor
+    // inside the word typed after it, and no new keymap; the reader, once at the mark, has seen
+    // every one that came before.
+    serverGrab_->grab();
+    // What could spoil the output comes to this connection too from now on, so that each key
+    // can be looked at against it.
+    watchOutput(true);
     const bool synced = syncWithReader();
     if (!synced || held_.foreignInputCount() != 0) {
-        releaseServer();
+        watchOutput(false);
+        serverGrab_->release();
         return false;
     }
+    // A keymap that changed just before is read now, while nobody can change it again.
+    readKeymapIfBehind();
     eraseChecked_ = true;
-    // Never left grabbed should the rest of the erase not come.
-    std::weak_ptr<X11KeyTyper> weak = weak_from_this();
-    runtime_.asyncAfter(1.0, [weak] {
-        if (auto self = weak.lock()) self->onQueue([](X11KeyTyper& typer) { typer.releaseServer(); });
-    });
+    interrupted_ = false;
+    return true;
+}
+
+void X11KeyTyper::watchOutput(bool watch) {
+    xcb_connection_t* connection = connection_->get();
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t mask;
+    } buttons{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, watch ? XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS : 0u};
+    xcb_input_xi_select_events(connection, connection_->root(), 1, &buttons.head);
+    constexpr std::uint16_t keymapEvents = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+    xcb_xkb_select_events(connection, XCB_XKB_ID_USE_CORE_KBD, keymapEvents, watch ? 0 : keymapEvents,
+                          watch ? keymapEvents : 0, 0, 0, nullptr);
+    auto focus = own(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    focusAtErase_ = focus ? focus->focus : XCB_NONE;
+    // What came before is the reader's to tell.
+    while (auto event = own(xcb_poll_for_event(connection))) {
+    }
+}
+
+bool X11KeyTyper::mayGoOn() {
+    if (interrupted_) return false;
+    // Once the reply has come, every event the server made before it has come too: a click it
+    // took before this key would go, a new keymap, and where the focus is.
+    xcb_connection_t* connection = connection_->get();
+    auto focus = own(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    bool moved = !focus || focus->focus != focusAtErase_;
+    bool newKeymap = false;
+    while (auto event = own(xcb_poll_for_event(connection))) {
+        moved = moved || isClick(*event, connection_->xinputOpcode());
+        newKeymap = newKeymap || changesKeymap(*event, connection_->xkbFirstEvent(), *keymap_);
+    }
+    if (moved) {
+        // The rest would land where the caret or the focus went.
+        interrupted_ = true;
+        Logger::shared().log("X11: the caret or the focus moved during the conversion; the rest is not typed");
+        return false;
+    }
+    // Newer than the reader's until it has heard of the change and read the keymap too.
+    if (newKeymap) readKeymap(keyboard_.keymapChangesSeen() + 1);
     return true;
 }
 
@@ -208,13 +308,6 @@ std::bitset<256> X11KeyTyper::repeatingKeys() const {
     for (unsigned key = 0; key < repeating.size(); ++key)
         repeating.set(key, keymap_->modifierRole(static_cast<std::uint8_t>(key)) == ModifierRole::none);
     return repeating;
-}
-
-void X11KeyTyper::releaseServer() {
-    if (!serverGrabbed_) return;
-    serverGrabbed_ = false;
-    xcb_ungrab_server(connection_->get());
-    connection_->flush();
 }
 
 X11KeyTyper::ModifierChange X11KeyTyper::setModifiers(bool control, bool shift, bool levelThree) {
@@ -406,7 +499,7 @@ void X11KeyTyper::restoreSpareKeys(bool all) {
     if (pending) scheduleRestore();
 }
 
-void X11KeyTyper::holdKeyboards() {
+void X11KeyTyper::holdKeyboards(std::uint32_t number) {
     if (holding_) return;
     refreshKeymap();
     holding_ = true;
@@ -432,12 +525,27 @@ void X11KeyTyper::holdKeyboards() {
     }
     // The reader tells the main thread when it gets there; by then it has seen every key that
     // reached the master before the grabs.
-    const auto mark = tellReader(ReaderMessage::holdStarted);
+    const auto mark = tellReader(ReaderMessage::holdStarted, number);
     if (sync_.waitFor(mark, readerWait)) letGoOfKeysTheHoldKeeps();
+    if (!keyboards.empty()) switchToXTest();
+}
+
+void X11KeyTyper::switchToXTest() {
+    // The master keyboard tells every application of a new keyboard when its keys start coming
+    // from another device, and they read its keymap again. From here on they come from XTest:
+    // the applications read it now, not once the server is grabbed for the word, when they could
+    // not, and would take none of it until the grab ends. A release of a key that is up changes
+    // nothing else.
+    const auto unused = std::find_if(spares_.begin(), spares_.end(), [](const Spare& s) { return s.keysym == 0; });
+    if (unused == spares_.end()) return;
+    press(XCB_KEY_RELEASE, unused->keycode);
+    connection_->flush();
 }
 
 void X11KeyTyper::releaseKeyboards() {
-    releaseServer();
+    if (eraseChecked_) watchOutput(false);
+    eraseChecked_ = false;
+    serverGrab_->release();
     if (!holding_) return;
     holding_ = false;
     // A key still down would lose its repeats, and the keys typed after it their place: the

@@ -5,6 +5,7 @@
 #include "backends/x11/InjectedEvents.h"
 #include "backends/x11/KeyboardView.h"
 #include "backends/x11/ReaderSync.h"
+#include "backends/x11/ServerGrab.h"
 #include "backends/x11/X11Connection.h"
 #include "platform/Event.h"
 #include "runtime/Runtime.h"
@@ -48,6 +49,9 @@ public:
     static constexpr std::chrono::milliseconds readerWait{250};
     /// How long the keyboards stay held after a conversion for the user to let go of a key.
     static constexpr double heldKeyWait = 3.0;
+    /// The server stays grabbed for a conversion's output while keys keep going out this often:
+    /// through a word typed at the key simulator's pace, let go in the pause before the word.
+    static constexpr std::chrono::milliseconds serverGrabIdleLimit{6};
     static constexpr const char* queueLabel = "com.parlivox.x11.typer";
 
     struct Parts {
@@ -69,8 +73,9 @@ public:
     /// Queues the event. On the main thread it returns at once; elsewhere it waits until the event
     /// went out and answers false when it was refused (an erase made unsafe by foreign input).
     bool post(const platform::Event& event);
-    /// Main thread: holds the keyboards; the reader reports when the hold has taken effect.
-    void hold();
+    /// Main thread: holds the keyboards; the reader reports, with `number`, when the hold has
+    /// taken effect.
+    void hold(std::uint32_t number);
     /// Main thread: types the held keys again, then lets the keyboards go.
     void release();
     /// Main thread: lets everything queued go out, ends a hold, puts back every spare key, and
@@ -110,14 +115,25 @@ private:
 
     // On the typer's queue.
     void refreshKeymap();
+    /// Reads the server's keymap when the reader has seen it change and not read it yet.
+    void readKeymapIfBehind();
+    void readKeymap(std::uint64_t generation);
+    void useKeymap(std::shared_ptr<const X11Keymap> keymap, std::uint64_t generation);
     bool send(const platform::Event& event);
     void keyDown(const platform::Event& event);
     void keyUp(const platform::Event& event);
     bool mayErase();
+    /// Whether the next key of a conversion's output may go: not after a click or a focus change
+    /// since the erase began, and then nothing more of it goes. A new keymap is read first.
+    bool mayGoOn();
+    /// Clicks and keymap changes are told to this connection too, from now on or no more; the
+    /// focus now is noted.
+    void watchOutput(bool watch);
     void letGoOfKeysTheHoldKeeps();
+    /// Makes XTest the device the master keyboard's keys come from.
+    void switchToXTest();
     /// The keys the server may repeat: all but the modifiers.
     std::bitset<256> repeatingKeys() const;
-    void releaseServer();
     void typeText(const std::u16string& units);
     void typeScalar(char32_t scalar, const ServerState& state);
     std::optional<std::uint8_t> spareKeyFor(std::uint32_t keysym);
@@ -129,10 +145,10 @@ private:
     void press(std::uint8_t type, std::uint8_t keycode, InjectedEvents::Kind kind = InjectedEvents::Kind::own);
     ServerState serverState();
     /// Sends the reader a message, which marks this moment in its stream of events; the mark.
-    std::uint32_t tellReader(ReaderMessage kind);
+    std::uint32_t tellReader(ReaderMessage kind, std::uint32_t detail = 0);
     /// Waits until the reader has seen everything the server sent before now.
     bool syncWithReader();
-    void holdKeyboards();
+    void holdKeyboards(std::uint32_t number);
     void releaseKeyboards();
     void typeAgain(const std::vector<HeldKeyReplay::Stroke>& strokes);
 
@@ -149,6 +165,7 @@ private:
 
     // The typer's queue's own.
     std::shared_ptr<const X11Keymap> keymap_;
+    std::uint64_t keymapGeneration_ = 0;
     std::vector<Spare> spares_;
     std::map<std::uint16_t, ShortcutDown> shortcutsDown_;      // by virtual key code, until their key-up
     std::optional<std::uint16_t> textKeyDown_;                 // a text key-down whose key-up is still due
@@ -156,7 +173,10 @@ private:
     std::vector<HeldKeyReplay::PressedBefore> pressedBefore_;  // keys let go for the master at the hold
     bool holding_ = false;
     bool eraseChecked_ = false;
-    bool serverGrabbed_ = false;
+    bool interrupted_ = false;
+    xcb_window_t focusAtErase_ = XCB_NONE;
+    /// After the connection, so that it lets go of the server before the connection goes.
+    std::unique_ptr<ServerGrab> serverGrab_;
 };
 
 }  // namespace parlivox::x11

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace parlivox {
@@ -216,6 +217,98 @@ TEST_F(Safety, KeysTypedWhileAFrozenPasswordWindowTakesTheFocusAreNeverWatched) 
         }
         EXPECT_EQ(lines[i].find("Shift:"), std::string::npos) << lines[i];
     }
+}
+
+/// A new keymap while the converted word is being typed (setxkbmap, as a layout switcher or the
+/// desktop's settings run it): the word comes out in the letters it was converted to, or the
+/// conversion says it stopped; it is never damaged and called complete.
+class KeymapChangedDuringTheTyping : public Safety, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KeymapChangedDuringTheTyping, TheWordComesOutWholeInItsLetters) {
+    start();
+    std::string word, converted;
+    for (int i = 0; i < 25; ++i) {
+        word += "ghbdtnvb";
+        converted += "приветми";
+    }
+    program->window.command("text ok ");
+    typeWord(word);
+    program->user.doubleShift();
+    // Once some of the new letters are in the field.
+    ASSERT_TRUE(xsession::waitUntil([&] { return text().find("прив") != std::string::npos; }, 10s, 1ms))
+        << text() << "\n"
+        << program->output();
+    auto& setxkbmap = program->session.spawn({"setxkbmap", "-layout", GetParam()});
+    ASSERT_TRUE(setxkbmap.waitForExit(20s));
+    ASSERT_TRUE(program->waitForLog("DoubleShift: buffer conversion complete", 20s)) << program->output();
+    EXPECT_TRUE(program->window.waitForText("ok " + converted)) << text() << "\n" << program->output();
+}
+
+INSTANTIATE_TEST_SUITE_P(NewLayouts, KeymapChangedDuringTheTyping, ::testing::Values("ru,us", "us,ua", "us"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), ',', '_');
+                             return name;
+                         });
+
+/// The user clicks into the text, or another window takes the focus, while the converted word is
+/// being typed: the rest must not go where the caret or the focus went. The click comes from the
+/// nested server's mouse, a device of its own like the user's.
+TEST_F(Safety, AClickDuringTheTypingStopsIt) {
+    start({.realKeyboard = true});
+    xsession::XUser mouse(program->session.keyboardDisplay());
+    std::string word, converted;
+    for (int i = 0; i < 40; ++i) {
+        word += "ghbdtnvb";
+        converted += "приветми";
+    }
+    program->window.command("text ok ");
+    typeWord(word);
+    program->user.doubleShift();
+    ASSERT_TRUE(program->waitForLog("DoubleShift: replacing with")) << program->output();
+    // The field tells of its text only between two of the program's keys: clicked as the typing goes on.
+    std::this_thread::sleep_for(150ms);
+    const auto frame = program->user.windowGeometry(program->window.window());
+    mouse.click(frame.x + 20, frame.y + frame.height / 2);
+    ASSERT_TRUE(xsession::waitUntil(
+        [&] { return logged("the rest is not typed") || logged("buffer conversion complete"); }, 10s))
+        << program->output();
+    // What was typed stays at the end, where the word was, and nothing more comes.
+    std::string field = text();
+    ASSERT_TRUE(xsession::waitUntil(
+        [&] {
+            const auto now = text();
+            const bool settled = now == field;
+            field = now;
+            return settled;
+        },
+        10s, 300ms));
+    ASSERT_TRUE(field.starts_with("ok ")) << field;
+    const auto rest = field.substr(3);
+    EXPECT_TRUE(converted.starts_with(rest) || word.starts_with(rest)) << field;
+    EXPECT_TRUE(logged("the rest is not typed"));
+}
+
+TEST_F(Safety, AnotherWindowTakingTheFocusDuringTheTypingGetsNoneOfIt) {
+    start();
+    xsession::TestWindowDriver other(program->session, PARLIVOX_TESTWINDOW_PATH, {.title = "Other"});
+    ASSERT_TRUE(program->user.activate(program->window.window()));
+    std::string word;
+    for (int i = 0; i < 40; ++i) word += "ghbdtnvb";
+    program->window.command("text ok ");
+    typeWord(word);
+    program->user.doubleShift();
+    ASSERT_TRUE(program->waitForLog("DoubleShift: replacing with")) << program->output();
+    std::this_thread::sleep_for(150ms);
+    ASSERT_TRUE(program->user.activate(other.window()));
+    ASSERT_TRUE(program->waitForLog("DoubleShift: ", 10s));
+    EXPECT_TRUE(xsession::waitUntil(
+        [&] {
+            return !logged("DoubleShift: replacing") || logged("conversion complete") ||
+                   logged("the rest is not typed");
+        },
+        10s));
+    EXPECT_EQ(other.text().value_or(""), "") << program->output();
 }
 
 TEST(SafetyOnShutdown, ASignalDuringALongConversionLetsItFinishAndFreesTheKeyboard) {

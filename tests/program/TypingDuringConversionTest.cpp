@@ -71,6 +71,55 @@ TEST_P(RealKeyboardRightAfterTheShift, AKeyPressedBeforeTheHoldAndLetGoDuringItI
 INSTANTIATE_TEST_SUITE_P(MillisecondsAfterTheSecondShift, RealKeyboardRightAfterTheShift,
                          ::testing::Values(0, 2, 5, 10));
 
+/// Another program types while the user does (an on-screen keyboard, a remote desktop, xdotool):
+/// the word the conversion types stays whole, and every key of both is there, each in its order.
+TEST_F(RealKeyboardRightAfterTheShift, AnotherProgramTypingToo) {
+    int round = 0;
+    for (const auto offset : {0ms, 10ms, 20ms, 40ms, 60ms, 80ms}) {
+        window.command("text ");
+        keyboard.tapKeyNamed("RTRN");
+        keyboard.type("yteljdktndjhbntkmysq", 5ms);
+        ASSERT_TRUE(window.waitForText("yteljdktndjhbntkmysq")) << window.text().value_or("");
+        keyboard.doubleShift();
+        std::thread other([&] {
+            std::this_thread::sleep_for(offset);
+            user.type("123", 15ms);
+        });
+        keyboard.typeHeld(" rfr ltkf", 40ms, 70ms);
+        other.join();
+        std::string field;
+        ASSERT_TRUE(xsession::waitUntil(
+            [&] {
+                field = window.text().value_or("");
+                return text::characterCount(field) == 32;
+            },
+            10s))
+            << "round " << round << ": " << field << "\n"
+            << output().substr(output().size() > 5000 ? output().size() - 5000 : 0);
+        std::string digits, rest;
+        for (const auto& character : text::characters(field)) {
+            const char32_t scalar = character.firstScalar();
+            (scalar >= U'0' && scalar <= U'9' ? digits : rest) += character.utf8();
+        }
+        EXPECT_EQ(digits, "123") << field;
+        // Converted, or left as it was when the other program's keys came first.
+        EXPECT_TRUE(rest == "неудовлетворительный как дела" || rest == "yteljdktndjhbntkmysq rfr ltkf") << field;
+        const bool converted = field.find("неудовлетворительный") != std::string::npos;
+        EXPECT_TRUE(converted || field.find("yteljdktndjhbntkmysq") != std::string::npos) << "split: " << field;
+        const auto from = parlivox.lineCount();
+        user.lockGroup(0);
+        if (converted) {
+            ASSERT_TRUE(parlivox.waitForLine(
+                xsession::Process::Stream::output,
+                [](const std::string& line) {
+                    return line.find("Layout: changed from Russian to English") != std::string::npos;
+                },
+                10s, from));
+        }
+        ++round;
+    }
+}
+
 /// A key pressed right after the second Shift and held for a second: the server repeats it, and
 /// the field gets as many of it as it does when no conversion runs. The outer server repeats
 /// nothing, so that, as with a keyboard of the computer's own, the repeats are the inner server's.
