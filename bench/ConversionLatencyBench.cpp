@@ -78,6 +78,17 @@ struct LiveDesktop {
     xsession::Process& parlivox = session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, config.withoutWelcomeWindow());
 };
 
+/// Waits until the program has logged `count` lines that end with `line`.
+void awaitLines(const LiveDesktop& live, std::string_view line, std::size_t count) {
+    xsession::waitUntil(
+        [&] {
+            std::size_t seen = 0;
+            for (const auto& logged : live.parlivox.stdoutLines()) seen += logged.ends_with(line) ? 1 : 0;
+            return seen == count;
+        },
+        3s);
+}
+
 // From the moment the second Shift is let go until the field shows the last character of the
 // converted word, measured by the property notices of the window. Reports the median and the
 // worst of the runs; the fixed delays of a conversion put its floor at 50 ms + 20 ms + 2 ms per
@@ -123,15 +134,7 @@ void BM_DoubleShiftToConvertedWord(benchmark::State& state) {
         state.SetIterationTime(seconds);
         latencies.push_back(seconds * 1000);
         // The next word only once this conversion has ended: until then the program ignores the keyboard.
-        ++conversions;
-        xsession::waitUntil(
-            [&] {
-                std::size_t complete = 0;
-                for (const auto& line : live.parlivox.stdoutLines())
-                    complete += line.ends_with("DoubleShift: buffer conversion complete") ? 1 : 0;
-                return complete == conversions;
-            },
-            3s);
+        awaitLines(live, "DoubleShift: buffer conversion complete", ++conversions);
     }
     std::sort(latencies.begin(), latencies.end());
     state.counters["median_ms"] = latencies[latencies.size() / 2];
@@ -205,15 +208,7 @@ void BM_PhraseShiftToConvertedPhrase(benchmark::State& state) {
         const double seconds = std::chrono::duration<double>(*shown - released).count();
         state.SetIterationTime(seconds);
         latencies.push_back(seconds * 1000);
-        ++conversions;
-        xsession::waitUntil(
-            [&] {
-                std::size_t complete = 0;
-                for (const auto& line : live.parlivox.stdoutLines())
-                    complete += line.ends_with("DoubleShift: phrase conversion complete") ? 1 : 0;
-                return complete == conversions;
-            },
-            3s);
+        awaitLines(live, "DoubleShift: phrase conversion complete", ++conversions);
     }
     std::sort(latencies.begin(), latencies.end());
     const double floor = fixedDelaysFloorMs(100);

@@ -1,6 +1,5 @@
 #include "keyboard/DoubleShiftDetector.h"
 
-#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -10,23 +9,16 @@ namespace parlivox {
 
 namespace {
 
-std::string milliseconds(double seconds) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.0f", seconds * 1000.0);
-    return buffer;
-}
-
 /// Duration since `since` when it was recorded; absent otherwise.
 std::optional<double> since(const std::optional<runtime::WallTime>& since, runtime::WallTime now) {
     if (!since) return std::nullopt;
     return runtime::secondsBetween(*since, now);
 }
 
-/// Builds the line only when logging is on: a transition runs on every Shift change.
+/// The line is built only when logging is on: a transition runs on every Shift change.
 template <typename Build>
 void log(Build&& build) {
-    auto& logger = Logger::shared();
-    if (logger.isEnabled()) logger.log(build());
+    Logger::shared().logBuilt(std::forward<Build>(build));
 }
 
 }  // namespace

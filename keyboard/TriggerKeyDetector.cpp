@@ -5,7 +5,6 @@
 #include "platform/Event.h"
 #include "platform/KeyCodes.h"
 
-#include <cstdio>
 #include <string>
 
 namespace parlivox {
@@ -15,16 +14,10 @@ namespace {
 namespace K = platform::KeyCodes;
 namespace F = platform::EventFlags;
 
-std::string milliseconds(double seconds) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.0f", seconds * 1000.0);
-    return buffer;
-}
-
+/// The line is built only when logging is on: this runs for keys.
 template <typename Build>
 void log(Build&& build) {
-    auto& logger = Logger::shared();
-    if (logger.isEnabled()) logger.log(build());
+    Logger::shared().logBuilt(std::forward<Build>(build));
 }
 
 std::int64_t keyCodeOf(ConversionKey key) {

@@ -190,4 +190,10 @@ platform::Subscription Logger::addObserver(Observer observer) { return observers
 
 void Logger::announce() { observers_.notify(); }
 
+std::string milliseconds(double seconds) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.0f", seconds * 1000.0);
+    return buffer;
+}
+
 }  // namespace parlivox

@@ -59,6 +59,12 @@ public:
     /// a point of their own. Lines still being handed to the queue come with the next flush.
     void flushNow();
 
+    /// Any thread. The line `build` makes, made only while logging is on: for a path every key takes.
+    template <typename Build>
+    void logBuilt(Build&& build) {
+        if (isEnabled()) log(build());
+    }
+
     bool isEnabled() const { return enabled_.load(std::memory_order_relaxed); }
     /// Main thread.
     void setEnabled(bool enabled);
@@ -99,5 +105,8 @@ private:
 
     platform::ObserverList<> observers_;
 };
+
+/// A duration as the log shows it: seconds as whole milliseconds ("%.0f" of seconds x 1000).
+std::string milliseconds(double seconds);
 
 }  // namespace parlivox
