@@ -70,6 +70,14 @@ void X11EventSystem::releaseUserInput() {
     if (auto whenHeld = std::move(whenHeld_)) whenHeld();
 }
 
+void X11EventSystem::whenDelivered(std::function<void(bool shown)> done) {
+    if (!typer_) {
+        done(true);
+        return;
+    }
+    typer_->whenOutputDone(std::move(done));
+}
+
 void X11EventSystem::deliver(platform::Event event) {
     const std::uint32_t type = event.type();
     for (const auto& tap : registry_.attachedTaps()) {

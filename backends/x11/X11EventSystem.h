@@ -36,6 +36,8 @@ public:
     bool post(const platform::Event& event) override;
     void holdUserInput(std::function<void()> whenHeld) override;
     void releaseUserInput() override;
+    /// False when the typer stopped the output (the caret or the focus moved).
+    void whenDelivered(std::function<void(bool shown)> done) override;
 
     /// One input event, through every enabled tap on the main loop that asked for its type.
     void deliver(platform::Event event);

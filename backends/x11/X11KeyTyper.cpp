@@ -107,6 +107,17 @@ bool X11KeyTyper::post(const platform::Event& event) {
     return answer.get();
 }
 
+void X11KeyTyper::whenOutputDone(std::function<void(bool sent)> done) {
+    queue_->async([weak = weak_from_this(), done = std::move(done)]() mutable {
+        auto self = weak.lock();
+        const bool sent = self && !self->interrupted_;
+        // No need to wait for the grab to go by itself: the applications may draw the word now.
+        if (self) self->serverGrab_->release();
+        auto& runtime = self ? self->runtime_ : runtime::Runtime::shared();
+        runtime.async([done = std::move(done), sent] { done(sent); });
+    });
+}
+
 void X11KeyTyper::hold(std::uint32_t number) {
     onQueue([number](X11KeyTyper& self) { self.holdKeyboards(number); });
 }

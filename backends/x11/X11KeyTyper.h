@@ -73,6 +73,9 @@ public:
     /// Queues the event. On the main thread it returns at once; elsewhere it waits until the event
     /// went out and answers false when it was refused (an erase made unsafe by foreign input).
     bool post(const platform::Event& event);
+    /// Main thread: `done` runs on the main thread once everything posted so far went out, with
+    /// false when the output was stopped. The server is let go then: the output is over.
+    void whenOutputDone(std::function<void(bool sent)> done);
     /// Main thread: holds the keyboards; the reader reports, with `number`, when the hold has
     /// taken effect.
     void hold(std::uint32_t number);

@@ -287,6 +287,8 @@ TEST_F(Safety, AClickDuringTheTypingStopsIt) {
     const auto rest = field.substr(3);
     EXPECT_TRUE(converted.starts_with(rest) || word.starts_with(rest)) << field;
     EXPECT_TRUE(logged("the rest is not typed"));
+    EXPECT_TRUE(program->waitForLog("the conversion is not complete"));
+    EXPECT_FALSE(logged("buffer conversion complete"));
 }
 
 TEST_F(Safety, AnotherWindowTakingTheFocusDuringTheTypingGetsNoneOfIt) {
