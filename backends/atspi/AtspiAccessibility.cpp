@@ -13,7 +13,8 @@ namespace parlivox::atspi {
 namespace {
 constexpr const char* focused = "object:state-changed:focused";
 constexpr const char* activated = "window:activate";
-constexpr std::array<const char*, 2> events{focused, activated};
+constexpr const char* caretMoved = "object:text-caret-moved";
+constexpr std::array<const char*, 3> events{focused, activated, caretMoved};
 }  // namespace
 
 AtspiAccessibility::AtspiAccessibility(Options options)
@@ -43,6 +44,12 @@ AtspiAccessibility::~AtspiAccessibility() {
 
 void AtspiAccessibility::focusChanged(AtspiEvent* event, void* data) {
     auto* self = static_cast<AtspiAccessibility*>(data);
+    if (event != nullptr && event->source != nullptr && std::string_view(event->type) == caretMoved) {
+        // Every key typed moves a caret: noted, nothing asked, no one told.
+        self->session_->caretMovedIn(event->source);
+        g_boxed_free(ATSPI_TYPE_EVENT, event);
+        return;
+    }
     if (event != nullptr && event->source != nullptr) {
         if (std::string_view(event->type) == activated) {
             self->session_->processActivated(

@@ -37,7 +37,11 @@ public:
         ObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(object_.get()));
         if (!text) return {attributeUnsupported, std::nullopt};
         if (attribute == AX::value) return textBetween(text.get(), 0, -1);
-        return attribute == AX::selectedText ? selectedText(text.get()) : selectedRange(text.get());
+        // A terminal's selection is of its screen, not of what is being typed: nothing a paste
+        // could replace. VTE reports a line's end selected after a mere click.
+        const bool caretOnly = role == ATSPI_ROLE_TERMINAL;
+        return attribute == AX::selectedText ? selectedText(text.get(), caretOnly)
+                                             : selectedRange(text.get(), caretOnly);
     }
 
 private:
@@ -58,10 +62,12 @@ private:
         return {success, value ? *value : std::string()};
     }
 
-    /// The first selection's start and end, or none; an empty one when nothing is selected.
-    std::optional<std::pair<int, int>> selection(AtspiText* text, std::int32_t& error) {
-        const int count =
-            session_->ask(process_, error, [&](GError** e) { return atspi_text_get_n_selections(text, e); });
+    /// The first selection's start and end, or none; an empty one at the caret when nothing is
+    /// selected, or when only the caret counts.
+    std::optional<std::pair<int, int>> selection(AtspiText* text, std::int32_t& error, bool caretOnly) {
+        const int count = caretOnly ? 0 : session_->ask(process_, error, [&](GError** e) {
+            return atspi_text_get_n_selections(text, e);
+        });
         if (error != success) return std::nullopt;
         if (count <= 0) {
             const int caret =
@@ -75,17 +81,17 @@ private:
         return std::pair{range->start_offset, range->end_offset};
     }
 
-    AttributeResult selectedText(AtspiText* text) {
+    AttributeResult selectedText(AtspiText* text, bool caretOnly) {
         std::int32_t error = success;
-        const auto range = selection(text, error);
+        const auto range = selection(text, error, caretOnly);
         if (!range) return {error != success ? error : noValue, std::nullopt};
         if (range->first == range->second) return {success, std::string()};
         return textBetween(text, range->first, range->second);
     }
 
-    AttributeResult selectedRange(AtspiText* text) {
+    AttributeResult selectedRange(AtspiText* text, bool caretOnly) {
         std::int32_t error = success;
-        const auto range = selection(text, error);
+        const auto range = selection(text, error, caretOnly);
         if (!range) return {error != success ? error : noValue, std::nullopt};
         const auto before = textBetween(text, 0, range->first);
         if (before.error != success) return before;
@@ -118,7 +124,7 @@ public:
     AttributeResult copyAttributeValue(const std::string& attribute) override {
         if (attribute != AX::focusedUIElement) return {attributeUnsupported, std::nullopt};
         std::int32_t error = success;
-        auto focused = session_->findFocused(process_, error);
+        auto focused = session_->findFocused(process_, error, true);
         if (!focused) return {error, std::nullopt};
         return focusedElement(session_, process_, std::move(focused));
     }

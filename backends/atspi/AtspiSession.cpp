@@ -17,7 +17,7 @@ void AtspiAccessibility::Session::focusMovedTo(AtspiAccessible* object) {
         unanswered.insert(process);
         return;
     }
-    focusByProcess[process] = Focused{retained(object), role == ATSPI_ROLE_PASSWORD_TEXT};
+    focusByProcess[process] = Focused{retained(object), role == ATSPI_ROLE_PASSWORD_TEXT, role == ATSPI_ROLE_TERMINAL};
     unanswered.erase(process);
 }
 
@@ -25,12 +25,26 @@ void AtspiAccessibility::Session::processActivated(std::int32_t processIdentifie
     processInFront = processIdentifier;
 }
 
-ObjectPtr<AtspiAccessible> AtspiAccessibility::Session::focusedIn(std::int32_t processIdentifier) {
+void AtspiAccessibility::Session::caretMovedIn(AtspiAccessible* object) {
+    const auto process = static_cast<std::int32_t>(atspi_accessible_get_process_id(object, nullptr));
+    caretByProcess[process] = retained(object);
+}
+
+ObjectPtr<AtspiAccessible> AtspiAccessibility::Session::stillFocused(std::int32_t processIdentifier,
+                                                                     AtspiAccessible* object, bool isTerminal,
+                                                                     bool* takesText) {
+    ObjectPtr<AtspiStateSet> states(stateSet(processIdentifier, object));
+    const auto has = [&](AtspiStateType state) { return states && atspi_state_set_contains(states.get(), state); };
+    // GTK 4 says nothing of what it shows: the focus alone counts.
+    if (!has(ATSPI_STATE_FOCUSED)) return nullptr;
+    if (takesText) *takesText = has(ATSPI_STATE_EDITABLE) || isTerminal;
+    return retained(object);
+}
+
+ObjectPtr<AtspiAccessible> AtspiAccessibility::Session::focusedIn(std::int32_t processIdentifier, bool* takesText) {
     const auto found = focusByProcess.find(processIdentifier);
     if (found == focusByProcess.end()) return nullptr;
-    ObjectPtr<AtspiStateSet> states(stateSet(processIdentifier, found->second.object.get()));
-    if (!states || !atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) return nullptr;
-    return retained(found->second.object.get());
+    return stillFocused(processIdentifier, found->second.object.get(), found->second.isTerminal, takesText);
 }
 
 AtspiStateSet* AtspiAccessibility::Session::stateSet(std::int32_t processIdentifier, AtspiAccessible* object) {
@@ -61,7 +75,8 @@ ObjectPtr<AtspiAccessible> applicationOf(std::int32_t process) {
 
 }  // namespace
 
-ObjectPtr<AtspiAccessible> AtspiAccessibility::Session::findFocused(std::int32_t process, std::int32_t& error) {
+ObjectPtr<AtspiAccessible> AtspiAccessibility::Session::findFocused(std::int32_t process, std::int32_t& error,
+                                                                    bool lookForField) {
     error = platform::AXError::success;
     if (!available) {
         error = platform::AXError::apiDisabled;
@@ -71,42 +86,86 @@ ObjectPtr<AtspiAccessible> AtspiAccessibility::Session::findFocused(std::int32_t
         error = platform::AXError::cannotComplete;
         return nullptr;
     }
-    if (auto known = focusedIn(process)) return known;
+    bool takesText = false;
+    auto known = focusedIn(process, &takesText);
+    if (known && (takesText || !lookForField)) return known;
     if (isQuarantined(process)) {
         error = platform::AXError::cannotComplete;
         return nullptr;
     }
+    if (lookForField) {
+        // Reported focus that takes no text may stand in for a field that does: Kate reports the
+        // focus moving to a cell of its completion list while its text keeps it, Writer its root
+        // pane while the caret is in a paragraph. The field where the caret moved last, while it
+        // has the focus, is the one the user types into.
+        const auto caret = caretByProcess.find(process);
+        if (caret != caretByProcess.end()) {
+            bool caretTakesText = false;
+            auto field = stillFocused(process, caret->second.get(), false, &caretTakesText);
+            if (field && caretTakesText) {
+                focusMovedTo(field.get());
+                return field;
+            }
+        }
+    }
+    auto found = searchFocused(process, error);
+    if (error == platform::AXError::cannotComplete) return nullptr;
+    error = platform::AXError::success;
+    if (found.field) {
+        focusMovedTo(found.field.get());
+        return std::move(found.field);
+    }
+    if (known) return known;
+    if (found.other) return std::move(found.other);
+    error = platform::AXError::noValue;
+    return nullptr;
+}
+
+AtspiAccessibility::Session::Search AtspiAccessibility::Session::searchFocused(std::int32_t process,
+                                                                               std::int32_t& error) {
+    Search found;
     auto application = applicationOf(process);
     if (!application) {
         error = platform::AXError::failure;
-        return nullptr;
+        return found;
     }
-    // Breadth first, within a bounded number of objects and one deadline for the whole search: big
-    // trees are not walked whole, and an application too slow for that counts as stuck.
+    // Breadth first, what is on screen before what is not, within a bounded number of objects and
+    // one deadline for the whole search: big trees are not walked whole (Kate hides large ones).
+    // GTK 4 says nothing is on screen: then it is all one. An application that let one request
+    // wait most of the deadline counts as stuck.
     constexpr int objectLimit = 400;
     const auto giveUp = Clock::now() + deadline;
-    std::deque<ObjectPtr<AtspiAccessible>> queue;
-    queue.push_back(std::move(application));
-    for (int visited = 0; !queue.empty() && visited < objectLimit; ++visited) {
+    std::deque<ObjectPtr<AtspiAccessible>> shown;
+    std::deque<ObjectPtr<AtspiAccessible>> hidden;
+    shown.push_back(std::move(application));
+    for (int visited = 0; (!shown.empty() || !hidden.empty()) && visited < objectLimit && Clock::now() < giveUp;
+         ++visited) {
+        auto& queue = shown.empty() ? hidden : shown;
         ObjectPtr<AtspiAccessible> object = std::move(queue.front());
         queue.pop_front();
         ObjectPtr<AtspiStateSet> states(stateSet(process, object.get()));
-        if (Clock::now() >= giveUp || isQuarantined(process)) {
-            quarantined[process] = Clock::now() + quarantine;
+        if (isQuarantined(process)) {
             error = platform::AXError::cannotComplete;
-            return nullptr;
+            return {};
         }
-        if (states && atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) return object;
+        const auto has = [&](AtspiStateType state) { return states && atspi_state_set_contains(states.get(), state); };
+        if (has(ATSPI_STATE_FOCUSED)) {
+            if (has(ATSPI_STATE_EDITABLE) || atspi_accessible_get_role(object.get(), nullptr) == ATSPI_ROLE_TERMINAL) {
+                found.field = std::move(object);
+                return found;
+            }
+            if (!found.other) found.other = retained(object.get());
+        }
         const int children =
             ask(process, error, [&](GError** e) { return atspi_accessible_get_child_count(object.get(), e); });
-        if (error != platform::AXError::success) return nullptr;
+        if (error != platform::AXError::success) return {};
+        auto& into = visited == 0 || has(ATSPI_STATE_SHOWING) ? shown : hidden;
         for (int index = 0; index < children; ++index) {
             ObjectPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(object.get(), index, nullptr));
-            if (child) queue.push_back(std::move(child));
+            if (child) into.push_back(std::move(child));
         }
     }
-    error = platform::AXError::noValue;
-    return nullptr;
+    return found;
 }
 
 std::int32_t AtspiAccessibility::Session::findActiveProcess() {
