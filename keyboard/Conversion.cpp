@@ -484,7 +484,9 @@ void Conversion::stopForForeignInput() {
 }
 
 bool Conversion::tryConvertSelection() {
-    const auto selection = SelectionReader::getSelectedText();
+    const auto read = SelectionReader::read();
+    const auto& selection = read.text;
+    noneSelected_ = read.noneSelected;
     if (!selection || selection->empty()) {
         log("DoubleShift: no selection detected");
         return false;
@@ -504,6 +506,13 @@ bool Conversion::tryConvertSelection() {
 void Conversion::convertBuffer(const std::vector<BufferedCharacter>& typedSince) {
     auto& keyBuffer = engine_.keyBuffer;
     const std::string word = keyBuffer.currentWord();
+    if (word.empty() && noneSelected_) {
+        // The field said so: a copy would bring nothing the user selected, and some editors copy
+        // the whole line then, which the paste would turn into a second line.
+        log(prefix() + "buffer empty and nothing selected, nothing to convert");
+        moveTo(State::done);
+        return;
+    }
     if (word.empty()) {
         log(prefix() + "buffer empty, trying clipboard-based conversion");
         convertViaClipboard();

@@ -193,6 +193,8 @@ private:
     Hear hear_;
     State state_;
 
+    /// The focused field said it has nothing selected.
+    bool noneSelected_ = false;
     std::vector<platform::Event> heardBeforeOutput_;
     bool inputDuringOutput_ = false;
     /// The key of the program's own Cmd+C or Cmd+V on its way, which carries no tag.

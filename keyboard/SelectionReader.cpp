@@ -43,14 +43,14 @@ std::string cutCharacters(const std::string& value, std::int64_t location, std::
 
 }  // namespace
 
-std::optional<std::string> SelectionReader::getSelectedText() {
+SelectionReader::Selection SelectionReader::read() {
     auto& log = Logger::shared();
     auto& services = platform::services();
 
     auto app = services.workspace ? services.workspace->frontmostApplication() : std::nullopt;
     if (!app) {
         log.log("Selection: no frontmost app");
-        return std::nullopt;
+        return {};
     }
     log.log("Selection: checking app '" + app->localizedName.value_or("unknown") + "'");
 
@@ -60,25 +60,26 @@ std::optional<std::string> SelectionReader::getSelectedText() {
     const auto focused = elementOf(focusedResult);
     if (!focused) {
         log.log("Selection: failed to get focused element (" + std::to_string(focusedResult.error) + ")");
-        return std::nullopt;
+        return {};
     }
 
     if (auto role = getStringAttribute(focused, attr::role)) log.log("Selection: focused element role: " + *role);
 
     if (auto selected = getStringAttribute(focused, attr::selectedText); selected && !selected->empty()) {
         log.log("Selection: got text via kAXSelectedTextAttribute");
-        return selected;
+        return {std::move(selected)};
     }
-    if (auto viaRange = getSelectedTextViaRange(focused); viaRange && !viaRange->empty()) {
+    bool caretOnly = false;
+    if (auto viaRange = getSelectedTextViaRange(focused, &caretOnly); viaRange && !viaRange->empty()) {
         log.log("Selection: got text via range method");
-        return viaRange;
+        return {std::move(viaRange)};
     }
     if (auto systemWide = getSelectedTextFromSystemWide(); systemWide && !systemWide->empty()) {
         log.log("Selection: got text via system-wide");
-        return systemWide;
+        return {std::move(systemWide)};
     }
     log.log("Selection: all methods failed");
-    return std::nullopt;
+    return {std::nullopt, caretOnly};
 }
 
 platform::AccessibilityElementRef SelectionReader::focusedElement() {
@@ -100,7 +101,8 @@ std::optional<std::string> SelectionReader::getTextBeforeCaret() {
     return cutCharacters(*value, 0, range->location);
 }
 
-std::optional<std::string> SelectionReader::getSelectedTextViaRange(const platform::AccessibilityElementRef& element) {
+std::optional<std::string> SelectionReader::getSelectedTextViaRange(const platform::AccessibilityElementRef& element,
+                                                                    bool* caretOnly) {
     auto& log = Logger::shared();
 
     const auto rangeResult = request(element, attr::selectedTextRange);
@@ -115,6 +117,7 @@ std::optional<std::string> SelectionReader::getSelectedTextViaRange(const platfo
     }
     if (range->length == 0) {
         log.log("Selection: range length is 0");
+        if (caretOnly) *caretOnly = true;
         return std::nullopt;
     }
     log.log("Selection: range location=" + std::to_string(range->location) +

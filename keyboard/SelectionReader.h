@@ -11,15 +11,27 @@ namespace parlivox {
 /// accessibility interface. Holds no state: every call starts from scratch. Main thread only.
 class SelectionReader {
 public:
+    struct Selection {
+        /// The selected text, never empty; none when nothing is selected or it cannot be read.
+        std::optional<std::string> text;
+        /// The focused field answered that it has a caret and nothing selected: a copy would
+        /// take nothing the user selected (some editors copy the whole line then).
+        bool noneSelected = false;
+    };
+
+    /// The selection, and whether the focused field said there is none.
+    static Selection read();
     /// The selected text, never empty; none when nothing is selected or it cannot be read.
-    static std::optional<std::string> getSelectedText();
+    static std::optional<std::string> getSelectedText() { return read().text; }
     /// The focused field's text before its caret, when nothing is selected; none when it cannot
     /// be read. Logs nothing: the field's text is the user's.
     static std::optional<std::string> getTextBeforeCaret();
 
 private:
     static platform::AccessibilityElementRef focusedElement();
-    static std::optional<std::string> getSelectedTextViaRange(const platform::AccessibilityElementRef& element);
+    /// `caretOnly` is set when the element answered a range of length 0.
+    static std::optional<std::string> getSelectedTextViaRange(const platform::AccessibilityElementRef& element,
+                                                              bool* caretOnly = nullptr);
     static std::optional<std::string> getSelectedTextFromSystemWide();
     static std::optional<std::string> getStringAttribute(const platform::AccessibilityElementRef& element,
                                                          const char* attribute);

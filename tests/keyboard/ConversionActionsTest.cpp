@@ -180,7 +180,7 @@ TEST_F(ConversionTest, SelectionThatConversionLeavesUnchangedEndsAtOnceAndIgnore
     EXPECT_TRUE(desktop.sounds().played().empty());
 }
 
-TEST_F(ConversionTest, AfterASelectionConversionTheNextDoubleShiftGoesToThePasteboard) {
+TEST_F(ConversionTest, AfterASelectionConversionTheNextDoubleShiftFindsNothingToConvert) {
     desktop.user().type("x");
     desktop.editor().setText("ghbdtn");
     desktop.editor().select(0, 6);
@@ -188,11 +188,13 @@ TEST_F(ConversionTest, AfterASelectionConversionTheNextDoubleShiftGoesToThePaste
     desktop.runtime().runUntilIdle();
     EXPECT_TRUE(monitor->keyBuffer().isEmpty()) << "the buffer is cleared after the paste";
     log.take();
+    const auto changes = desktop.pasteboard().changeCount();
     doubleShift();
     desktop.runtime().runUntilIdle();
+    // The field says it has a caret and nothing selected: no copy.
     EXPECT_EQ(actionLines(log.take()), (Lines{"DoubleShift: no selection detected",
-                                              "DoubleShift: buffer empty, trying clipboard-based conversion",
-                                              "DoubleShift: clipboard empty after copy, nothing to convert"}));
+                                              "DoubleShift: buffer empty and nothing selected, nothing to convert"}));
+    EXPECT_EQ(desktop.pasteboard().changeCount(), changes) << "the pasteboard was not touched";
 }
 
 TEST_F(ConversionTest, CopiedTextIsConvertedAndPastedWhenTheSelectionCannotBeRead) {

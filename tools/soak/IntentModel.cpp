@@ -193,6 +193,11 @@ void IntentModel::doubleShift() {
         return;
     }
 
+    if (app.accessible) {
+        // Its field says nothing is selected: no copy, which would take nothing the user selected.
+        count("nothing selected");
+        return;
+    }
     const std::string copied = app.ignoresCopy ? std::string() : selected;
     if (copied.empty()) {
         count("nothing copied");

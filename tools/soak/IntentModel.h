@@ -29,7 +29,8 @@ public:
 ///   Command or Control shortcut, a layout the user picks. A character typed after whitespace
 ///   starts a new word; Delete takes one back.
 /// - A double Shift converts the first of: the selection (read from an accessible application,
-///   copied from any other), the word, whatever a copy gives. A selection or copied text is
+///   copied from any other), the word, whatever a copy gives; an accessible application that
+///   says nothing is selected gets no copy. A selection or copied text is
 ///   replaced where it stands; the word, which stands just before the caret, is replaced there
 ///   and stays the word, now in the other layout, so a second double Shift turns it back.
 /// - Each character goes to the other layout through the maps: a typed one from the layout it was

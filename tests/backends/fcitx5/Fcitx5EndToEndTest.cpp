@@ -159,10 +159,10 @@ TEST_P(Fcitx5EndToEndTest, ALayoutTheUserSwitchesClearsTheWord) {
     waitForConversionEnd(from);
     EXPECT_EQ(window->text(), "ghbdtn");
     EXPECT_EQ(session().countLog("DoubleShift: converting buffer", from), 0u);
-    // With nothing buffered the engine asks for a copy, which the input method cannot make: the
+    // With nothing buffered and the field saying it has nothing selected, nothing is copied: the
     // user's clipboard is never touched.
-    EXPECT_EQ(session().countLog("Clipboard: an input method cannot copy from the field, copy skipped", from), 1u);
-    EXPECT_EQ(session().countLog("DoubleShift: clipboard empty after copy, nothing to convert", from), 1u);
+    EXPECT_EQ(session().countLog("DoubleShift: buffer empty and nothing selected, nothing to convert", from), 1u);
+    EXPECT_EQ(session().countLog("Clipboard:", from), 0u);
 }
 
 TEST_P(Fcitx5EndToEndTest, FocusMovingToAnotherFieldClearsTheWord) {

@@ -165,7 +165,8 @@ TEST_F(IntentModelTest, BoundariesEndTheWordSoThatADoubleShiftCopiesInstead) {
         Key{platform::KeyCodes::c, false, true},
         Click{"right"},
         SwitchLayout{"ru"},
-        App{"Notes", false},
+        // One off the accessibility bus: one on it says nothing is selected, and gets no copy.
+        App{"Notes", true},
     };
     for (const auto& boundary : boundaries) {
         act(Type{model.layout() == "ru" ? "фи" : "ab"});
