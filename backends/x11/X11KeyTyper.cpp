@@ -261,7 +261,7 @@ void X11KeyTyper::watchOutput(bool watch) {
     struct {
         xcb_input_event_mask_t head;
         std::uint32_t mask;
-    } buttons{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, watch ? XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS : 0u};
+    } buttons{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, watch ? std::uint32_t{XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS} : 0u};
     xcb_input_xi_select_events(connection, connection_->root(), 1, &buttons.head);
     constexpr std::uint16_t keymapEvents = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
     xcb_xkb_select_events(connection, XCB_XKB_ID_USE_CORE_KBD, keymapEvents, watch ? 0 : keymapEvents,
