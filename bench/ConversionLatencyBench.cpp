@@ -67,7 +67,8 @@ private:
 /// keys come from a real keyboard device (a nested server) when asked, which the program holds
 /// during a conversion.
 struct LiveDesktop {
-    explicit LiveDesktop(bool realKeyboard = false) : session({.realKeyboard = realKeyboard}) {}
+    explicit LiveDesktop(bool realKeyboard = false, xsession::Bus bus = xsession::Bus::none)
+        : session({.realKeyboard = realKeyboard, .bus = bus}) {}
 
     // Settings of its own, with the welcome window off: it would take the focus from the text window.
     xsession::ConfigHome config;
@@ -220,6 +221,70 @@ void BM_PhraseShiftToConvertedPhrase(benchmark::State& state) {
     state.SetLabel("100 characters");
 }
 BENCHMARK(BM_PhraseShiftToConvertedPhrase)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// From the moment the second Shift is let go until the field shows the converted selection: the
+// selection read over the accessibility bus and replaced by a paste, which counts once the window
+// has taken the text. The floor: the start delay and the paste's two key pauses, 50 + 20 + 20 ms.
+void BM_DoubleShiftToConvertedSelection(benchmark::State& state) {
+    static const std::vector<std::pair<std::string, std::string>> texts{
+        {"ghbdtn", "привет"}, {"ghbdtnvbhghbdtnvbhgh", "приветмирприветмирпр"}};
+    const auto& [selected, converted] = texts.at(static_cast<std::size_t>(state.range(0)));
+    LiveDesktop live(state.range(2) != 0, xsession::Bus::accessibility);
+    if (!live.parlivox.waitForOutput("Layout: initial layout is English", 10s)) {
+        state.SkipWithError("parlivox did not start");
+        return;
+    }
+    TextWatcher watcher(live.session.display(), live.window.window());
+    std::vector<double> latencies;
+    std::size_t conversions = 0;
+    for (auto _ : state) {
+        live.inside.lockGroup(0);
+        live.window.command("text " + selected);
+        live.window.command("select 0 " + std::to_string(selected.size()));
+        // What the user had copied before, from another program, which is put back afterwards.
+        if (state.range(1) != 0) live.window.command("clipboard-set-text copied before");
+        live.user.tapShift();
+        std::this_thread::sleep_for(xsession::ShiftTaps{}.gap);
+        live.user.holdShift();
+        std::this_thread::sleep_for(xsession::ShiftTaps{}.hold);
+        const auto released = Clock::now();
+        live.user.releaseShift();
+        const auto shown = watcher.waitFor(converted, 3s);
+        if (!shown) {
+            for (const auto& line : live.parlivox.stdoutLines()) std::fprintf(stderr, "%s\n", line.c_str());
+            std::fprintf(stderr, "field: %s\n", live.window.text().value_or("?").c_str());
+            state.SkipWithError("the converted selection did not appear");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(*shown - released).count();
+        state.SetIterationTime(seconds);
+        latencies.push_back(seconds * 1000);
+        ++conversions;
+        xsession::waitUntil(
+            [&] {
+                std::size_t complete = 0;
+                for (const auto& line : live.parlivox.stdoutLines())
+                    complete += line.ends_with("DoubleShift: selection conversion complete") ? 1 : 0;
+                return complete == conversions;
+            },
+            3s);
+    }
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["median_ms"] = latencies[latencies.size() / 2];
+    state.counters["worst_ms"] = latencies.back();
+    state.counters["floor_ms"] = 50 + 20 + 20;
+    state.SetLabel(std::to_string(selected.size()) + " letters selected" +
+                   (state.range(1) ? ", another program's text on the clipboard" : "") +
+                   (state.range(2) ? ", a real keyboard held" : ""));
+}
+BENCHMARK(BM_DoubleShiftToConvertedSelection)
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({0, 1, 1})
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 /// Context switches and CPU time of a process and all its threads so far.
 struct Activity {
