@@ -1,5 +1,6 @@
 #include "app/QtPasteboard.h"
 
+#include <QtGui/qguiapplication_platform.h>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHash>
@@ -7,6 +8,8 @@
 #include <QMimeData>
 #include <QPair>
 #include <QStringList>
+
+#include <xcb/xcb.h>
 
 namespace parlivox::app {
 
@@ -107,6 +110,13 @@ QtPasteboard::QtPasteboard() : context_(std::make_unique<QObject>()) {
 }
 
 QtPasteboard::~QtPasteboard() = default;
+
+std::uint32_t QtPasteboard::x11Client() {
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) return 0;
+    return xcb_get_setup(x11->connection())->resource_id_base;
+}
 
 template <typename Read>
 auto QtPasteboard::readOurselves(Read&& read) {

@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace parlivox::app {
@@ -32,6 +33,13 @@ public:
     std::uint64_t changeCount() override { return counts_->changes; }
     /// Counts the requests of other clients for what this program put there.
     std::uint64_t readCount() override { return counts_->reads; }
+    /// As the source set last tells; without one every change counts as the frontmost
+    /// application's.
+    Writes writes() override { return writesSource_ ? writesSource_() : Writes{changeCount(), 0}; }
+    /// Who tells who wrote (the X11 desktop), or none.
+    void setWritesSource(std::function<Writes()> source) { writesSource_ = std::move(source); }
+    /// A resource ID of the X connection through which Qt owns the clipboard; 0 off X11.
+    static std::uint32_t x11Client();
 
 private:
     class ExactMimeData;
@@ -46,6 +54,7 @@ private:
 
     std::shared_ptr<Counts> counts_ = std::make_shared<Counts>();  // shared with the mime data handed out
     std::unique_ptr<QObject> context_;
+    std::function<Writes()> writesSource_;
 };
 
 }  // namespace parlivox::app

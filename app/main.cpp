@@ -138,6 +138,7 @@ int main(int argc, char** argv) {
         options.accessibility = &accessibility;
         options.defaults = &defaults;
         options.sounds = &sounds;
+        options.pasteboardClient = app::QtPasteboard::x11Client();
         options.onDisconnect = [&translations] {
             std::cerr << message(translations, QT_TRANSLATE_NOOP("main", "the connection to the X display was lost"));
             QCoreApplication::exit(1);
@@ -149,6 +150,7 @@ int main(int argc, char** argv) {
             return false;
         }
         passwordFocus.emplace(accessibility, *desktop);
+        pasteboard.setWritesSource([desktop = desktop.get()] { return desktop->clipboardWrites(); });
         return true;
     };
     if (!addon.isPresent() && !makeDesktop()) return 1;
@@ -214,6 +216,7 @@ int main(int argc, char** argv) {
         .keyboardMonitorStopped =
             [&] {
                 passwordFocus.reset();
+                pasteboard.setWritesSource({});
                 desktop.reset();
             },
     });

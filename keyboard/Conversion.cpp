@@ -2,6 +2,7 @@
 
 #include "keyboard/ClipboardManager.h"
 #include "keyboard/KeySimulator.h"
+#include "keyboard/LateCopyAnswer.h"
 #include "keyboard/SelectionReader.h"
 #include "logging/Logger.h"
 #include "platform/EventTap.h"
@@ -49,14 +50,28 @@ constexpr std::pair<State, State> transitions[] = {
 
 void log(const std::string& message) { Logger::shared().log(message); }
 
-void restore(const std::optional<platform::Pasteboard::Contents>& saved) {
+platform::Pasteboard* pasteboard() { return platform::services().pasteboard; }
+
+std::uint64_t readCount() { return pasteboard() ? pasteboard()->readCount() : 0; }
+platform::Pasteboard::Writes writes() { return pasteboard() ? pasteboard()->writes() : platform::Pasteboard::Writes{}; }
+
+/// Puts the user's pasteboard back as it was when `before` was taken, unless another program has
+/// written to it since: what they put there stands, and nothing older comes back over it.
+void restore(const std::optional<platform::Pasteboard::Contents>& saved, const platform::Pasteboard::Writes& before) {
+    if (writes().byOthers != before.byOthers) return;
     if (saved) ClipboardManager::shared().restoreContents(*saved);
 }
 
-platform::Pasteboard* pasteboard() { return platform::services().pasteboard; }
-
-std::uint64_t changeCount() { return pasteboard() ? pasteboard()->changeCount() : 0; }
-std::uint64_t readCount() { return pasteboard() ? pasteboard()->readCount() : 0; }
+/// As restore(), for a pasteboard the application's answer to a copy filled: one that was empty
+/// is emptied again.
+void putBack(const std::optional<platform::Pasteboard::Contents>& saved, const platform::Pasteboard::Writes& before) {
+    if (writes().byOthers != before.byOthers) return;
+    if (saved) {
+        ClipboardManager::shared().restoreContents(*saved);
+    } else if (auto* board = pasteboard()) {
+        board->clearContents();
+    }
+}
 
 /// True when the shorter of the two texts ends the other, character for character.
 bool endsAlike(std::string_view a, std::string_view b) {
@@ -76,6 +91,7 @@ struct PasteWait {
     std::weak_ptr<Conversion> conversion;
     const char* completionLine;
     std::optional<platform::Pasteboard::Contents> saved;
+    platform::Pasteboard::Writes writesBefore;
     std::uint64_t readsBefore;
 };
 
@@ -90,13 +106,13 @@ void awaitPasteRead(const std::shared_ptr<const PasteWait>& wait, double waited)
             return;
         }
         log("DoubleShift: the application did not take the paste, nothing converted");
-        restore(wait->saved);
+        putBack(wait->saved, wait->writesBefore);
         if (auto conversion = wait->conversion.lock()) conversion->pasteNotTaken();
         return;
     }
     if (auto conversion = wait->conversion.lock()) conversion->pasteTaken();
     runtime.asyncAfter(std::max(0.0, Conversion::pasteSettleTime - waited), [wait] {
-        restore(wait->saved);
+        restore(wait->saved, wait->writesBefore);
         if (auto conversion = wait->conversion.lock()) conversion->pasteSettled();
         log(wait->completionLine);
     });
@@ -312,8 +328,19 @@ void Conversion::copyLookDue() {
     }
     copy_.waited = copy_.looked ? copy_.waited + copyPollInterval : std::max(copy_.waited, copyWait);
     copy_.looked = true;
-    // A busy application takes the pasteboard late; reading it before then finds our empty string.
-    if (changeCount() == copy_.clearedCount && copy_.waited < clipboardAnswerLimit) {
+    // The answer is the application in front taking the pasteboard; a busy one takes it late.
+    const auto now = writes();
+    if (now.byFrontmostApplication != copy_.writesBefore.byFrontmostApplication) {
+        convertCopiedText();
+        return;
+    }
+    if (now.byOthers != copy_.writesBefore.byOthers) {
+        // Another program's copy, or a clipboard manager's: theirs is the user's pasteboard now.
+        log("DoubleShift: another program changed the clipboard, nothing converted");
+        moveTo(State::done);
+        return;
+    }
+    if (copy_.waited < clipboardAnswerLimit) {
         if (state_ == State::awaitingCopy && engine_.events) {
             // Most often nothing is selected and no copy will come: the keyboard is the user's again
             // meanwhile, and what they type ends the wait.
@@ -326,14 +353,25 @@ void Conversion::copyLookDue() {
         });
         return;
     }
-    convertCopiedText();
+    giveUpOnTheCopy();
+    moveTo(State::done);
+}
+
+void Conversion::giveUpOnTheCopy() {
+    log("DoubleShift: clipboard empty after copy, nothing to convert");
+    if (writes().byFrontmostApplication != copy_.writesBefore.byFrontmostApplication) {
+        // It came just now: the user's pasteboard goes back at once.
+        putBack(copy_.saved, copy_.writesBefore);
+    } else if (engine_.lateCopyAnswer) {
+        // It may yet come, and must not replace the user's pasteboard then.
+        engine_.lateCopyAnswer->await(std::move(copy_.saved), copy_.writesBefore);
+    }
 }
 
 void Conversion::typingEndsCopyWait() {
     if (state_ != State::endingCopyWait) return;
     auto heard = std::move(copy_.heard);
-    log("DoubleShift: clipboard empty after copy, nothing to convert");
-    restore(copy_.saved);
+    giveUpOnTheCopy();
     // What the owner does with the events may start the next conversion and let this one go.
     const auto self = shared_from_this();
     moveTo(State::done);
@@ -499,7 +537,8 @@ bool Conversion::tryConvertSelection() {
         return true;
     }
     log("DoubleShift: pasting converted selection: \"" + converted.text + "\"");
-    pasteConverted(converted, "DoubleShift: selection conversion complete", ClipboardManager::shared().saveContents());
+    pasteConverted(converted, "DoubleShift: selection conversion complete", ClipboardManager::shared().saveContents(),
+                   writes());
     return true;
 }
 
@@ -621,9 +660,10 @@ void Conversion::convertViaClipboard() {
     copy_ = {};
     moveTo(State::awaitingCopy);
     copy_.saved = clipboard.saveContents();
-    // An empty string makes a copy that produced nothing recognisable.
-    clipboard.writeText("");
-    copy_.clearedCount = changeCount();
+    // Nothing is put on the pasteboard to tell a copy that brings nothing: the answer is the
+    // application in front writing to it, whoever else does meanwhile, and the user's pasteboard
+    // stays theirs while the copy is awaited.
+    copy_.writesBefore = writes();
     ownShortcutKey_ = platform::KeyCodes::c;
     // A refused copy will not come: nothing to wait for.
     if (!clipboard.simulateCopy()) copy_.waited = clipboardAnswerLimit;
@@ -635,11 +675,12 @@ void Conversion::convertViaClipboard() {
 
 void Conversion::convertCopiedText() {
     auto saved = std::move(copy_.saved);
+    const auto before = copy_.writesBefore;
     copy_ = {};
     const auto copied = ClipboardManager::shared().readText();
     if (!copied || copied->empty()) {
         log("DoubleShift: clipboard empty after copy, nothing to convert");
-        restore(saved);
+        putBack(saved, before);
         moveTo(State::done);
         return;
     }
@@ -647,25 +688,27 @@ void Conversion::convertCopiedText() {
     const auto converted = engine_.layoutMapping.convert(*copied);
     if (text::canonicallyEqual(converted.text, *copied)) {
         log("DoubleShift: clipboard text unchanged after conversion");
-        restore(saved);
+        putBack(saved, before);
         moveTo(State::done);
         return;
     }
     log("DoubleShift: pasting converted clipboard text: \"" + converted.text + "\"");
-    pasteConverted(converted, "DoubleShift: clipboard-based conversion complete", std::move(saved));
+    pasteConverted(converted, "DoubleShift: clipboard-based conversion complete", std::move(saved), before);
 }
 
 void Conversion::pasteConverted(const LayoutMapping::Conversion& converted, const char* completionLine,
-                                std::optional<platform::Pasteboard::Contents> saved) {
+                                std::optional<platform::Pasteboard::Contents> saved,
+                                const platform::Pasteboard::Writes& writesBefore) {
     const auto& clipboard = ClipboardManager::shared();
     clipboard.writeText(converted.text);
-    auto wait = std::make_shared<PasteWait>(PasteWait{weak_from_this(), completionLine, std::move(saved), readCount()});
+    auto wait = std::make_shared<PasteWait>(
+        PasteWait{weak_from_this(), completionLine, std::move(saved), writesBefore, readCount()});
     direction_ = converted.direction;
     ownShortcutKey_ = platform::KeyCodes::v;
     moveTo(State::awaitingPasteRead);
     if (!clipboard.simulatePaste()) {
         log("DoubleShift: the application refused the paste, nothing converted");
-        restore(wait->saved);
+        putBack(wait->saved, wait->writesBefore);
         moveTo(State::done);
         return;
     }

@@ -19,6 +19,7 @@
 namespace parlivox {
 
 class KeySimulator;
+class LateCopyAnswer;
 namespace platform {
 class EventSystem;
 }
@@ -86,6 +87,8 @@ public:
         /// None: no keyboard to hold, and the hold counts as in effect from the start.
         platform::EventSystem* events;
         runtime::Runtime& runtime;
+        /// Watches for an answer to a copy given up on; none: nothing does.
+        LateCopyAnswer* lateCopyAnswer = nullptr;
     };
     /// Told once, when the conversion is done.
     using Ended = std::function<void()>;
@@ -179,7 +182,10 @@ private:
     /// Pastes the converted text over the selection; once the application has taken it, the layout
     /// is switched and, when the paste has settled, the saved pasteboard put back.
     void pasteConverted(const LayoutMapping::Conversion& converted, const char* completionLine,
-                        std::optional<platform::Pasteboard::Contents> saved);
+                        std::optional<platform::Pasteboard::Contents> saved,
+                        const platform::Pasteboard::Writes& writesBefore);
+    /// No answer to the copy will be taken: the user's pasteboard stays, or comes back.
+    void giveUpOnTheCopy();
 
     /// What the log lines of a word's conversion begin with.
     std::string prefix() const { return subject_ == Subject::automaticWord ? "Auto: " : "DoubleShift: "; }
@@ -207,7 +213,7 @@ private:
     /// A copy the application has not answered yet.
     struct CopyWait {
         std::optional<platform::Pasteboard::Contents> saved;
-        std::uint64_t clearedCount = 0;
+        platform::Pasteboard::Writes writesBefore;
         double waited = 0;
         bool looked = false;
         /// What the tap heard once the keyboard was free.

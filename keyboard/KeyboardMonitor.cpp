@@ -107,10 +107,14 @@ platform::Event& KeyboardMonitor::handleEvent(std::uint32_t type, platform::Even
         case platform::leftMouseDown:
         case platform::rightMouseDown:
         case platform::otherMouseDown:
+            // A copy from a menu may come now: any later one is the user's, not a late answer.
+            lateCopyAnswer_.userActed();
             triggerKeyDetector_.otherInput();
             handleMouseDown();
             break;
         case platform::keyDown:
+            if (event.flags() & (platform::EventFlags::command | platform::EventFlags::control))
+                lateCopyAnswer_.userActed();
             if (!held && triggerKeyDetector_.keyPressed(keyCode, event.flags())) {
                 // The conversion key is the program's, not the field's.
                 event.setType(platform::nullEvent);
@@ -272,7 +276,8 @@ void KeyboardMonitor::startConversion(Conversion::Subject subject) {
     }
     if (subject != Conversion::Subject::automaticWord) automatic_.reset();
     // The monitor cuts its conversion short before it goes: the conversion may hold it plainly.
-    const Conversion::Engine engine{keyBuffer_, phraseBuffer_, layoutMapping_, *keySimulator_, eventSystem_, runtime_};
+    const Conversion::Engine engine{keyBuffer_,   phraseBuffer_, layoutMapping_,  *keySimulator_,
+                                    eventSystem_, runtime_,      &lateCopyAnswer_};
     conversion_ = Conversion::start(
         engine, subject, [this] { conversionEnded(); },
         [this](platform::Event& event) { handleEvent(event.type(), event); });

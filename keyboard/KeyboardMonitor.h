@@ -5,6 +5,7 @@
 #include "keyboard/DoubleShiftDetector.h"
 #include "keyboard/KeyBuffer.h"
 #include "keyboard/KeySimulator.h"
+#include "keyboard/LateCopyAnswer.h"
 #include "keyboard/PhraseBuffer.h"
 #include "keyboard/TriggerKeyDetector.h"
 #include "layout/LayoutMapping.h"
@@ -121,6 +122,8 @@ private:
     std::vector<std::function<void()>> whenIdle_;
 
     runtime::Runtime& runtime_;
+    /// After the runtime it uses.
+    LateCopyAnswer lateCopyAnswer_{runtime_};
     platform::EventSystem* eventSystem_ = nullptr;
     platform::Workspace* workspace_ = nullptr;
     platform::Subscription activationObserver_;

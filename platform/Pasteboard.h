@@ -33,6 +33,17 @@ public:
     /// Goes up each time another program reads what this program put on the pasteboard: a paste
     /// reached the application that asked.
     virtual std::uint64_t readCount() = 0;
+
+    /// How often programs other than this one put something on the pasteboard: the application
+    /// in front (the copy it was asked for, or one of the user's), and any other (a copy made
+    /// elsewhere, a clipboard manager filling it, a password manager clearing it).
+    struct Writes {
+        std::uint64_t byFrontmostApplication = 0;
+        std::uint64_t byOthers = 0;
+        bool operator==(const Writes&) const = default;
+    };
+    /// A platform that cannot tell who wrote counts every change as the frontmost application's.
+    virtual Writes writes() { return {changeCount(), 0}; }
 };
 
 }  // namespace parlivox::platform

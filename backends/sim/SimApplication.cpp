@@ -17,8 +17,7 @@ void SimApplication::handleKeyDown(const platform::Event& event, const KeyTransl
     if (flags & (platform::EventFlags::command | platform::EventFlags::control)) cancelComposing();
     if (flags & platform::EventFlags::command) {
         if (keyCode == platform::KeyCodes::c && !ignoresCopy_ && selectionLength() > 0) {
-            pasteboard.clearContents();
-            pasteboard.setString(selectedText());
+            pasteboard.copyFromFrontmostApplication(selectedText());
         } else if (keyCode == platform::KeyCodes::v && !ignoresPaste_) {
             if (auto pasted = pasteboard.string()) {
                 pasteboard.noteRead();

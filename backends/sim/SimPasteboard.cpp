@@ -9,7 +9,10 @@ void SimPasteboard::clearContents() {
     ++changeCount_;
 }
 
-void SimPasteboard::setString(const std::string& text) { setData(plainTextType, text); }
+void SimPasteboard::setString(const std::string& text) {
+    contents_[plainTextType] = text;
+    ++changeCount_;
+}
 
 platform::Pasteboard::Contents SimPasteboard::contents() { return contents_; }
 
@@ -21,6 +24,7 @@ void SimPasteboard::setContents(const Contents& contents) {
 void SimPasteboard::setData(const std::string& type, std::string data) {
     contents_[type] = std::move(data);
     ++changeCount_;
+    ++writes_.byOthers;
 }
 
 std::optional<std::string> SimPasteboard::data(const std::string& type) const {
@@ -37,8 +41,19 @@ std::vector<std::string> SimPasteboard::types() const {
 }
 
 void SimPasteboard::putImage(std::string pngBytes) {
-    clearContents();
+    contents_.clear();
     setData(imageType, std::move(pngBytes));
+}
+
+void SimPasteboard::copyFromAnotherProgram(const std::string& text) {
+    contents_.clear();
+    setData(plainTextType, text);
+}
+
+void SimPasteboard::copyFromFrontmostApplication(const std::string& text) {
+    contents_ = {{plainTextType, text}};
+    ++changeCount_;
+    ++writes_.byFrontmostApplication;
 }
 
 }  // namespace parlivox::sim

@@ -22,7 +22,7 @@ public:
     Contents contents() override;
     void setContents(const Contents& contents) override;
 
-    /// Puts `data` under `type`, leaving other types as they are.
+    /// Another program puts `data` under `type`, leaving other types as they are.
     void setData(const std::string& type, std::string data);
     std::optional<std::string> data(const std::string& type) const;
     bool hasType(const std::string& type) const { return contents_.count(type) != 0; }
@@ -30,11 +30,16 @@ public:
     std::vector<std::string> types() const;
     bool isEmpty() const { return contents_.empty(); }
 
-    /// Clears the pasteboard and leaves only an image on it (a copied screenshot, say).
+    /// Another program leaves only an image on the pasteboard (a copied screenshot, say).
     void putImage(std::string pngBytes = "\x89PNG\r\n\x1a\n");
+    /// Another program puts `text` there alone, as a copy does.
+    void copyFromAnotherProgram(const std::string& text);
+    /// The application in front copies `text`.
+    void copyFromFrontmostApplication(const std::string& text);
 
     std::uint64_t changeCount() override { return changeCount_; }
     std::uint64_t readCount() override { return readCount_; }
+    Writes writes() override { return writes_; }
     /// An application read the contents to paste them.
     void noteRead() { ++readCount_; }
 
@@ -42,6 +47,7 @@ private:
     Contents contents_;
     std::uint64_t changeCount_ = 0;
     std::uint64_t readCount_ = 0;
+    Writes writes_;
 };
 
 }  // namespace parlivox::sim

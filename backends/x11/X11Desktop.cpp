@@ -13,8 +13,7 @@ X11Desktop::X11Desktop(Options options, runtime::Runtime& runtime)
       runtime_(runtime),
       control_(X11Connection::open(options_.display)),
       reader_(std::make_unique<X11InputReader>(
-          X11Connection::open(options_.display), X11KeyRecord::open(options_.display), injected_, held_, sync_,
-          runtime,
+          X11Connection::open(options_.display), X11KeyRecord::open(options_.display), injected_, held_, sync_, runtime,
           X11InputReader::Outputs{
               .input = [this](platform::Event event) { eventSystem_.deliver(std::move(event)); },
               .groupChanged = [this](std::uint32_t group) { inputSources_.groupChanged(group); },
@@ -43,6 +42,7 @@ X11Desktop::X11Desktop(Options options, runtime::Runtime& runtime)
       inputSources_(*control_, notifications_),
       keyboardType_(inputSources_),
       keyTranslation_(options_.compose) {
+    reader_->countClipboardWrites(clipboardWrites_, options_.pasteboardClient);
     inputSources_.setKeymap(reader_->keyboard().keymap(), reader_->initialGroup());
     workspace_.setInitial(reader_->initialActiveWindow());
 

@@ -37,6 +37,9 @@ struct X11DesktopOptions {
     std::shared_ptr<const xkb::XkbComposeTable> compose = xkb::XkbComposeTable::forCurrentLocale();
     /// Main thread: the connection to the X server broke.
     std::function<void()> onDisconnect;
+    /// A resource ID of the connection through which the pasteboard writes (the toolkit's): its
+    /// writes are the program's own, not another program's.
+    std::uint32_t pasteboardClient = 0;
 };
 
 /// The real X11 desktop, in three threads, each with a connection of its own:
@@ -63,6 +66,11 @@ public:
     X11Workspace& workspace() { return workspace_; }
     X11KeyTyper& typer() { return *typer_; }
 
+    /// Who took the clipboard so far, the program itself left out. Any thread.
+    platform::Pasteboard::Writes clipboardWrites() const {
+        return {clipboardWrites_.byFocusedClient.load(), clipboardWrites_.byOthers.load()};
+    }
+
     /// Keys typed into a password field are the user's secret, and so are keys typed while it is
     /// not known yet whether the field with the focus is one: they are not watched at all (no key,
     /// no Shift), as while another program holds the keyboard.
@@ -80,6 +88,7 @@ private:
     runtime::Runtime& runtime_;
     std::unique_ptr<X11Connection> control_;  // the main thread's
     InjectedEvents injected_;
+    ClipboardWrites clipboardWrites_;
     HeldInput held_;
     ReaderSync sync_;
     std::unique_ptr<X11InputReader> reader_;

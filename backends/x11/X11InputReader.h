@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backends/x11/ClipboardWrites.h"
 #include "backends/x11/HeldInput.h"
 #include "backends/x11/InjectedEvents.h"
 #include "backends/x11/KeyRepeat.h"
@@ -50,6 +51,10 @@ public:
     X11InputReader(std::unique_ptr<X11Connection> connection, std::unique_ptr<X11KeyRecord> record,
                    InjectedEvents& injected, HeldInput& held, ReaderSync& sync, runtime::Runtime& runtime,
                    Outputs outputs);
+
+    /// Counts who takes the clipboard from now on, leaving out the client whose resources start
+    /// at `ownClient` (this program's toolkit). Any thread, before the reader gets the events.
+    void countClipboardWrites(ClipboardWrites& writes, std::uint32_t ownClient);
     /// Stops and joins the thread; nothing it queued for the main thread runs after.
     ~X11InputReader();
     X11InputReader(const X11InputReader&) = delete;
@@ -78,6 +83,7 @@ private:
     void handleKey(const xcb_input_raw_key_press_event_t& raw, bool pressed);
     void handleXkb(const xcb_generic_event_t& event);
     void handleMessage(const xcb_client_message_event_t& message);
+    void handleClipboardOwner(xcb_window_t owner);
     void afterBurst();
     void readXTestDevices();
     void readRepeatControls();
@@ -123,6 +129,10 @@ private:
     std::unique_ptr<X11KeyRecord> record_;
     std::vector<X11KeyRecord::Event> recorded_;
     MasterKeyboard master_;
+    std::uint8_t xfixesFirstEvent_ = 0;
+    std::atomic<ClipboardWrites*> clipboardWrites_{nullptr};
+    std::atomic<std::uint32_t> ownClient_{0};
+    std::uint32_t clientMask_ = 0;  // the bits of a resource ID that its client chose
     std::set<std::uint16_t> xtestDevices_;
     std::uint32_t group_ = 0;
     bool keymapStale_ = false;

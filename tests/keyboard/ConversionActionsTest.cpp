@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -254,15 +256,15 @@ TEST_F(ConversionTest, CopiedTextThatConversionLeavesUnchangedRestoresThePastebo
     EXPECT_FALSE(monitor->isSimulating());
 }
 
-TEST_F(ConversionTest, CopiedTextUnchangedWithNothingSavedLeavesTheCopiedText) {
+TEST_F(ConversionTest, CopiedTextUnchangedWithNothingSavedEmptiesThePasteboardAgain) {
     auto& app = inaccessibleApp("42");
     app.select(0, 2);
     doubleShift();
     desktop.runtime().runUntilIdle();
-    EXPECT_EQ(desktop.pasteboard().string(), "42");
+    EXPECT_TRUE(desktop.pasteboard().isEmpty()) << "nothing converted: the pasteboard is as the user left it";
 }
 
-TEST_F(ConversionTest, NothingCopiedRestoresTheSavedTextOrLeavesAnEmptyString) {
+TEST_F(ConversionTest, NothingCopiedLeavesThePasteboardAsItWas) {
     auto& app = inaccessibleApp("ghbdtn");
     app.setIgnoresCopy(true);
     app.select(0, 6);
@@ -271,7 +273,7 @@ TEST_F(ConversionTest, NothingCopiedRestoresTheSavedTextOrLeavesAnEmptyString) {
     EXPECT_EQ(actionLines(log.take()), (Lines{"DoubleShift: no selection detected",
                                               "DoubleShift: buffer empty, trying clipboard-based conversion",
                                               "DoubleShift: clipboard empty after copy, nothing to convert"}));
-    EXPECT_EQ(desktop.pasteboard().string(), "") << "nothing was saved: the empty string stays";
+    EXPECT_TRUE(desktop.pasteboard().isEmpty());
     EXPECT_FALSE(monitor->isSimulating());
 
     desktop.pasteboard().clearContents();
@@ -301,9 +303,8 @@ TEST_F(ConversionTest, ARefusedPasteIsNoConversion) {
     desktop.editor().setText("ghbdtn");
     desktop.editor().select(0, 6);
     desktop.pasteboard().setString("saved");
-    desktop.events().setRefusesPosts([](const platform::Event& event) {
-        return event.integerValueField(platform::keyboardEventKeycode) == K::v;
-    });
+    desktop.events().setRefusesPosts(
+        [](const platform::Event& event) { return event.integerValueField(platform::keyboardEventKeycode) == K::v; });
     doubleShift();
     desktop.runtime().runUntilIdle();
     EXPECT_EQ(desktop.editor().text(), "ghbdtn");
@@ -387,7 +388,8 @@ TEST_F(ConversionTest, InputTheConversionCannotPutInOrderStopsItBeforeItErasesAn
         c.input();
         desktop.runtime().runUntilIdle();
         EXPECT_EQ(desktop.editor().text(), c.field) << c.what;
-        EXPECT_EQ(actionLines(log.take()).back(), "DoubleShift: other input reached the application first, nothing converted")
+        EXPECT_EQ(actionLines(log.take()).back(),
+                  "DoubleShift: other input reached the application first, nothing converted")
             << c.what;
         EXPECT_TRUE(monitor->keyBuffer().isEmpty()) << c.what;
         EXPECT_EQ(layoutID(), "us") << c.what;
@@ -405,8 +407,9 @@ TEST_F(ConversionTest, AnotherProgramsKeysDuringTheTypingEndTheWord) {
     desktop.runtime().runUntilIdle();
     const Lines lines = actionLines(log.take());
     EXPECT_EQ(lines.back(), "DoubleShift: buffer conversion complete");
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "DoubleShift: other input reached the application during the conversion"),
-              lines.end());
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "DoubleShift: other input reached the application during the conversion"),
+        lines.end());
     // Where it landed among the typed letters is not known: the next double Shift erases nothing.
     EXPECT_TRUE(monitor->keyBuffer().isEmpty());
 }
@@ -418,11 +421,80 @@ TEST_F(ConversionTest, ACopyTheApplicationAnswersLateIsStillConverted) {
     desktop.pasteboard().setString("saved");
     doubleShift();
     // The application, busy, takes the pasteboard a second later than the copy.
-    desktop.runtime().asyncAfter(1.0, [&] { desktop.pasteboard().setString("ghbdtn"); });
+    desktop.runtime().asyncAfter(1.0, [&] { desktop.pasteboard().copyFromFrontmostApplication("ghbdtn"); });
     desktop.runtime().runUntilIdle();
     EXPECT_EQ(app.text(), "привет");
     EXPECT_EQ(desktop.pasteboard().string(), "saved");
     EXPECT_EQ(actionLines(log.take()).back(), "DoubleShift: clipboard-based conversion complete");
+}
+
+TEST_F(ConversionTest, ThePasteboardStaysTheUsersWhileACopyIsAwaited) {
+    inaccessibleApp("");
+    desktop.pasteboard().setString("saved");
+    doubleShift();
+    for (int look = 0; look < 20; ++look) {
+        desktop.runtime().advance(0.25);
+        EXPECT_EQ(desktop.pasteboard().string(), "saved") << look;
+    }
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(desktop.pasteboard().string(), "saved");
+}
+
+TEST_F(ConversionTest, AnotherProgramsCopyDuringTheWaitIsNotTheAnswer) {
+    auto& app = inaccessibleApp("hello");
+    desktop.pasteboard().setString("saved");
+    doubleShift();
+    desktop.runtime().asyncAfter(0.3, [&] { desktop.pasteboard().copyFromAnotherProgram("ghbdtn"); });
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(actionLines(log.take()).back(), "DoubleShift: another program changed the clipboard, nothing converted");
+    EXPECT_EQ(app.text(), "hello");
+    EXPECT_EQ(desktop.pasteboard().string(), "ghbdtn") << "theirs stands";
+    EXPECT_EQ(layoutID(), "us");
+}
+
+TEST_F(ConversionTest, AnAnswerAfterTheWaitEndedGivesTheUserTheirPasteboardBack) {
+    auto& app = inaccessibleApp("ghbdtn");
+    app.select(0, 6);
+    app.setIgnoresCopy(true);
+    desktop.pasteboard().setString("saved");
+    doubleShift();
+    desktop.runtime().advance(0.3);
+    desktop.user().key(K::rightArrow);  // ends the wait
+    desktop.runtime().advance(0.1);
+    ASSERT_FALSE(monitor->isSimulating());
+    // The busy application gets to the copy after all.
+    desktop.pasteboard().copyFromFrontmostApplication("ghbdtn");
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(desktop.pasteboard().string(), "saved");
+    EXPECT_EQ(actionLines(log.take()).back(),
+              "DoubleShift: the application answered the copy late; the clipboard is put back");
+    EXPECT_EQ(app.text(), "ghbdtn");
+}
+
+TEST_F(ConversionTest, ALateAnswerAfterSomeoneElsesChangeOrTheUsersOwnCopyIsLeftAlone) {
+    const std::vector<std::pair<const char*, std::function<void()>>> meanwhile{
+        // A password manager clears what it put there.
+        {"Cleared", [&] { desktop.pasteboard().copyFromAnotherProgram(""); }},
+        {"CopiedElsewhere", [&] { desktop.pasteboard().copyFromAnotherProgram("theirs"); }},
+        // The user copies on their own: any copy after that may be theirs.
+        {"TheUsersCopy", [&] { desktop.user().key(K::c, platform::EventFlags::command); }},
+    };
+    for (const auto& [name, action] : meanwhile) {
+        auto& app = inaccessibleApp("ghbdtn");
+        app.select(0, 6);
+        app.setIgnoresCopy(true);
+        desktop.pasteboard().setString("saved");
+        doubleShift();
+        desktop.runtime().advance(0.3);
+        desktop.user().key(K::rightArrow);
+        desktop.runtime().advance(0.1);
+        action();
+        desktop.runtime().advance(1.0);
+        desktop.pasteboard().copyFromFrontmostApplication("ghbdtn");
+        desktop.runtime().runUntilIdle();
+        // Never what the user had before someone else changed it.
+        EXPECT_EQ(desktop.pasteboard().string(), "ghbdtn") << name;
+    }
 }
 
 TEST_F(ConversionTest, TypingWhileACopyIsAwaitedEndsTheWaitAndTheKeysCount) {

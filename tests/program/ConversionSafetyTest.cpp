@@ -219,6 +219,86 @@ TEST_F(Safety, KeysTypedWhileAFrozenPasswordWindowTakesTheFocusAreNeverWatched) 
     }
 }
 
+/// The copy that a double Shift with nothing typed asks for: only the answer of the application in
+/// front to it counts. Other programs copy too: another application, a clipboard manager, a
+/// password manager; stand-ins for them are test windows of their own, behind the one in front.
+class CopiedByAnother : public Safety {
+protected:
+    void SetUp() override {
+        start({.bus = xsession::Bus::none});
+        other.emplace(program->session, PARLIVOX_TESTWINDOW_PATH, xsession::TestWindowOptions{.title = "Other"});
+        ASSERT_TRUE(program->user.activate(program->window.window()));
+        // Nothing selected in front, and nothing typed: a double Shift asks for a copy.
+        program->window.command("text hello");
+        other->command("clipboard-set-text mine");
+    }
+    /// The double Shift, and its copy gone out.
+    void askForACopy() {
+        program->user.doubleShift();
+        ASSERT_TRUE(program->waitForLog("DoubleShift: buffer empty, trying clipboard-based conversion"))
+            << program->output();
+    }
+    std::optional<xsession::TestWindowDriver> other;
+};
+
+TEST_F(CopiedByAnother, AnotherProgramsCopyDuringTheWaitIsNeitherConvertedNorUndone) {
+    askForACopy();
+    other->command("clipboard-set-text ghbdtn");
+    ASSERT_TRUE(program->waitForLog("DoubleShift: another program changed the clipboard, nothing converted", 15s))
+        << program->output();
+    EXPECT_EQ(text(), "hello");
+    EXPECT_EQ(other->clipboardText(), "ghbdtn");
+}
+
+TEST_F(CopiedByAnother, AClipboardManagerThatRefillsAnEmptyClipboardIsNoCopy) {
+    other->command("clipboard-keep-filled");
+    other->command("clipboard-set-text ghbdtn");
+    askForACopy();
+    ASSERT_TRUE(program->waitForLog("DoubleShift: clipboard empty after copy, nothing to convert", 15s))
+        << program->output();
+    EXPECT_EQ(text(), "hello");
+    EXPECT_EQ(other->clipboardText(), "ghbdtn");
+}
+
+TEST_F(CopiedByAnother, TheClipboardIsNeverEmptyWhileTheCopyIsAwaited) {
+    askForACopy();
+    for (int look = 0; look < 5; ++look) {
+        EXPECT_EQ(other->clipboardText(), "mine") << look;
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
+TEST_F(CopiedByAnother, APasswordManagersClearStaysCleared) {
+    other->command("clipboard-set-text hunter2");
+    other->command("clipboard-clear-after 600");
+    askForACopy();
+    ASSERT_TRUE(program->waitForLog("DoubleShift: another program changed the clipboard, nothing converted", 15s))
+        << program->output();
+    ASSERT_TRUE(xsession::waitUntil([&] { return other->clipboardText() != "hunter2"; }, 10s));
+    // Long enough for a copy awaited as long as a busy application may take to answer.
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_NE(other->clipboardText(), "hunter2");
+}
+
+TEST_F(CopiedByAnother, AnAnswerThatComesAfterTheWaitEndedLeavesTheClipboardAsItWas) {
+    program->window.command("text ghbdtn");
+    program->window.command("select 0 6");
+    program->window.command("freeze 1500");
+    askForACopy();
+    // A key ends the wait while the window is still busy; it answers the copy afterwards.
+    std::this_thread::sleep_for(300ms);
+    program->user.tapKeyNamed("RGHT");
+    ASSERT_TRUE(program->waitForLog("DoubleShift: clipboard empty after copy, nothing to convert", 15s))
+        << program->output();
+    // The window's own copy of its selection, once it has woken up: then the user's again.
+    ASSERT_TRUE(xsession::waitUntil(
+        [&] { return program->window.cursor().has_value() && program->window.cursor()->selectionLength == 0; }, 10s));
+    EXPECT_TRUE(xsession::waitUntil([&] { return other->clipboardText() == "mine"; }, 5s))
+        << other->clipboardText().value_or("(none)") << "\n"
+        << program->output();
+    EXPECT_EQ(text(), "ghbdtn");
+}
+
 /// A new keymap while the converted word is being typed (setxkbmap, as a layout switcher or the
 /// desktop's settings run it): the word comes out in the letters it was converted to, or the
 /// conversion says it stopped; it is never damaged and called complete.

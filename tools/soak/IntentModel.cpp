@@ -198,16 +198,17 @@ void IntentModel::doubleShift() {
         count("nothing selected");
         return;
     }
+    // The user's pasteboard stays theirs while the copy is awaited, and comes back as it was after
+    // an answer that converts to nothing new.
     const std::string copied = app.ignoresCopy ? std::string() : selected;
     if (copied.empty()) {
         count("nothing copied");
-        restorePasteboard(saved, "");
         return;
     }
     const auto converted = convert(guessLayouts(copied));
     if (!converted.changed) {
         count("copy unchanged");
-        restorePasteboard(saved, copied);
+        pasteboard_ = saved;
         return;
     }
     pasteOver("copy", converted, saved);
@@ -217,9 +218,12 @@ void IntentModel::pasteOver(const std::string& source, const Conversion& convert
                             const platform::Pasteboard::Contents& saved) {
     App& app = front();
     count(source + (app.ignoresPaste ? " converted, paste ignored" : " converted"));
+    // A paste the application never takes is no conversion: the layout stays, and so does the pasteboard.
+    if (app.ignoresPaste) {
+        pasteboard_ = saved;
+        return;
+    }
     restorePasteboard(saved, converted.text);
-    // A paste the application never takes is no conversion: the layout stays.
-    if (app.ignoresPaste) return;
     app.field.insert(converted.text);
     switchTo(converted.target);
     boundary();

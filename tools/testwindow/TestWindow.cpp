@@ -9,6 +9,11 @@
 //   clipboard-set-rich rich content on the clipboard: plain text, HTML, a PNG image, a file list
 //   clipboard-set-text TEXT
 //   clipboard-dump     "format MIME SIZE FNV1A64" for each format another client would read
+//   clipboard-text     the clipboard's text, as "text TEXT" (LineEscapes.h), or "none"
+//   clipboard-clear    empties the clipboard, as a password manager does after a while
+//   clipboard-clear-after MS   the same MS ms later
+//   clipboard-keep-filled      from now on puts the last text back whenever the clipboard is
+//                      left empty, as clipboard managers do that never let it be empty
 //   freeze MS          answer, then handle nothing (X events, AT-SPI requests, commands) for MS ms
 //   grab               hold the keyboard as a screen locker does; answers "ok grab STATUS" (0: held)
 //   ungrab             let it go
@@ -17,6 +22,7 @@
 // standard input ends. With --no-accessibility it stays off AT-SPI whatever the desktop says.
 
 #include "backends/x11/Xcb.h"
+#include "tools/imwindow/LineEscapes.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
@@ -29,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -305,6 +312,28 @@ private:
         } else if (command == u"clipboard-dump") {
             const QMimeData* data = QGuiApplication::clipboard()->mimeData();
             answer("ok clipboard-dump " + QByteArray::number(data ? describeFormats(*data) : 0));
+        } else if (command == u"clipboard-text") {
+            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+            if (data && data->hasText()) {
+                answer("text " + QByteArray::fromStdString(parlivox::imwindow::escaped(data->text().toStdString())));
+            } else {
+                answer("none");
+            }
+            answer("ok clipboard-text");
+        } else if (command == u"clipboard-clear") {
+            QGuiApplication::clipboard()->clear();
+            answer("ok clipboard-clear");
+        } else if (command == u"clipboard-clear-after") {
+            const qsizetype milliseconds = number(0, 1);
+            if (!valid || milliseconds < 0) {
+                answer("error clipboard-clear-after: bad duration");
+                return;
+            }
+            QTimer::singleShot(static_cast<int>(milliseconds), this, [] { QGuiApplication::clipboard()->clear(); });
+            answer("ok clipboard-clear-after");
+        } else if (command == u"clipboard-keep-filled") {
+            keepClipboardFilled();
+            answer("ok clipboard-keep-filled");
         } else if (command == u"freeze") {
             const qsizetype milliseconds = number(0, 1);
             if (!valid || milliseconds < 0 || milliseconds > maxFreeze) {
@@ -358,6 +387,20 @@ private:
         xcb_flush(connection_);
     }
 
+    void keepClipboardFilled() {
+        auto* clipboard = QGuiApplication::clipboard();
+        if (const QMimeData* data = clipboard->mimeData(); data && !data->text().isEmpty()) keptText_ = data->text();
+        connect(clipboard, &QClipboard::dataChanged, this, [this, clipboard] {
+            const QMimeData* data = clipboard->mimeData();
+            const QString text = data ? data->text() : QString();
+            if (!text.isEmpty()) {
+                keptText_ = text;
+            } else if (!keptText_.isEmpty()) {
+                clipboard->setText(keptText_);
+            }
+        });
+    }
+
     /// Puts the rich content on the clipboard and describes it, as a reader should find it.
     int setRichClipboard() {
         QImage image(4, 4, QImage::Format_ARGB32);
@@ -389,6 +432,7 @@ private:
     xcb_atom_t cursorAtom_ = XCB_NONE;
     xcb_atom_t utf8Atom_ = XCB_NONE;
     xcb_window_t grabWindow_ = XCB_NONE;
+    QString keptText_;  // what keeps the clipboard filled
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tools/xsession/TestWindowDriver.h"
 
+#include "tools/imwindow/LineEscapes.h"
 #include "tools/xsession/Wait.h"
 
 #include <sstream>
@@ -46,6 +47,12 @@ TestWindowDriver::TestWindowDriver(PrivateDesktop& desktop, const std::string& p
     if (managed && !waitUntil([this] { return isActive(); }, options.startTimeout)) {
         throw std::runtime_error("the window manager did not make the test window active");
     }
+}
+
+std::optional<std::string> TestWindowDriver::clipboardText() {
+    for (const auto& line : command("clipboard-text"))
+        if (line.starts_with("text ")) return imwindow::unescaped(std::string_view(line).substr(5));
+    return std::nullopt;
 }
 
 bool TestWindowDriver::isActive() {

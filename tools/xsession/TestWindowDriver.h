@@ -52,6 +52,9 @@ public:
     /// with the answer when it is an error, or when none comes in time.
     std::vector<std::string> command(std::string_view line, std::chrono::milliseconds timeout = 10s);
 
+    /// The clipboard's text as this window reads it; nullopt when it holds none.
+    std::optional<std::string> clipboardText();
+
     /// True when the window manager names this window the active one.
     bool isActive();
 

@@ -132,14 +132,14 @@ TEST_F(IntentModelTest, AnInaccessibleApplicationsSelectionIsCopiedAndPastedOver
     act(Pasteboard{Pasteboard::Kind::none, {}});
     act(DoubleShift{});
     EXPECT_EQ(field().text(), "привет") << "an application that copies nothing gets nothing";
-    EXPECT_EQ(model.pasteboard(), plainText("")) << "the empty string that showed nothing was copied";
+    EXPECT_TRUE(model.pasteboard().empty()) << "the pasteboard stays as it was";
     EXPECT_EQ(model.layout(), "ru");
     act(Ignore{"paste"});
     act(Select{0, 6});
     act(DoubleShift{});
     EXPECT_EQ(field().text(), "привет") << "the paste is ignored";
     EXPECT_EQ(model.layout(), "ru") << "a paste never taken switches nothing";
-    EXPECT_EQ(model.pasteboard(), plainText("")) << "an empty string is contents too, and comes back";
+    EXPECT_TRUE(model.pasteboard().empty()) << "nothing converted: the pasteboard is back as it was";
     expectTheEngineAgrees();
 }
 
@@ -180,7 +180,7 @@ TEST_F(IntentModelTest, BoundariesEndTheWordSoThatADoubleShiftCopiesInstead) {
     act(Key{platform::KeyCodes::tab});
     act(DoubleShift{});
     EXPECT_EQ(field().text(), "ab");
-    EXPECT_EQ(model.pasteboard(), plainText(""));
+    EXPECT_TRUE(model.pasteboard().empty());
     expectTheEngineAgrees();
 }
 
