@@ -438,6 +438,9 @@ void Conversion::pasteTaken() {
     engine_.layoutMapping.switchKeyboardLayout(direction_);
     SoundPlayer::playLayoutSwitchSound();
     forgetTyping();
+    // The keys typed meanwhile come after the paste, in the layout it switched to; the application
+    // takes them in order, and they need no holding back while the paste settles.
+    if (engine_.events) engine_.events->releaseUserInput();
 }
 
 void Conversion::pasteSettled() {
@@ -705,6 +708,9 @@ void Conversion::pasteConverted(const LayoutMapping::Conversion& converted, cons
         PasteWait{weak_from_this(), completionLine, std::move(saved), writesBefore, readCount()});
     direction_ = converted.direction;
     ownShortcutKey_ = platform::KeyCodes::v;
+    // Keys typed from here on are meant for the layout the paste switches to: held again if a copy
+    // awaited with the keyboard free came late.
+    if (state_ == State::awaitingCopyKeyboardFree && engine_.events) engine_.events->holdUserInput({});
     moveTo(State::awaitingPasteRead);
     if (!clipboard.simulatePaste()) {
         log("DoubleShift: the application refused the paste, nothing converted");
@@ -712,9 +718,6 @@ void Conversion::pasteConverted(const LayoutMapping::Conversion& converted, cons
         moveTo(State::done);
         return;
     }
-    // The application takes the keys after the paste in order: they need no holding back while it
-    // reads the paste, however long that takes.
-    if (engine_.events) engine_.events->releaseUserInput();
     // Looked at first once the main queue has handed the shortcut on.
     engine_.runtime.async([wait = std::shared_ptr<const PasteWait>(std::move(wait))] { awaitPasteRead(wait, 0); });
 }

@@ -445,10 +445,11 @@ TEST(ConversionStates, TheKeyboardIsHeldAndTheLayoutSwitchedOnlyWhereTheStateSay
         {State::choosingText, true, false},
         {State::typing, true, true},
         {State::awaitingCopy, true, false},
-        // The application takes the keys after the paste in order; most often no copy comes.
+        // Most often no copy comes.
         {State::awaitingCopyKeyboardFree, false, false},
         {State::endingCopyWait, false, false},
-        {State::awaitingPasteRead, false, false},
+        // Keys typed until the paste has switched the layout are meant for that layout.
+        {State::awaitingPasteRead, true, false},
         {State::settlingPaste, false, true},
         {State::done, false, false},
     };

@@ -120,6 +120,42 @@ TEST_F(RealKeyboardRightAfterTheShift, AnotherProgramTypingToo) {
     }
 }
 
+/// A selection converted, read through the accessibility bus and pasted over, or copied and pasted
+/// over: the keys typed on meanwhile come after it, in the layout it switched to.
+class RealKeyboardAfterASelection : public ::testing::TestWithParam<std::tuple<xsession::Bus, int>>,
+                                    protected test::ProgramOnDesktop {
+protected:
+    RealKeyboardAfterASelection()
+        : ProgramOnDesktop({.realKeyboard = true, .bus = std::get<0>(GetParam())}),
+          keyboard(session.keyboardDisplay()) {}
+
+    void SetUp() override { ASSERT_TRUE(waitForLog("Layout: initial layout is English")) << output(); }
+
+    xsession::XUser keyboard;
+};
+
+TEST_P(RealKeyboardAfterASelection, KeysTypedOnComeAfterItInItsLayout) {
+    const auto offset = std::chrono::milliseconds(std::get<1>(GetParam()));
+    window.command("text ok ghbdtn vbh");
+    window.command("select 3 10");
+    // Busy for a moment when the paste comes, as applications are: the keys come meanwhile.
+    window.command("freeze-on-paste 300");
+    keyboard.doubleShift();
+    std::this_thread::sleep_for(offset);
+    keyboard.typeHeld(" rfr ltkf", 40ms, 70ms);
+    EXPECT_TRUE(window.waitForText("ok привет мир как дела"))
+        << offset.count() << " ms: " << window.text().value_or("") << "\n"
+        << output();
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadOrCopied, RealKeyboardAfterASelection,
+                         ::testing::Combine(::testing::Values(xsession::Bus::accessibility, xsession::Bus::none),
+                                            ::testing::Values(30, 60, 100, 200)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == xsession::Bus::none ? "Copied" : "Read") +
+                                    "At" + std::to_string(std::get<1>(info.param)) + "ms";
+                         });
+
 /// A key pressed right after the second Shift and held for a second: the server repeats it, and
 /// the field gets as many of it as it does when no conversion runs. The outer server repeats
 /// nothing, so that, as with a keyboard of the computer's own, the repeats are the inner server's.

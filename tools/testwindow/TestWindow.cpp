@@ -15,6 +15,7 @@
 //   clipboard-keep-filled      from now on puts the last text back whenever the clipboard is
 //                      left empty, as clipboard managers do that never let it be empty
 //   freeze MS          answer, then handle nothing (X events, AT-SPI requests, commands) for MS ms
+//   freeze-on-paste MS the same when the next Ctrl+V comes, before it pastes: busy just then
 //   grab               hold the keyboard as a screen locker does; answers "ok grab STATUS" (0: held)
 //   ungrab             let it go
 //   quit
@@ -30,6 +31,7 @@
 #include <QClipboard>
 #include <QCommandLineParser>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -122,6 +124,7 @@ public:
         if (field == Field::multiline) {
             plain_ = new QPlainTextEdit(this);
             layout->addWidget(plain_);
+            plain_->installEventFilter(this);
             connect(plain_, &QPlainTextEdit::textChanged, this, &TestWindow::publish);
             connect(plain_, &QPlainTextEdit::cursorPositionChanged, this, &TestWindow::publish);
             connect(plain_, &QPlainTextEdit::selectionChanged, this, &TestWindow::publish);
@@ -129,6 +132,7 @@ public:
             line_ = new QLineEdit(this);
             if (field == Field::password) line_->setEchoMode(QLineEdit::Password);
             layout->addWidget(line_);
+            line_->installEventFilter(this);
             connect(line_, &QLineEdit::textChanged, this, &TestWindow::publish);
             connect(line_, &QLineEdit::cursorPositionChanged, this, &TestWindow::publish);
             connect(line_, &QLineEdit::selectionChanged, this, &TestWindow::publish);
@@ -334,6 +338,14 @@ private:
         } else if (command == u"clipboard-keep-filled") {
             keepClipboardFilled();
             answer("ok clipboard-keep-filled");
+        } else if (command == u"freeze-on-paste") {
+            const qsizetype milliseconds = number(0, 1);
+            if (!valid || milliseconds < 0 || milliseconds > maxFreeze) {
+                answer("error freeze-on-paste: bad duration");
+                return;
+            }
+            freezeOnPaste_ = milliseconds;
+            answer("ok freeze-on-paste");
         } else if (command == u"freeze") {
             const qsizetype milliseconds = number(0, 1);
             if (!valid || milliseconds < 0 || milliseconds > maxFreeze) {
@@ -401,6 +413,14 @@ private:
         });
     }
 
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (freezeOnPaste_ > 0 && event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::exchange(freezeOnPaste_, 0)));
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
     /// Puts the rich content on the clipboard and describes it, as a reader should find it.
     int setRichClipboard() {
         QImage image(4, 4, QImage::Format_ARGB32);
@@ -433,6 +453,7 @@ private:
     xcb_atom_t utf8Atom_ = XCB_NONE;
     xcb_window_t grabWindow_ = XCB_NONE;
     QString keptText_;  // what keeps the clipboard filled
+    qsizetype freezeOnPaste_ = 0;
 };
 
 }  // namespace
