@@ -1,6 +1,7 @@
 #include "keyboard/Conversion.h"
 
 #include "keyboard/ClipboardManager.h"
+#include "keyboard/FieldCheck.h"
 #include "keyboard/KeySimulator.h"
 #include "keyboard/LateCopyAnswer.h"
 #include "keyboard/SelectionReader.h"
@@ -574,8 +575,10 @@ void Conversion::convertBuffer(const std::vector<BufferedCharacter>& typedSince)
     // The word is the end of the phrase.
     engine_.phraseBuffer.replaceLast(wordLength, converted.text, layoutOf(converted.direction));
     deleteCount += static_cast<std::int64_t>(typedSince.size());
+    std::string replaced = word;
+    for (const auto& entry : typedSince) replaced += entry.character.utf8();
     std::string newText = converted.text + retypeAfter(typedSince, converted.direction);
-    typeReplacement(deleteCount, std::move(newText), converted.direction);
+    typeReplacement(deleteCount, std::move(newText), converted.direction, replaced);
 }
 
 void Conversion::convertPhrase(const std::vector<BufferedCharacter>& typedSince) {
@@ -618,7 +621,7 @@ void Conversion::convertPhrase(const std::vector<BufferedCharacter>& typedSince)
     }
     phrase.replace(converted.text, layout);
     std::string newText = converted.text + retypeAfter(typedSince, converted.direction);
-    typeReplacement(deleteCount, std::move(newText), converted.direction);
+    typeReplacement(deleteCount, std::move(newText), converted.direction, onScreen);
 }
 
 std::string Conversion::retypeAfter(const std::vector<BufferedCharacter>& typedSince, ConversionDirection direction) {
@@ -636,7 +639,8 @@ std::string Conversion::retypeAfter(const std::vector<BufferedCharacter>& typedS
     return retyped;
 }
 
-void Conversion::typeReplacement(std::int64_t deleteCount, std::string newText, ConversionDirection direction) {
+void Conversion::typeReplacement(std::int64_t deleteCount, std::string newText, ConversionDirection direction,
+                                 std::string_view replaced) {
     direction_ = direction;
     moveTo(State::typing);
     // Keys type what the layout in place gives them: the word is typed with the keys of its own
@@ -646,16 +650,23 @@ void Conversion::typeReplacement(std::int64_t deleteCount, std::string newText, 
         engine_.layoutMapping.switchKeyboardLayout(direction);
     }
     std::weak_ptr<Conversion> weak = weak_from_this();
-    engine_.keySimulator.replaceText(
-        deleteCount, std::move(newText),
-        [weak, complete = completionLine(), prefix = prefix()](KeySimulator::Delivery delivery) {
-            if (auto self = weak.lock()) {
-                self->typingDone(delivery);
-                return;
-            }
-            // Its owner went meanwhile: only the outcome is left to tell.
-            log(delivery == KeySimulator::Delivery::delivered ? complete : prefix + outcomeLine(delivery));
-        });
+    auto done = [weak, complete = completionLine(), prefix = prefix()](KeySimulator::Delivery delivery) {
+        if (auto self = weak.lock()) {
+            self->typingDone(delivery);
+            return;
+        }
+        // Its owner went meanwhile: only the outcome is left to tell.
+        log(delivery == KeySimulator::Delivery::delivered ? complete : prefix + outcomeLine(delivery));
+    };
+    // Where keys type the text and the field tells what it shows, the replacement is followed
+    // there: a field that loses keys (LibreOffice under load) gets them again, and no word it did not
+    // take counts as done. An input method's edits are its own to follow.
+    const bool typesKeys = !engine_.events || engine_.events->typesThroughLayout();
+    if (auto check = typesKeys ? FieldCheck::start(replaced) : std::nullopt) {
+        engine_.keySimulator.replaceText(deleteCount, std::move(newText), std::move(done), std::move(*check));
+        return;
+    }
+    engine_.keySimulator.replaceText(deleteCount, std::move(newText), std::move(done));
 }
 
 void Conversion::convertViaClipboard() {

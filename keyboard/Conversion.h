@@ -171,10 +171,11 @@ private:
     std::string retypeAfter(const std::vector<BufferedCharacter>& typedSince, ConversionDirection direction);
     /// The word and the phrase no longer say what is before the caret.
     void forgetTyping();
-    const char* completionLine()
-        const;  /// Erases `deleteCount` characters before the caret and types `newText`, in the layout of
-    /// `direction`, which it switches to.
-    void typeReplacement(std::int64_t deleteCount, std::string newText, ConversionDirection direction);
+    const char* completionLine() const;
+    /// Erases `deleteCount` characters before the caret, `replaced`, and types `newText`, in the
+    /// layout of `direction`, which it switches to.
+    void typeReplacement(std::int64_t deleteCount, std::string newText, ConversionDirection direction,
+                         std::string_view replaced);
     /// What the log says of a replacement that did not end in the field, after the prefix.
     static std::string outcomeLine(KeySimulator::Delivery delivery);
     void convertViaClipboard();

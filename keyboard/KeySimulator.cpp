@@ -1,9 +1,12 @@
 #include "keyboard/KeySimulator.h"
 
+#include "logging/Logger.h"
 #include "platform/EventTap.h"
 #include "platform/KeyCodes.h"
 #include "platform/Platform.h"
 #include "text/Character.h"
+
+#include <algorithm>
 
 namespace parlivox {
 
@@ -15,7 +18,43 @@ void markSynthetic(platform::Event& event) {
     event.setIntegerValueField(platform::eventSourceUserData, platform::syntheticEventTag);
 }
 
+std::int32_t frontmostProcess() {
+    auto* workspace = platform::services().workspace;
+    const auto front = workspace ? workspace->frontmostApplication() : std::nullopt;
+    return front ? front->processIdentifier : 0;
+}
+
 }  // namespace
+
+/// One replacement followed in its field, from the erase to the completion. Main thread, but for
+/// what the queue's work item reads before it posts.
+struct KeySimulator::Run {
+    Run(FieldCheck check, std::string text, Completion completion, std::int32_t application)
+        : check(std::move(check)),
+          newText(std::move(text)),
+          typed(text::characters(newText)),
+          completion(std::move(completion)),
+          application(application) {}
+
+    FieldCheck check;
+    std::string newText;
+    std::vector<text::Character> typed;
+    Completion completion;
+    std::int32_t application = 0;
+    double pace = 0;
+    /// The erase showed and the new text went out: the field must show it now.
+    bool typing = false;
+    int repairs = 0;
+    /// When the erase went out: the new text waits the usual pause after it.
+    runtime::WallTime erased{};
+    /// When the current step began, and when the field last changed.
+    runtime::WallTime since{};
+    runtime::WallTime changed{};
+    std::optional<std::vector<text::Character>> seen;
+    bool keptChanged = false;
+
+    std::vector<text::Character> goal() const { return typing ? typed : std::vector<text::Character>{}; }
+};
 
 std::shared_ptr<KeySimulator> KeySimulator::create() { return std::shared_ptr<KeySimulator>(new KeySimulator()); }
 
@@ -50,14 +89,152 @@ void KeySimulator::replaceText(std::int64_t deleteCount, std::string newText, Co
         });
 }
 
-bool KeySimulator::postBackspaces(platform::EventSystem& events, std::int64_t count) {
+void KeySimulator::replaceText(std::int64_t deleteCount, std::string newText, Completion completion, FieldCheck check) {
+    auto run = std::make_shared<Run>(std::move(check), std::move(newText), std::move(completion), frontmostProcess());
+    run->pace = slowApplications_.count(run->application) ? slowPace : 0;
+    run->erased = runtime_.now();
+    post(run, deleteCount, {}, run->pace, 0);
+}
+
+void KeySimulator::post(const std::shared_ptr<Run>& run, std::int64_t erase, std::string type, double pace,
+                        double pauseFirst) {
+    platform::EventSystem* events = platform::services().events;
+    std::weak_ptr<KeySimulator> weakSelf = weak_from_this();
+    simulationQueue_->async([weakSelf, events, run, erase, type = std::move(type), pace, pauseFirst] {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        if (pauseFirst > 0) self->runtime_.pause(pauseFirst);
+        if (events && erase > 0 && !self->postBackspaces(*events, erase, pace)) {
+            self->runtime_.async([weakSelf, run] {
+                if (auto simulator = weakSelf.lock()) simulator->finish(run, Delivery::refused);
+            });
+            return;
+        }
+        if (events && !type.empty()) self->typeText(type, *events, pace);
+        self->runtime_.async([weakSelf, run] {
+            auto simulator = weakSelf.lock();
+            if (!simulator) return;
+            run->since = run->changed = simulator->runtime_.now();
+            run->seen.reset();
+            simulator->watch(run);
+        });
+    });
+}
+
+void KeySimulator::watch(const std::shared_ptr<Run>& run) {
+    const auto reading = run->check.read();
+    const auto now = runtime_.now();
+    using Kind = FieldCheck::Reading::Kind;
+    if (reading.kind == Kind::unreadable) {
+        // The field stopped telling: the replacement goes on as without a check.
+        if (runtime::secondsBetween(run->since, now) < checkLimit) {
+            watchAgain(run);
+            return;
+        }
+        if (!run->typing) {
+            startTyping(run);
+            return;
+        }
+        finish(run, Delivery::delivered);
+        return;
+    }
+    // The text before the word read otherwise, for a moment, while a field updates its caret and its
+    // text one after the other (Firefox): for good only once it stays so.
+    const bool keptChanged = reading.kind == Kind::keptChanged;
+    if (run->seen != reading.after || run->keptChanged != keptChanged) {
+        if (run->seen) run->changed = now;
+        run->seen = reading.after;
+        run->keptChanged = keptChanged;
+    }
+    const auto goal = run->goal();
+    if (keptChanged) {
+        if (runtime::secondsBetween(run->changed, now) < settleTime) {
+            watchAgain(run);
+            return;
+        }
+        // Something else than the replacement reached the field, or it took more than it was sent.
+        Logger::shared().log("Typing: the text before the word changed in the field");
+        finish(run, Delivery::notShown);
+        return;
+    }
+    if (reading.after.size() == goal.size() && std::equal(goal.begin(), goal.end(), reading.after.begin())) {
+        if (!run->typing) {
+            startTyping(run);
+            return;
+        }
+        finish(run, Delivery::delivered);
+        return;
+    }
+    if (runtime::secondsBetween(run->changed, now) >= settleTime) {
+        repair(run, reading.after);
+        return;
+    }
+    if (runtime::secondsBetween(run->since, now) >= checkLimit) {
+        Logger::shared().log("Typing: the field does not show the word");
+        finish(run, Delivery::notShown);
+        return;
+    }
+    watchAgain(run);
+}
+
+void KeySimulator::watchAgain(const std::shared_ptr<Run>& run) {
+    std::weak_ptr<KeySimulator> weakSelf = weak_from_this();
+    runtime_.asyncAfter(checkInterval, [weakSelf, run] {
+        if (auto self = weakSelf.lock()) self->watch(run);
+    });
+}
+
+void KeySimulator::startTyping(const std::shared_ptr<Run>& run) {
+    run->typing = true;
+    // Not before the usual pause after the erase: a field that keeps up gets the word as always.
+    const double waited = runtime::secondsBetween(run->erased, runtime_.now());
+    post(run, 0, run->newText, run->pace, std::max(0.0, pauseBeforeTyping - waited));
+}
+
+void KeySimulator::repair(const std::shared_ptr<Run>& run, const std::vector<text::Character>& shown) {
+    if (run->repairs >= repairLimit) {
+        Logger::shared().log("Typing: the field did not take the word, even sent again");
+        finish(run, Delivery::notShown);
+        return;
+    }
+    ++run->repairs;
+    // It lost keys at this pace; it gets every key after a pause from now on.
+    slowApplications_.insert(run->application);
+    run->pace = slowPace;
+    const auto goal = run->goal();
+    const auto common = static_cast<std::size_t>(
+        std::mismatch(shown.begin(), shown.end(), goal.begin(), goal.end()).first - shown.begin());
+    const auto erase = static_cast<std::int64_t>(shown.size() - common);
+    const std::string type = text::join({goal.begin() + static_cast<std::ptrdiff_t>(common), goal.end()});
+    Logger::shared().log("Typing: the field lost keys; " + std::to_string(erase) + " erased and \"" + type +
+                         "\" typed again");
+    post(run, erase, type, run->pace, 0);
+}
+
+void KeySimulator::finish(const std::shared_ptr<Run>& run, Delivery delivery) {
+    auto completion = std::move(run->completion);
+    if (!completion) return;
+    platform::EventSystem* events = platform::services().events;
+    if (delivery != Delivery::delivered || !events) {
+        completion(delivery);
+        return;
+    }
+    events->whenDelivered([completion](bool shown) { completion(shown ? Delivery::delivered : Delivery::notShown); });
+}
+
+bool KeySimulator::postBackspaces(platform::EventSystem& events, std::int64_t count, double pace) {
     auto down = events.createKeyboardEvent(platform::KeyCodes::deleteKey, true);
     auto up = events.createKeyboardEvent(platform::KeyCodes::deleteKey, false);
     if (!down || !up) return true;
     markSynthetic(*down);
     markSynthetic(*up);
     for (std::int64_t posted = 0; posted < count; ++posted) {
-        if (posted > 0 && posted % backspacesPerBatch == 0) runtime_.pause(pauseBetweenBatches);
+        // At a slower pace every key keeps its distance, the first one from the key before it too.
+        if (pace > 0) {
+            runtime_.pause(pace);
+        } else if (posted > 0 && posted % backspacesPerBatch == 0) {
+            runtime_.pause(pauseBetweenBatches);
+        }
         // Only the first can be refused: once the erase has begun it must go on, or a half-erased
         // word would be left without its replacement.
         if (!events.post(*down) && posted == 0) return false;
@@ -66,8 +243,9 @@ bool KeySimulator::postBackspaces(platform::EventSystem& events, std::int64_t co
     return true;
 }
 
-void KeySimulator::typeText(const std::string& text, platform::EventSystem& events) {
+void KeySimulator::typeText(const std::string& text, platform::EventSystem& events, double pace) {
     for (const auto& character : text::characters(text)) {
+        if (pace > 0) runtime_.pause(pace);
         // One key press per user-perceived character: a surrogate pair or a letter with its
         // combining marks must reach the application as one unit. The Unicode string is what
         // types; the key only carries it.
@@ -80,7 +258,7 @@ void KeySimulator::typeText(const std::string& text, platform::EventSystem& even
             markSynthetic(*up);
             events.post(*up);
         }
-        runtime_.pause(pauseAfterCharacter);
+        if (pace == 0) runtime_.pause(pauseAfterCharacter);
     }
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "keyboard/FieldCheck.h"
 #include "platform/EventTap.h"
 #include "runtime/Runtime.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 
 namespace parlivox {
@@ -20,6 +23,16 @@ public:
     static constexpr double pauseBeforeTyping = 0.020;
     static constexpr double pauseAfterCharacter = 0.002;
     static constexpr const char* simulationQueueLabel = "com.parlivox.keysimulator";
+    /// A field followed through the accessibility interface is read this often while it lags.
+    static constexpr double checkInterval = 0.005;
+    /// A field unchanged this long has taken every key it will take.
+    static constexpr double settleTime = 0.25;
+    /// The longest a field is waited for at each step.
+    static constexpr double checkLimit = 2.0;
+    /// How often what a field lost is sent again before the replacement counts as not shown.
+    static constexpr int repairLimit = 2;
+    /// The pause after each key for an application that lost keys sent at the usual pace.
+    static constexpr double slowPace = 0.010;
 
     /// Work items hold the simulator weakly, so it must live in a shared_ptr.
     static std::shared_ptr<KeySimulator> create();
@@ -38,16 +51,38 @@ public:
     /// main thread. Returns at once. Nothing is posted, and `completion` never runs, if the
     /// simulator is released before its turn on the queue.
     void replaceText(std::int64_t deleteCount, std::string newText, Completion completion);
+    /// The same, followed in the field through `check`: the new text goes out once the field shows
+    /// the erase (not before the usual pause: a field that keeps up costs nothing more), what the
+    /// field lost is sent again at a pace it takes, which the application keeps from then on, and
+    /// the completion comes once the field shows the new text, or with `notShown` once it is clear
+    /// that it will not. Where the field stops telling, the replacement goes on as without a check.
+    void replaceText(std::int64_t deleteCount, std::string newText, Completion completion, FieldCheck check);
+
+    /// Applications (by process) that lost keys sent at the usual pace. Main thread.
+    const std::set<std::int32_t>& slowApplications() const { return slowApplications_; }
 
 private:
     KeySimulator();
 
+    struct Run;
+    /// On the queue: erases, then types, `pace` after each key (0: the usual pace), then hands the
+    /// run back to the main thread to watch. Refused first Delete: the run ends there.
+    void post(const std::shared_ptr<Run>& run, std::int64_t erase, std::string type, double pace, double pauseFirst);
+    /// Main thread: reads the field and decides what comes next.
+    void watch(const std::shared_ptr<Run>& run);
+    void watchAgain(const std::shared_ptr<Run>& run);
+    void startTyping(const std::shared_ptr<Run>& run);
+    void repair(const std::shared_ptr<Run>& run, const std::vector<text::Character>& shown);
+    /// Main thread: the platform says its last word on what was posted, then the completion runs.
+    void finish(const std::shared_ptr<Run>& run, Delivery delivery);
+
     /// False when the first Delete was refused; nothing is posted then.
-    bool postBackspaces(platform::EventSystem& events, std::int64_t count);
-    void typeText(const std::string& text, platform::EventSystem& events);
+    bool postBackspaces(platform::EventSystem& events, std::int64_t count, double pace = 0);
+    void typeText(const std::string& text, platform::EventSystem& events, double pace = 0);
 
     runtime::Runtime& runtime_;
     std::shared_ptr<runtime::SerialQueue> simulationQueue_;
+    std::set<std::int32_t> slowApplications_;
 };
 
 }  // namespace parlivox

@@ -90,8 +90,7 @@ platform::AccessibilityElementRef SelectionReader::focusedElement() {
         request(services.accessibility->applicationElement(app->processIdentifier), attr::focusedUIElement));
 }
 
-std::optional<std::string> SelectionReader::getTextBeforeCaret() {
-    const auto focused = focusedElement();
+std::optional<std::string> SelectionReader::textBeforeCaret(const platform::AccessibilityElementRef& focused) {
     const auto rangeResult = request(focused, attr::selectedTextRange);
     if (rangeResult.error != platform::AXError::success || !rangeResult.value) return std::nullopt;
     const auto* range = std::get_if<platform::TextRange>(&*rangeResult.value);

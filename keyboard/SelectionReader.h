@@ -25,10 +25,13 @@ public:
     static std::optional<std::string> getSelectedText() { return read().text; }
     /// The focused field's text before its caret, when nothing is selected; none when it cannot
     /// be read. Logs nothing: the field's text is the user's.
-    static std::optional<std::string> getTextBeforeCaret();
+    static std::optional<std::string> getTextBeforeCaret() { return textBeforeCaret(focusedElement()); }
+    /// The focused element of the frontmost application; none when it cannot be told.
+    static platform::AccessibilityElementRef focusedElement();
+    /// That element's text before its caret, as getTextBeforeCaret() reads it.
+    static std::optional<std::string> textBeforeCaret(const platform::AccessibilityElementRef& element);
 
 private:
-    static platform::AccessibilityElementRef focusedElement();
     /// `caretOnly` is set when the element answered a range of length 0.
     static std::optional<std::string> getSelectedTextViaRange(const platform::AccessibilityElementRef& element,
                                                               bool* caretOnly = nullptr);

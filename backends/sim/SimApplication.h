@@ -34,6 +34,12 @@ public:
     bool isTerminal() const { return terminal_; }
     void setTerminal(bool terminal) { terminal_ = terminal; }
 
+    /// A busy application (LibreOffice under load) loses a posted key that comes less than
+    /// `seconds` after the one posted before; 0 (the default) loses none.
+    void setLosesKeysCloserThan(double seconds) { losesKeysCloserThan_ = seconds; }
+    /// Whether it takes a key that comes `seconds` after the one before it.
+    bool takesKeyAfter(double seconds) const { return seconds >= losesKeysCloserThan_; }
+
     bool ignoresCopy() const { return ignoresCopy_; }
     bool ignoresPaste() const { return ignoresPaste_; }
     void setIgnoresCopy(bool ignores) { ignoresCopy_ = ignores; }
@@ -72,6 +78,7 @@ private:
     bool terminal_ = false;
     bool ignoresCopy_ = false;
     bool ignoresPaste_ = false;
+    double losesKeysCloserThan_ = 0;
     SimTextField field_;
     std::uint32_t deadKeyState_ = 0;
     std::vector<platform::Event> received_;

@@ -57,6 +57,7 @@ SimDesktop::SimDesktop(Options options)
     // Without the accessibility permission the system refuses event taps.
     events_.setTapPermission([this] { return accessibility_.isProcessTrusted(); });
     events_.setSink([this](const platform::Event& event) { deliver(event); });
+    events_.setLosesPosts([this](const platform::Event& event) { return losesPosted(event); });
 }
 
 SimDesktop::~SimDesktop() = default;
@@ -82,6 +83,15 @@ std::optional<std::string> SimDesktop::translatedText(std::uint16_t keyCode, std
     // Return, Tab and Escape move focus or submit; a text field does not insert them.
     if (units.size() == 1 && isControl(units.front())) return std::nullopt;
     return text::fromUtf16(units);
+}
+
+bool SimDesktop::losesPosted(const platform::Event& event) {
+    if (event.type() != platform::keyDown) return false;
+    SimApplication* front = workspace_.frontmost();
+    const auto now = runtime_.now();
+    const double since = lastPostedKeyDown_ ? runtime::secondsBetween(*lastPostedKeyDown_, now) : 1e9;
+    lastPostedKeyDown_ = now;
+    return front && !front->takesKeyAfter(since);
 }
 
 void SimDesktop::deliver(const platform::Event& event) {

@@ -83,6 +83,9 @@ private:
     std::optional<std::string> translatedText(std::uint16_t keyCode, std::uint32_t modifiers,
                                               std::uint32_t& deadKeyState, std::uint32_t options);
     void deliver(const platform::Event& event);
+    /// A posted key-down lost by an application that loses keys that come too fast, as it is posted.
+    bool losesPosted(const platform::Event& event);
+    std::optional<runtime::WallTime> lastPostedKeyDown_;
 
     runtime::VirtualRuntime& runtime_;
     SimEventSystem events_;

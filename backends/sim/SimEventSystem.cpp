@@ -38,7 +38,7 @@ bool SimEventSystem::post(const platform::Event& event) {
         std::lock_guard lock(postedMutex_);
         posted_.push_back({event, runtime_.now()});
     }
-    schedulePosted(event);
+    if (!losesPosts_ || !losesPosts_(event)) schedulePosted(event);
     return true;
 }
 

@@ -61,6 +61,9 @@ public:
     void setHoldLatency(double seconds) { holdLatency_ = seconds; }
     /// Posted events are refused while this answers true.
     void setRefusesPosts(std::function<bool(const platform::Event&)> refuses) { refusesPosts_ = std::move(refuses); }
+    /// Answers true for a posted event that the application in front loses on its way (it is
+    /// recorded as posted, and never delivered).
+    void setLosesPosts(std::function<bool(const platform::Event&)> loses) { losesPosts_ = std::move(loses); }
 
     /// Where events go after the taps.
     void setSink(Sink sink) { sink_ = std::move(sink); }
@@ -108,6 +111,7 @@ private:
     bool holdRequested_ = false;
     double holdLatency_ = 0;
     std::function<bool(const platform::Event&)> refusesPosts_;
+    std::function<bool(const platform::Event&)> losesPosts_;
     std::vector<platform::Event> held_;
     // The user's events on their way, in the order typed.
     std::deque<platform::Event> userEvents_;

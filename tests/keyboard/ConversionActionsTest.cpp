@@ -90,6 +90,37 @@ TEST_F(ConversionTest, WordIsConvertedAndConvertedBack) {
                      "DoubleShift: replacing with \"ghbdtn\"", "DoubleShift: buffer conversion complete"}));
 }
 
+TEST_F(ConversionTest, AWordInAFieldThatLosesKeysIsTypedAgainUntilItShowsAndOnlyThenComplete) {
+    // Keys posted less than 5 ms apart are lost, as LibreOffice loses them under load.
+    desktop.editor().setLosesKeysCloserThan(0.005);
+    desktop.user().type("ghbdtn");
+    doubleShift();
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(desktop.editor().text(), "привет");
+    EXPECT_EQ(layoutID(), "ru");
+    const Lines lines = log.take();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "DoubleShift: buffer conversion complete"), lines.end());
+    EXPECT_EQ(desktop.sounds().played(), (std::vector<std::string>{"Tink"}));
+
+    doubleShift();
+    desktop.runtime().runUntilIdle();
+    EXPECT_EQ(desktop.editor().text(), "ghbdtn") << "back, at the pace the field takes";
+}
+
+TEST_F(ConversionTest, AWordTheFieldNeverShowsIsNoConversion) {
+    desktop.editor().setText("say ");
+    desktop.user().type("ghbdtn");
+    desktop.editor().setLosesKeysCloserThan(1000);
+    doubleShift();
+    desktop.runtime().runUntilIdle();
+    const Lines lines = actionLines(log.take());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "DoubleShift: the field did not show the converted text, the conversion is not complete");
+    EXPECT_EQ(layoutID(), "us") << "switched back";
+    EXPECT_TRUE(desktop.sounds().played().empty());
+    EXPECT_TRUE(monitor->keyBuffer().isEmpty()) << "what the field holds is not known";
+}
+
 TEST_F(ConversionTest, WordWithTrailingSpaceIsErasedCharacterForCharacter) {
     desktop.editor().setText("keep ");
     desktop.user().type("ghbdtn ");

@@ -1,5 +1,7 @@
 #include "keyboard/KeySimulator.h"
 
+#include "keyboard/FieldCheck.h"
+
 #include "backends/sim/SimDesktop.h"
 #include "platform/EventTap.h"
 #include "platform/KeyCodes.h"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -260,6 +263,128 @@ TEST_F(KeySimulatorTest, ARefusedFirstEraseSendsNothingAtAllAndSaysSo) {
     EXPECT_GE(replace(6, "привет"), 0);
     EXPECT_TRUE(delivered);
     EXPECT_EQ(desktop.editor().text(), "привет");
+}
+
+/// A replacement followed in the field through the accessibility interface.
+class FollowedReplacement : public KeySimulatorTest {
+protected:
+    /// Runs a replacement of the last `replaced` characters before the caret; the seconds from the
+    /// call to the completion (negative if it never ran).
+    double replaceFollowed(const std::string& replaced, const std::string& newText) {
+        auto check = FieldCheck::start(replaced);
+        EXPECT_TRUE(check) << "the field shows no \"" << replaced << "\" before its caret";
+        if (!check) return -1;
+        start = desktop.runtime().now();
+        double completedAfter = -1;
+        simulator->replaceText(
+            static_cast<std::int64_t>(text::characterCount(replaced)), newText,
+            [&](KeySimulator::Delivery delivery) {
+                outcome = delivery;
+                completedAfter = runtime::secondsBetween(start, desktop.runtime().now());
+            },
+            std::move(*check));
+        desktop.runtime().runUntilIdle();
+        return completedAfter;
+    }
+    std::size_t postedDowns() {
+        const auto posted = desktop.events().postedEvents();
+        return static_cast<std::size_t>(std::count_if(
+            posted.begin(), posted.end(), [](const auto& p) { return p.event.type() == platform::keyDown; }));
+    }
+    bool logged(const std::vector<std::string>& lines, std::string_view text) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const auto& l) { return l.find(text) != std::string::npos; });
+    }
+
+    test::LogCapture log;
+    std::optional<KeySimulator::Delivery> outcome;
+};
+
+TEST_F(FollowedReplacement, AFieldThatKeepsUpGetsTheWordAsFastAsWithoutTheCheck) {
+    desktop.editor().setText("say ghbdtn");
+    const double unchecked = replace(6, "привет");
+    desktop.editor().setText("say ghbdtn");
+
+    EXPECT_NEAR(replaceFollowed("ghbdtn", "привет"), unchecked, tolerance);
+    EXPECT_EQ(outcome, KeySimulator::Delivery::delivered);
+    EXPECT_EQ(desktop.editor().text(), "say привет");
+    EXPECT_TRUE(simulator->slowApplications().empty());
+}
+
+TEST_F(FollowedReplacement, WhatAFieldLosesIsSentAgainAndItsApplicationGetsItsKeysSlowerFromThen) {
+    // Keys less than 5 ms apart are lost: the erase's back to back, the word's 2 ms apart.
+    desktop.editor().setLosesKeysCloserThan(0.005);
+    desktop.user().type("say ghbdtn");
+    ASSERT_EQ(desktop.editor().text(), "say ghbdtn");
+
+    replaceFollowed("ghbdtn", "привет");
+
+    EXPECT_EQ(outcome, KeySimulator::Delivery::delivered);
+    EXPECT_EQ(desktop.editor().text(), "say привет");
+    EXPECT_TRUE(logged(log.take(), "Typing: the field lost keys"));
+    EXPECT_EQ(simulator->slowApplications().count(desktop.editor().processIdentifier()), 1u);
+
+    // The next one goes at the pace the field takes: nothing to send again.
+    desktop.user().type(" vbh");
+    desktop.events().clearLogs();
+    replaceFollowed("vbh", "мир");
+    EXPECT_EQ(outcome, KeySimulator::Delivery::delivered);
+    EXPECT_EQ(desktop.editor().text(), "say привет мир");
+    EXPECT_FALSE(logged(log.take(), "Typing: the field lost keys"));
+    EXPECT_EQ(postedDowns(), 6u);
+}
+
+TEST_F(FollowedReplacement, AFieldThatTakesNothingIsNotShownAfterTwoTriesAtTheSlowerPace) {
+    desktop.editor().setText("say ghbdtn");
+    desktop.editor().setLosesKeysCloserThan(1000);
+
+    replaceFollowed("ghbdtn", "привет");
+
+    EXPECT_EQ(outcome, KeySimulator::Delivery::notShown);
+    const auto lines = log.take();
+    EXPECT_TRUE(logged(lines, "Typing: the field did not take the word, even sent again"));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const auto& l) { return l.find("Typing: the field lost keys") != std::string::npos; }),
+              KeySimulator::repairLimit);
+}
+
+TEST_F(FollowedReplacement, TextBeforeTheWordThatChangesMeanwhileIsNotShown) {
+    desktop.editor().setText("say ghbdtn");
+    auto check = FieldCheck::start("ghbdtn");
+    ASSERT_TRUE(check);
+    simulator->replaceText(
+        6, "привет", [&](KeySimulator::Delivery delivery) { outcome = delivery; }, std::move(*check));
+    // Another program's edit, before the erase reaches the field.
+    desktop.editor().setText("sat ghbdtn");
+    desktop.runtime().runUntilIdle();
+
+    EXPECT_EQ(outcome, KeySimulator::Delivery::notShown);
+    EXPECT_TRUE(logged(log.take(), "Typing: the text before the word changed in the field"));
+}
+
+TEST_F(FollowedReplacement, AFieldThatStopsTellingIsTypedIntoAsWithoutTheCheck) {
+    desktop.editor().setText("say ghbdtn");
+    auto check = FieldCheck::start("ghbdtn");
+    ASSERT_TRUE(check);
+    desktop.editor().setAccessible(false);
+
+    simulator->replaceText(
+        6, "привет", [&](KeySimulator::Delivery delivery) { outcome = delivery; }, std::move(*check));
+    desktop.runtime().runUntilIdle();
+
+    EXPECT_EQ(outcome, KeySimulator::Delivery::delivered);
+    EXPECT_EQ(desktop.editor().text(), "say привет");
+}
+
+TEST_F(FollowedReplacement, StartsOnlyWhereTheFieldShowsTheReplacedTextBeforeItsCaret) {
+    desktop.editor().setText("say ghbdtn now");
+    desktop.editor().setCaret(10);
+    EXPECT_TRUE(FieldCheck::start("ghbdtn"));
+    EXPECT_TRUE(FieldCheck::start("say ghbdtn"));
+    EXPECT_FALSE(FieldCheck::start("ghbdtm"));
+    EXPECT_FALSE(FieldCheck::start("x say ghbdtn")) << "more than the field shows";
+    desktop.editor().select(4, 6);
+    EXPECT_FALSE(FieldCheck::start("ghbdtn")) << "a selection, not a caret";
 }
 
 }  // namespace

@@ -148,8 +148,29 @@ protected:
         typeInto(word, field);
         ASSERT_TRUE(waitForLog("-> \"" + std::string(word) + "\"")) << output();
     }
+    /// Keys are heard again: an application busy after a conversion may not have told the
+    /// accessibility bus where its focus is yet, and until then keys count as secret. A Shift held
+    /// longer than a tap types nothing and starts no gesture.
+    void waitUntilKeysAreHeard() {
+        ASSERT_TRUE(xsession::waitUntil(
+            [&] {
+                const auto before = log().lineCount();
+                keyboard().holdShift();
+                std::this_thread::sleep_for(250ms);
+                keyboard().releaseShift();
+                return log()
+                    .waitForLine(
+                        xsession::Process::Stream::output,
+                        [](const std::string& line) { return line.find("Shift: held too long") != std::string::npos; },
+                        500ms, before)
+                    .has_value();
+            },
+            10s))
+            << output();
+    }
     /// A double Shift that converts, and the field afterwards.
     void convertTo(std::string_view expected, Field field = Field::text) {
+        waitUntilKeysAreHeard();
         keyboard().doubleShift();
         EXPECT_TRUE(application().waitForText(std::string(expected), 10s, field)) << text(field) << "\n" << output();
         EXPECT_TRUE(waitForLog("conversion complete")) << output();
@@ -276,6 +297,18 @@ TEST_P(TypingOn, At100ms) { typeOn(100ms); }
 TEST_P(InApplication, Password) {
     if (!xsession::isBrowser(GetParam())) GTEST_SKIP() << "it has no password field to type into";
     application().startCase(keyboard(), Field::password);
+    // A person types a moment after the focus moved, once the accessibility bus has told Parlivox
+    // that a password field has it: a Shift tap, which types nothing, is then no longer heard.
+    ASSERT_TRUE(xsession::waitUntil(
+        [&] {
+            const auto before = log().lineCount();
+            keyboard().tapShift();
+            return !log().waitForLine(
+                xsession::Process::Stream::output,
+                [](const std::string& line) { return line.find("Shift:") != std::string::npos; }, 300ms, before);
+        },
+        10s))
+        << output();
     const auto from = log().lineCount();
     keyboard().type("ghbdtn", 5ms);
     ASSERT_TRUE(application().waitForText("ghbdtn", 10s, Field::password)) << output();
