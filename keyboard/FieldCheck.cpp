@@ -23,7 +23,7 @@ std::optional<FieldCheck> FieldCheck::start(std::string_view replaced) {
         !std::equal(gone.rbegin(), gone.rend(), shown.rbegin(), same))
         return std::nullopt;
     shown.erase(shown.end() - static_cast<std::ptrdiff_t>(gone.size()), shown.end());
-    return FieldCheck(std::move(field), std::move(shown));
+    return FieldCheck(std::move(field), std::move(shown), gone);
 }
 
 FieldCheck::Reading FieldCheck::read() const {

@@ -39,12 +39,17 @@ public:
     };
     Reading read() const;
 
+    /// What the replacement takes away, as the field showed it at the start.
+    const std::vector<text::Character>& replaced() const { return replaced_; }
+
 private:
-    FieldCheck(platform::AccessibilityElementRef field, std::vector<text::Character> kept)
-        : field_(std::move(field)), kept_(std::move(kept)) {}
+    FieldCheck(platform::AccessibilityElementRef field, std::vector<text::Character> kept,
+               std::vector<text::Character> replaced)
+        : field_(std::move(field)), kept_(std::move(kept)), replaced_(std::move(replaced)) {}
 
     platform::AccessibilityElementRef field_;
     std::vector<text::Character> kept_;
+    std::vector<text::Character> replaced_;
 };
 
 }  // namespace parlivox

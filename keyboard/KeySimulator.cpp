@@ -191,7 +191,34 @@ void KeySimulator::startTyping(const std::shared_ptr<Run>& run) {
     post(run, 0, run->newText, run->pace, std::max(0.0, pauseBeforeTyping - waited));
 }
 
+namespace {
+
+/// Whether `part` is what `whole` leaves when it loses some of its characters.
+bool isLeftOf(const std::vector<text::Character>& part, const std::vector<text::Character>& whole) {
+    auto at = whole.begin();
+    for (const auto& character : part) {
+        at = std::find(at, whole.end(), character);
+        if (at == whole.end()) return false;
+        ++at;
+    }
+    return true;
+}
+
+}  // namespace
+
 void KeySimulator::repair(const std::shared_ptr<Run>& run, const std::vector<text::Character>& shown) {
+    // Only what keys the field lost explain is sent again: an erase that stopped short leaves the
+    // start of the old text, a word that lost letters some of its letters. Anything else came from
+    // elsewhere (another program typing along), and sending keys over it would take it away.
+    const auto& old = run->check.replaced();
+    const bool lostKeys = run->typing
+                              ? isLeftOf(shown, run->typed)
+                              : shown.size() <= old.size() && std::equal(shown.begin(), shown.end(), old.begin());
+    if (!lostKeys) {
+        Logger::shared().log("Typing: the field shows what the conversion did not type");
+        finish(run, Delivery::notShown);
+        return;
+    }
     if (run->repairs >= repairLimit) {
         Logger::shared().log("Typing: the field did not take the word, even sent again");
         finish(run, Delivery::notShown);

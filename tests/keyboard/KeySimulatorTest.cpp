@@ -348,6 +348,24 @@ TEST_F(FollowedReplacement, AFieldThatTakesNothingIsNotShownAfterTwoTriesAtTheSl
               KeySimulator::repairLimit);
 }
 
+TEST_F(FollowedReplacement, AnotherProgramsTextInTheFieldIsNeverErasedToSendAgain) {
+    desktop.editor().setText("say ghbdtn");
+    desktop.editor().setLosesKeysCloserThan(0.005);
+    auto check = FieldCheck::start("ghbdtn");
+    ASSERT_TRUE(check);
+    simulator->replaceText(
+        6, "привет", [&](KeySimulator::Delivery delivery) { outcome = delivery; }, std::move(*check));
+    desktop.runtime().advance(0.05);
+    // Another program types along while the field has taken one Delete of six.
+    ASSERT_EQ(desktop.editor().text(), "say ghbdt");
+    desktop.editor().insert("1");
+    desktop.runtime().runUntilIdle();
+
+    EXPECT_EQ(outcome, KeySimulator::Delivery::notShown);
+    EXPECT_EQ(desktop.editor().text(), "say ghbdt1");
+    EXPECT_TRUE(logged(log.take(), "Typing: the field shows what the conversion did not type"));
+}
+
 TEST_F(FollowedReplacement, TextBeforeTheWordThatChangesMeanwhileIsNotShown) {
     desktop.editor().setText("say ghbdtn");
     auto check = FieldCheck::start("ghbdtn");
