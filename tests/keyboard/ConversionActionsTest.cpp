@@ -54,6 +54,20 @@ protected:
         return app;
     }
 
+    /// A selection in a busy application, which does not answer the copy in time: a key ends the wait.
+    sim::SimApplication& copyGivenUpOn() {
+        auto& app = inaccessibleApp("ghbdtn");
+        app.select(0, 6);
+        app.setIgnoresCopy(true);
+        desktop.pasteboard().setString("saved");
+        doubleShift();
+        desktop.runtime().advance(0.3);
+        desktop.user().key(K::rightArrow);
+        desktop.runtime().advance(0.1);
+        EXPECT_FALSE(monitor->isSimulating());
+        return app;
+    }
+
     test::LogCapture log;
     sim::SimDesktop desktop;
     std::shared_ptr<KeyboardMonitor> monitor;
@@ -484,15 +498,7 @@ TEST_F(ConversionTest, AnotherProgramsCopyDuringTheWaitIsNotTheAnswer) {
 }
 
 TEST_F(ConversionTest, AnAnswerAfterTheWaitEndedGivesTheUserTheirPasteboardBack) {
-    auto& app = inaccessibleApp("ghbdtn");
-    app.select(0, 6);
-    app.setIgnoresCopy(true);
-    desktop.pasteboard().setString("saved");
-    doubleShift();
-    desktop.runtime().advance(0.3);
-    desktop.user().key(K::rightArrow);  // ends the wait
-    desktop.runtime().advance(0.1);
-    ASSERT_FALSE(monitor->isSimulating());
+    auto& app = copyGivenUpOn();
     // The busy application gets to the copy after all.
     desktop.pasteboard().copyFromFrontmostApplication("ghbdtn");
     desktop.runtime().runUntilIdle();
@@ -511,14 +517,7 @@ TEST_F(ConversionTest, ALateAnswerAfterSomeoneElsesChangeOrTheUsersOwnCopyIsLeft
         {"TheUsersCopy", [&] { desktop.user().key(K::c, platform::EventFlags::command); }},
     };
     for (const auto& [name, action] : meanwhile) {
-        auto& app = inaccessibleApp("ghbdtn");
-        app.select(0, 6);
-        app.setIgnoresCopy(true);
-        desktop.pasteboard().setString("saved");
-        doubleShift();
-        desktop.runtime().advance(0.3);
-        desktop.user().key(K::rightArrow);
-        desktop.runtime().advance(0.1);
+        copyGivenUpOn();
         action();
         desktop.runtime().advance(1.0);
         desktop.pasteboard().copyFromFrontmostApplication("ghbdtn");

@@ -72,14 +72,7 @@ protected:
         // the program has heard of the switch.
         typist().type(" ");
         ASSERT_TRUE(window.waitForText(expected + " "));
-        const auto from = parlivox.lineCount();
-        user.lockGroup(0);
-        ASSERT_TRUE(parlivox.waitForLine(
-            xsession::Process::Stream::output,
-            [](const std::string& line) {
-                return line.find("Layout: changed from Russian to English") != std::string::npos;
-            },
-            10s, from));
+        ASSERT_TRUE(backToEnglish()) << output();
     }
 
     std::unique_ptr<xsession::XUser> keyboard;

@@ -57,14 +57,7 @@ TEST_P(RealKeyboardRightAfterTheShift, AKeyPressedBeforeTheHoldAndLetGoDuringItI
             << "round " << round << ", typed " << offset.count()
             << " ms after the second Shift: " << window.text().value_or("") << "\n"
             << output().substr(output().size() > 5000 ? output().size() - 5000 : 0);
-        const auto from = parlivox.lineCount();
-        user.lockGroup(0);
-        ASSERT_TRUE(parlivox.waitForLine(
-            xsession::Process::Stream::output,
-            [](const std::string& line) {
-                return line.find("Layout: changed from Russian to English") != std::string::npos;
-            },
-            10s, from));
+        ASSERT_TRUE(backToEnglish()) << output();
     }
 }
 
@@ -106,16 +99,7 @@ TEST_F(RealKeyboardRightAfterTheShift, AnotherProgramTypingToo) {
         EXPECT_TRUE(rest == "неудовлетворительный как дела" || rest == "yteljdktndjhbntkmysq rfr ltkf") << field;
         const bool converted = field.find("неудовлетворительный") != std::string::npos;
         EXPECT_TRUE(converted || field.find("yteljdktndjhbntkmysq") != std::string::npos) << "split: " << field;
-        const auto from = parlivox.lineCount();
-        user.lockGroup(0);
-        if (converted) {
-            ASSERT_TRUE(parlivox.waitForLine(
-                xsession::Process::Stream::output,
-                [](const std::string& line) {
-                    return line.find("Layout: changed from Russian to English") != std::string::npos;
-                },
-                10s, from));
-        }
+        ASSERT_TRUE(backToEnglish()) << output();
         ++round;
     }
 }
@@ -191,15 +175,7 @@ protected:
     void startOver() {
         window.command("text ");
         keyboard.tapKeyNamed("RTRN");
-        const auto from = parlivox.lineCount();
-        user.lockGroup(0);
-        // Locked already when it was English: no line then.
-        parlivox.waitForLine(
-            xsession::Process::Stream::output,
-            [](const std::string& line) {
-                return line.find("Layout: changed from Russian to English") != std::string::npos;
-            },
-            1s, from);
+        ASSERT_TRUE(backToEnglish()) << output();
     }
 
     xsession::XUser keyboard;

@@ -27,6 +27,18 @@ ProgramOnDesktop::ProgramOnDesktop(xsession::PrivateDesktopOptions options, xses
       window(session, PARLIVOX_TESTWINDOW_PATH, std::move(windowOptions)),
       parlivox(session.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, settingsIn(config, settings))) {}
 
+bool ProgramOnDesktop::backToEnglish() {
+    if (user.lockedGroup() == 0) return true;
+    const auto from = parlivox.lineCount();
+    user.lockGroup(0);
+    return parlivox
+        .waitForLine(
+            xsession::Process::Stream::output,
+            [](const std::string& line) { return line.find("Layout: changed from") != std::string::npos; },
+            std::chrono::seconds(10), from)
+        .has_value();
+}
+
 std::optional<std::string> ProgramOnDesktop::waitForLog(std::string_view text,
                                                         std::chrono::milliseconds timeout) const {
     return parlivox.waitForOutput(text, timeout);

@@ -25,6 +25,9 @@ struct ProgramOnDesktop {
     std::optional<std::string> waitForLog(std::string_view text,
                                           std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     std::string output() const { return outputOf(parlivox); }
+    /// Locks the English group (the first) and waits until the program has heard of the change, if
+    /// there was one: the next keys are buffered as English then. False when it did not hear.
+    bool backToEnglish();
 
     xsession::ConfigHome config;
     xsession::PrivateDesktop session;
