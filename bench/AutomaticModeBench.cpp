@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <span>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,51 +24,92 @@ namespace {
 using language::Language;
 using language::TypedWord;
 
+struct Sample {
+    const char* shown;
+    const char* other;
+    bool latin;
+};
+
 /// Words as they come: typed right and wrong, in both languages, prose and code.
-std::vector<TypedWord> sampleWords() {
-    const struct {
-        const char* shown;
-        const char* other;
-        bool latin;
-    } words[] = {
-        {"ghbdtn", "привет", true},
-        {"rfr", "как", true},
-        {"ltkf", "дела", true},
-        {"Yt", "Не", true},
-        {"vjue", "могу", true},
-        {"yfqnb", "найти", true},
-        {"afqk", "файл", true},
-        {"d", "в", true},
-        {"ujhjlt", "городе", true},
-        {"gjkmpjdfntkm", "пользователь", true},
-        {"привет", "ghbdtn", false},
-        {"как", "rfr", false},
-        {"настройки", "yfcnhjqrb", false},
-        {"и", "b", false},
-        {"the", "еру", true},
-        {"configuration", "сщташпгкфешщт", true},
-        {"file", "ашду", true},
-        {"is", "шы", true},
-        {"a", "ф", true},
-        {"ершы", "this", false},
-        {"шы", "is", false},
-        {"ьщтшещк", "monitor", false},
-        {"--force", "--ащксу", true},
-        {"/etc/fstab", ".уес.аыефи", true},
-        {"snake_case", "ытфлу_сфыу", true},
-        {"CSS", "ЫЫЫ", true},
-        {"systemd", "ынеуьв", true},
-        {"grep", "пкуз", true},
-        {"x2", "ч2", true},
-        {"user@example.com", "гыукэучфьздуюсщь", true},
-        {"неудовлетворительный", "yteljdktndjhbntkmysq", false},
-        {"yteljdktndjhbntkmysq", "неудовлетворительный", true},
-    };
+constexpr Sample russianWords[] = {
+    {"ghbdtn", "привет", true},
+    {"rfr", "как", true},
+    {"ltkf", "дела", true},
+    {"Yt", "Не", true},
+    {"vjue", "могу", true},
+    {"yfqnb", "найти", true},
+    {"afqk", "файл", true},
+    {"d", "в", true},
+    {"ujhjlt", "городе", true},
+    {"gjkmpjdfntkm", "пользователь", true},
+    {"привет", "ghbdtn", false},
+    {"как", "rfr", false},
+    {"настройки", "yfcnhjqrb", false},
+    {"и", "b", false},
+    {"the", "еру", true},
+    {"configuration", "сщташпгкфешщт", true},
+    {"file", "ашду", true},
+    {"is", "шы", true},
+    {"a", "ф", true},
+    {"ершы", "this", false},
+    {"шы", "is", false},
+    {"ьщтшещк", "monitor", false},
+    {"--force", "--ащксу", true},
+    {"/etc/fstab", ".уес.аыефи", true},
+    {"snake_case", "ытфлу_сфыу", true},
+    {"CSS", "ЫЫЫ", true},
+    {"systemd", "ынеуьв", true},
+    {"grep", "пкуз", true},
+    {"x2", "ч2", true},
+    {"user@example.com", "гыукэучфьздуюсщь", true},
+    {"неудовлетворительный", "yteljdktndjhbntkmysq", false},
+    {"yteljdktndjhbntkmysq", "неудовлетворительный", true},
+};
+
+/// The same with Ukrainian on the Cyrillic side.
+constexpr Sample ukrainianWords[] = {
+    {"ghbdsn", "привіт", true},
+    {"lzre.", "дякую", true},
+    {"<elm", "Будь", true},
+    {"kfcrf", "ласка", true},
+    {"dslrhbq", "відкрий", true},
+    {"dsryj", "вікно", true},
+    {"d", "в", true},
+    {"rsvyfns", "кімнаті", true},
+    {"Cmjujlys", "Сьогодні", true},
+    {"gjujlf", "погода", true},
+    {"Vb", "Ми", true},
+    {"ntktajy", "телефон", true},
+    {"привіт", "ghbdsn", false},
+    {"школи", "irjkb", false},
+    {"і", "s", false},
+    {"the", "еру", true},
+    {"configuration", "сщташпгкфешщт", true},
+    {"file", "ашду", true},
+    {"is", "ші", true},
+    {"a", "ф", true},
+    {"ерші", "this", false},
+    {"ші", "is", false},
+    {"ьщтшещк", "monitor", false},
+    {"--force", "--ащксу", true},
+    {"/etc/fstab", ".уес.аіефи", true},
+    {"snake_case", "ітфлу_сфіу", true},
+    {"CSS", "СІІ", true},
+    {"systemd", "ініеуьв", true},
+    {"grep", "пкуз", true},
+    {"x2", "ч2", true},
+    {"user@example.com", "гіук\"учфьздуюсщь", true},
+    {"yfqrhfobvb", "найкращими", true},
+};
+
+std::vector<TypedWord> sampleWords(Language cyrillic) {
+    const std::span<const Sample> words = cyrillic == Language::ukrainian ? std::span<const Sample>(ukrainianWords)
+                                                                          : std::span<const Sample>(russianWords);
     std::vector<TypedWord> out;
     for (const auto& w : words) {
         TypedWord t;
-        t.shown = {w.shown, w.latin ? Language::english : Language::russian};
-        t.other = {w.other, w.latin ? Language::russian : Language::english};
+        t.shown = {w.shown, w.latin ? Language::english : cyrillic};
+        t.other = {w.other, w.latin ? cyrillic : Language::english};
         out.push_back(t);
     }
     return out;
@@ -80,13 +123,14 @@ double residentBytes() {
     return static_cast<double>(resident) * 4096.0;
 }
 
-// One decision: both readings looked up and scored, with the three words before it as context.
-// Counters: the mean and the 99th percentile of single decisions, in microseconds.
-void BM_AutomaticModeJudgesAWord(benchmark::State& state) {
+// One decision: both readings looked up and scored, with the three words before it as context,
+// with English and the Cyrillic language given. Counters: the mean and the 99th percentile of
+// single decisions, in microseconds.
+void BM_AutomaticModeJudgesAWord(benchmark::State& state, Language cyrillic) {
     language::ModelSet models(PARLIVOX_LANGUAGE_DIR);
     language::Judge judge(models);
-    const auto words = sampleWords();
-    if (!models.model(Language::english) || !models.model(Language::russian)) {
+    const auto words = sampleWords(cyrillic);
+    if (!models.model(Language::english) || !models.model(cyrillic)) {
         state.SkipWithError("no models");
         return;
     }
@@ -110,11 +154,13 @@ void BM_AutomaticModeJudgesAWord(benchmark::State& state) {
     state.counters["mean_us"] = single.empty() ? 0 : sum / static_cast<double>(single.size());
     state.counters["p99_us"] = single.empty() ? 0 : single[single.size() * 99 / 100];
 }
-BENCHMARK(BM_AutomaticModeJudgesAWord);
+BENCHMARK_CAPTURE(BM_AutomaticModeJudgesAWord, EnglishRussian, Language::russian);
+BENCHMARK_CAPTURE(BM_AutomaticModeJudgesAWord, EnglishUkrainian, Language::ukrainian);
 
 // The first decision reads the models of both languages. Each load runs in a fresh process, as in
 // a program that has not used the mode before: its time, and the resident memory it adds.
-void BM_AutomaticModeLoadsItsModels(benchmark::State& state) {
+// English with Ukrainian is the largest pair.
+void BM_AutomaticModeLoadsItsModels(benchmark::State& state, Language cyrillic) {
     double added = 0;
     for (auto _ : state) {
         int fds[2];
@@ -125,13 +171,15 @@ void BM_AutomaticModeLoadsItsModels(benchmark::State& state) {
         const pid_t child = fork();
         if (child == 0) {
             close(fds[0]);
+            // Memory the benchmarks before freed is given back first: the models' own pages count.
+            malloc_trim(0);
             const double before = residentBytes();
             const auto start = std::chrono::steady_clock::now();
             language::ModelSet models(PARLIVOX_LANGUAGE_DIR);
             language::Judge judge(models);
-            benchmark::DoNotOptimize(judge.judge(sampleWords().front(), {}));
+            benchmark::DoNotOptimize(judge.judge(sampleWords(cyrillic).front(), {}));
             const double result[2] = {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                                      models.model(Language::russian) ? residentBytes() - before : -1};
+                                      models.model(cyrillic) ? residentBytes() - before : -1};
             [[maybe_unused]] const auto written = write(fds[1], result, sizeof result);
             _exit(0);
         }
@@ -149,7 +197,14 @@ void BM_AutomaticModeLoadsItsModels(benchmark::State& state) {
     }
     state.counters["resident_MB"] = added / 1e6;
 }
-BENCHMARK(BM_AutomaticModeLoadsItsModels)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK_CAPTURE(BM_AutomaticModeLoadsItsModels, EnglishRussian, Language::russian)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(BM_AutomaticModeLoadsItsModels, EnglishUkrainian, Language::ukrainian)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
 
 /// A started monitor on the simulated desktop with the automatic mode on or off.
 struct AutomaticMonitor {

@@ -24,8 +24,6 @@ void need(const std::vector<std::byte>& bytes, std::size_t offset, std::size_t s
     if (offset > bytes.size() || size > bytes.size() - offset) throw ModelError("the model file is cut short");
 }
 
-bool isPowerOfTwo(std::uint64_t n) { return n != 0 && (n & (n - 1)) == 0; }
-
 }  // namespace
 
 std::shared_ptr<const Model> Model::fromBytes(std::vector<std::byte> bytes) {
@@ -53,7 +51,7 @@ Model::Model(std::vector<std::byte> bytes) : bytes_(std::move(bytes)) {
     if (!language) throw ModelError("a model of an unknown language");
     language_ = *language;
 
-    bool alphabet = false, lexicon = false, frequency = false, spelling = false;
+    bool alphabet = false, words = false, frequency = false, spelling = false;
     std::size_t offset = sizeof(format::Header);
     for (std::uint32_t i = 0; i < header.sectionCount; ++i) {
         const auto section = read<format::SectionHeader>(bytes_, offset);
@@ -70,34 +68,30 @@ Model::Model(std::vector<std::byte> bytes) : bytes_(std::move(bytes)) {
                 symbols_[c] = static_cast<std::uint8_t>(format::firstLetterSymbol + k);
             }
             alphabet = true;
-        } else if (tag == format::lexiconTag) {
-            lexiconCount_ = read<std::uint32_t>(bytes_, start);
-            lexiconHigh_ = start + 8;
-            lexiconLow_ = lexiconHigh_ + std::size_t{lexiconCount_} * 4;
-            need(bytes_, lexiconHigh_, std::size_t{lexiconCount_} * 5);
-            lexicon = true;
+        } else if (tag == format::wordTag) {
+            const auto first = read<std::uint32_t>(bytes_, start);
+            const auto count = read<std::uint32_t>(bytes_, start + 4);
+            need(bytes_, start + 8, std::size_t{count} * 4);
+            if (first >= count) throw ModelError("a word automaton that starts outside itself");
+            words_ = WordAutomaton({array<std::uint32_t>(start + 8), count}, first);
+            words = true;
         } else if (tag == format::frequencyTag) {
-            frequencyCapacity_ = read<std::uint64_t>(bytes_, start);
-            if (!isPowerOfTwo(frequencyCapacity_)) throw ModelError("a word table of a bad size");
-            frequencyKeys_ = start + 8;
-            frequencyValues_ = frequencyKeys_ + frequencyCapacity_ * 8;
-            frequencyFlags_ = frequencyValues_ + frequencyCapacity_ * 2;
-            need(bytes_, frequencyKeys_, frequencyCapacity_ * 11);
+            frequencyCount_ = read<std::uint32_t>(bytes_, start);
+            frequencyHigh_ = start + 8;
+            frequencyValues_ = frequencyHigh_ + std::size_t{frequencyCount_} * 4;
+            frequencyLow_ = frequencyValues_ + std::size_t{frequencyCount_} * 2;
+            frequencyFlags_ = frequencyLow_ + frequencyCount_;
+            need(bytes_, frequencyHigh_, std::size_t{frequencyCount_} * 8);
             frequency = true;
         } else if (tag == format::spellingTag) {
-            order_ = static_cast<int>(read<std::uint32_t>(bytes_, start));
-            spellingCapacity_ = read<std::uint64_t>(bytes_, start + 8);
-            if (order_ < 1 || order_ > format::maxOrder) throw ModelError("a letter model of a bad order");
-            if (!isPowerOfTwo(spellingCapacity_)) throw ModelError("a letter model of a bad size");
-            spellingKeys_ = start + 16;
-            spellingLogP_ = spellingKeys_ + spellingCapacity_ * 8;
-            spellingBackoff_ = spellingLogP_ + spellingCapacity_ * 2;
-            need(bytes_, spellingKeys_, spellingCapacity_ * 12);
+            letters_ = LetterModel(std::span(bytes_).subspan(start, section.size));
             spelling = true;
         }
         offset = (end + 7) & ~std::size_t{7};
     }
-    if (!alphabet || !lexicon || !frequency || !spelling) throw ModelError("a model file without all its parts");
+    // The writer pads the last section too: a file of another length was cut or added to.
+    if (offset != bytes_.size()) throw ModelError("the model file is cut short");
+    if (!alphabet || !words || !frequency || !spelling) throw ModelError("a model file without all its parts");
 }
 
 int Model::symbol(char32_t lowercase) const {
@@ -108,76 +102,37 @@ int Model::symbol(char32_t lowercase) const {
 bool Model::isLetter(char32_t lowercase) const { return lowercase < std::size(symbols_) && symbols_[lowercase] != 0; }
 
 bool Model::isKnown(std::u32string_view lowercase) const {
-    const auto hash = format::wordHash(lowercase);
-    const auto high = static_cast<std::uint32_t>(hash >> 32);
-    const auto low = static_cast<std::uint8_t>(hash >> 24);
-    const auto* highs = array<std::uint32_t>(lexiconHigh_);
-    const auto* lows = array<std::uint8_t>(lexiconLow_);
-    for (auto* p = std::lower_bound(highs, highs + lexiconCount_, high); p != highs + lexiconCount_ && *p == high;
-         ++p) {
-        if (lows[p - highs] == low) return true;
-    }
-    return count(lowercase).has_value();
+    return words_.contains(lowercase, [this](char32_t c) { return isLetter(c) ? symbols_[c] : -1; });
 }
 
 std::optional<WordCount> Model::count(std::u32string_view lowercase) const {
-    const auto key = format::wordHash(lowercase);
-    const auto* keys = array<std::uint64_t>(frequencyKeys_);
-    for (auto slot = format::slotOf(key, frequencyCapacity_);; slot = (slot + 1) & (frequencyCapacity_ - 1)) {
-        if (keys[slot] == 0) return std::nullopt;
-        if (keys[slot] != key) continue;
+    if (!isKnown(lowercase)) return std::nullopt;
+    const auto hash = format::wordHash(lowercase);
+    const auto high = static_cast<std::uint32_t>(hash >> 32);
+    const auto low = static_cast<std::uint8_t>(hash >> 24);
+    const auto* highs = array<std::uint32_t>(frequencyHigh_);
+    const auto* lows = array<std::uint8_t>(frequencyLow_);
+    for (auto* p = std::lower_bound(highs, highs + frequencyCount_, high); p != highs + frequencyCount_ && *p == high;
+         ++p) {
+        const auto at = static_cast<std::size_t>(p - highs);
+        if (lows[at] != low) continue;
         WordCount word;
-        const auto value = array<std::int16_t>(frequencyValues_)[slot];
+        const auto value = array<std::int16_t>(frequencyValues_)[at];
         if (value != format::noFrequency) word.logFrequency = value / unit;
-        const auto flags = array<std::uint8_t>(frequencyFlags_)[slot];
+        const auto flags = array<std::uint8_t>(frequencyFlags_)[at];
         word.seenAllCapitals = flags & format::seenAllCapitals;
         word.seenCapitalized = flags & format::seenCapitalized;
         word.inDictionary = flags & format::inDictionary;
         return word;
     }
-}
-
-double Model::letterLogProbability(const int* history, int historyLength, int symbol) const {
-    // Back off from the longest history the model has seen, as an ARPA model does.
-    const auto* keys = array<std::uint64_t>(spellingKeys_);
-    const auto find = [&](const int* symbols, int order) -> std::int64_t {
-        const auto key = format::ngramKey(symbols, order);
-        for (auto slot = format::slotOf(key, spellingCapacity_);; slot = (slot + 1) & (spellingCapacity_ - 1)) {
-            if (keys[slot] == 0) return -1;
-            if (keys[slot] == key) return static_cast<std::int64_t>(slot);
-        }
-    };
-    int gram[format::maxOrder];
-    double backoff = 0;
-    for (int h = historyLength; h >= 0; --h) {
-        std::copy(history + historyLength - h, history + historyLength, gram);
-        gram[h] = symbol;
-        if (const auto slot = find(gram, h + 1); slot >= 0) {
-            return backoff + array<std::int16_t>(spellingLogP_)[slot] / unit;
-        }
-        if (h > 0) {
-            if (const auto context = find(gram, h); context >= 0) {
-                backoff += array<std::int16_t>(spellingBackoff_)[context] / unit;
-            }
-        }
-    }
-    return backoff - 12.0;  // a symbol the model never saw
+    return std::nullopt;
 }
 
 double Model::spelling(std::u32string_view lowercase) const {
-    const int pad = order_ - 1;
-    int history[format::maxOrder] = {};  // the boundary before the word
+    LetterModel::Spelling spelling(letters_);
     double total = 0;
-    const auto next = [&](int symbol) {
-        total += letterLogProbability(history, pad, symbol);
-        if (pad > 0) {
-            std::copy(history + 1, history + pad, history);
-            history[pad - 1] = symbol;
-        }
-    };
-    for (char32_t c : lowercase) next(symbol(c));
-    next(format::boundarySymbol);
-    return total;
+    for (char32_t c : lowercase) total += spelling.next(symbol(c));
+    return total + spelling.next(format::boundarySymbol);
 }
 
 }  // namespace parlivox::language

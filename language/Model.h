@@ -1,24 +1,20 @@
 #pragma once
 
 #include "language/Language.h"
+#include "language/LetterModel.h"
+#include "language/ModelError.h"
+#include "language/WordAutomaton.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace parlivox::language {
-
-/// A model file that cannot be read or is not one.
-class ModelError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 /// What is known of a counted word.
 struct WordCount {
@@ -38,6 +34,9 @@ public:
     /// Throws ModelError when the bytes are not a model of this version.
     static std::shared_ptr<const Model> fromBytes(std::vector<std::byte> bytes);
     static std::shared_ptr<const Model> fromFile(const std::filesystem::path& path);
+    /// Its parts point into its bytes.
+    Model(const Model&) = delete;
+    Model& operator=(const Model&) = delete;
 
     Language language() const { return language_; }
     /// The letter model's symbol of a lower-case character (the "other" symbol for one outside
@@ -57,7 +56,6 @@ public:
 
 private:
     explicit Model(std::vector<std::byte> bytes);
-    double letterLogProbability(const int* history, int historyLength, int symbol) const;
     template <typename T>
     const T* array(std::size_t offset) const {
         return reinterpret_cast<const T*>(bytes_.data() + offset);
@@ -67,13 +65,10 @@ private:
     Language language_ = Language::english;
     // The symbol of each character below U+0500 (Latin and Cyrillic); the rest are "other".
     std::uint8_t symbols_[0x500] = {};
-    std::uint32_t lexiconCount_ = 0;
-    std::size_t lexiconHigh_ = 0, lexiconLow_ = 0;
-    std::uint64_t frequencyCapacity_ = 0;
-    std::size_t frequencyKeys_ = 0, frequencyValues_ = 0, frequencyFlags_ = 0;
-    int order_ = 0;
-    std::uint64_t spellingCapacity_ = 0;
-    std::size_t spellingKeys_ = 0, spellingLogP_ = 0, spellingBackoff_ = 0;
+    WordAutomaton words_;
+    std::uint32_t frequencyCount_ = 0;
+    std::size_t frequencyHigh_ = 0, frequencyValues_ = 0, frequencyLow_ = 0, frequencyFlags_ = 0;
+    LetterModel letters_;
 };
 
 }  // namespace parlivox::language

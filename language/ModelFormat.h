@@ -9,7 +9,7 @@
 namespace parlivox::language::format {
 
 inline constexpr char magic[8] = {'P', 'X', 'L', 'M', 'O', 'D', 'E', 'L'};
-inline constexpr std::uint32_t version = 1;
+inline constexpr std::uint32_t version = 2;
 
 struct Header {
     char magic[8];
@@ -26,14 +26,15 @@ struct SectionHeader {
 
 // The letters of the language, lower case, as UTF-32: symbol 2 is the first of them.
 inline constexpr std::string_view alphabetTag = "ALPH";
-// Every word form of the dictionary: two parallel sorted arrays, the high 32 bits of each form's
-// hash (u32 count, then u32[count]) and 8 more of its bits (u8[count]).
-inline constexpr std::string_view lexiconTag = "LEXI";
-// The counted words: an open-addressed table (u64 capacity, then u64 keys, i16 log frequencies
-// in thousandths of a nat, u8 flags, each [capacity]); key 0 is an empty slot.
+// Every word form of the dictionary and every counted word, spelt in the letter model's symbols:
+// u32 first state, u32 transition count, then the transitions of a language::WordAutomaton.
+inline constexpr std::string_view wordTag = "WORD";
+// What is known of the counted words, by the hash of each: sorted, the high 32 bits of the hashes
+// (u32[count]), then i16 log frequencies in thousandths of a nat, 8 more bits of the hashes and u8
+// flags, each [count], after a u32 count and 4 bytes reserved. Looked up only for a word of the
+// automaton, which makes a wrong hit of 40 bits a matter of chance too small to meet.
 inline constexpr std::string_view frequencyTag = "FREQ";
-// The letter model: u32 order, u32 reserved, u64 capacity, then u64 keys, i16 log probabilities,
-// i16 log back-off weights, each [capacity], in thousandths of a nat.
+// The letter model: a language::LetterModel.
 inline constexpr std::string_view spellingTag = "CHAR";
 
 // Symbols of the letter model.
@@ -41,7 +42,6 @@ inline constexpr int boundarySymbol = 0;
 inline constexpr int otherSymbol = 1;
 inline constexpr int firstLetterSymbol = 2;
 inline constexpr int maxSymbols = 63;
-inline constexpr int maxOrder = 6;
 
 // Word flags.
 inline constexpr std::uint8_t seenAllCapitals = 1;  // written in capitals (an abbreviation) in the counts
@@ -62,21 +62,6 @@ constexpr std::uint64_t wordHash(std::u32string_view word) {
     h *= 0xc4ceb9fe1a85ec53ULL;
     h ^= h >> 33;
     return h == 0 ? 1 : h;
-}
-
-/// The key of an n-gram of symbols: its order in the top bits, 6 bits a symbol.
-constexpr std::uint64_t ngramKey(const int* symbols, int order) {
-    std::uint64_t key = static_cast<std::uint64_t>(order) << 60;
-    for (int i = 0; i < order; ++i) key |= static_cast<std::uint64_t>(symbols[i]) << (6 * i);
-    return key;
-}
-
-/// The slot where an open-addressed table starts looking for `key`.
-constexpr std::uint64_t slotOf(std::uint64_t key, std::uint64_t capacity) {
-    key ^= key >> 29;
-    key *= 0xbf58476d1ce4e5b9ULL;
-    key ^= key >> 32;
-    return key & (capacity - 1);
 }
 
 }  // namespace parlivox::language::format

@@ -84,7 +84,8 @@ std::optional<std::u32string> apply(const Rule& rule, const std::u32string& word
 
 }  // namespace
 
-std::vector<std::u32string> expandDictionary(const std::filesystem::path& aff, const std::filesystem::path& dic) {
+void forEachForm(const std::filesystem::path& aff, const std::filesystem::path& dic,
+                 const std::function<void(const std::u32string&)>& form) {
     std::ifstream affixes(aff);
     if (!affixes) throw std::runtime_error("cannot read " + aff.string());
     std::map<char32_t, AffixClass> classes;
@@ -117,7 +118,6 @@ std::vector<std::u32string> expandDictionary(const std::filesystem::path& aff, c
 
     std::ifstream entries(dic);
     if (!entries) throw std::runtime_error("cannot read " + dic.string());
-    std::vector<std::u32string> forms;
     std::string line;
     std::getline(entries, line);  // the entry count
     while (std::getline(entries, line)) {
@@ -131,15 +131,15 @@ std::vector<std::u32string> expandDictionary(const std::filesystem::path& aff, c
         const auto flags = slash == std::string::npos ? std::u32string() : toUtf32(entry.substr(slash + 1));
         std::erase(word, U'\\');
         if (word.empty() || flags.find_first_of(excludedFlags) != std::u32string::npos) continue;
-        forms.push_back(word);
+        form(word);
         std::vector<std::u32string> suffixed;
         for (char32_t f : flags) {
             const auto it = classes.find(f);
             if (it == classes.end() || it->second.prefix) continue;
             for (const auto& rule : it->second.rules) {
-                if (auto form = apply(rule, word, false)) {
-                    forms.push_back(*form);
-                    if (it->second.crossProduct) suffixed.push_back(*form);
+                if (auto suffixedForm = apply(rule, word, false)) {
+                    form(*suffixedForm);
+                    if (it->second.crossProduct) suffixed.push_back(std::move(*suffixedForm));
                 }
             }
         }
@@ -147,14 +147,19 @@ std::vector<std::u32string> expandDictionary(const std::filesystem::path& aff, c
             const auto it = classes.find(f);
             if (it == classes.end() || !it->second.prefix) continue;
             for (const auto& rule : it->second.rules) {
-                if (auto form = apply(rule, word, true)) forms.push_back(*form);
+                if (auto prefixed = apply(rule, word, true)) form(*prefixed);
                 if (!it->second.crossProduct) continue;
                 for (const auto& s : suffixed) {
-                    if (auto form = apply(rule, s, true)) forms.push_back(*form);
+                    if (auto prefixed = apply(rule, s, true)) form(*prefixed);
                 }
             }
         }
     }
+}
+
+std::vector<std::u32string> expandDictionary(const std::filesystem::path& aff, const std::filesystem::path& dic) {
+    std::vector<std::u32string> forms;
+    forEachForm(aff, dic, [&](const std::u32string& f) { forms.push_back(f); });
     return forms;
 }
 

@@ -8,13 +8,14 @@
 #include "language/Letters.h"
 #include "language/ModelFormat.h"
 #include "tools/langmodel/Affixes.h"
+#include "tools/langmodel/AutomatonBuilder.h"
+#include "tools/langmodel/LetterModelBuilder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -25,11 +26,9 @@ namespace {
 
 using namespace parlivox;
 using namespace parlivox::language;
-using parlivox::langmodel::expandDictionary;
+using parlivox::langmodel::AutomatonBuilder;
+using parlivox::langmodel::forEachForm;
 namespace fmt = parlivox::language::format;
-
-constexpr int order = 5;
-double pruneBelow = 2;
 
 std::u32string alphabetOf(Language language) {
     switch (language) {
@@ -175,28 +174,31 @@ void putAll(std::string& out, const std::vector<T>& values) {
     out.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
 }
 
-std::uint64_t capacityFor(std::size_t entries) {
-    std::uint64_t capacity = 16;
-    while (capacity * 6 < entries * 10) capacity *= 2;
-    return capacity;
-}
-
 std::int16_t milli(double logValue) {
     return static_cast<std::int16_t>(std::clamp(std::lround(logValue * 1000.0), -32000L, 32000L));
 }
 
-std::string lexiconSection(const std::vector<std::u32string>& forms) {
-    std::vector<std::uint64_t> hashes;
-    hashes.reserve(forms.size());
-    for (const auto& f : forms) hashes.push_back(fmt::wordHash(f) >> 24);
-    std::sort(hashes.begin(), hashes.end());
-    hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
-    std::string out;
-    put(out, static_cast<std::uint32_t>(hashes.size()));
-    put(out, std::uint32_t{0});
-    for (auto h : hashes) put(out, static_cast<std::uint32_t>(h >> 8));
-    for (auto h : hashes) put(out, static_cast<std::uint8_t>(h));
-    return out;
+/// A word of the alphabet in the letter model's symbols: a letter by its place, a hyphen "other".
+class Speller {
+public:
+    explicit Speller(const std::u32string& alphabet) : alphabet_(alphabet) {}
+    std::string operator()(const std::u32string& word) const {
+        std::string symbols;
+        symbols.reserve(word.size());
+        for (char32_t c : word) {
+            const auto at = alphabet_.find(c);
+            symbols += static_cast<char>(at == std::u32string::npos ? fmt::otherSymbol
+                                                                    : fmt::firstLetterSymbol + static_cast<int>(at));
+        }
+        return symbols;
+    }
+
+private:
+    std::u32string alphabet_;
+};
+
+bool hasOther(const std::string& symbols) {
+    return symbols.find(static_cast<char>(fmt::otherSymbol)) != std::string::npos;
 }
 
 struct WordEntry {
@@ -204,112 +206,46 @@ struct WordEntry {
     std::uint8_t flags = 0;
 };
 
-std::string frequencySection(const std::unordered_map<std::u32string, WordEntry>& words) {
-    const auto capacity = capacityFor(words.size());
-    std::vector<std::uint64_t> keys(capacity, 0);
-    std::vector<std::int16_t> values(capacity, fmt::noFrequency);
-    std::vector<std::uint8_t> flags(capacity, 0);
-    for (const auto& [word, entry] : words) {
-        const auto key = fmt::wordHash(word);
-        auto slot = fmt::slotOf(key, capacity);
-        while (keys[slot] != 0 && keys[slot] != key) slot = (slot + 1) & (capacity - 1);
-        keys[slot] = key;
-        values[slot] = entry.logFrequency;
-        flags[slot] = entry.flags;
+/// The words of letters alone, sorted: a hyphenated word is looked up by its parts.
+std::string wordSection(const std::vector<std::string>& words) {
+    AutomatonBuilder builder;
+    for (const auto& w : words) {
+        if (!hasOther(w)) builder.add(w);
     }
+    const auto automaton = builder.finish();
     std::string out;
-    put(out, capacity);
-    putAll(out, keys);
-    putAll(out, values);
-    putAll(out, flags);
+    put(out, automaton.start);
+    put(out, static_cast<std::uint32_t>(automaton.transitions.size()));
+    putAll(out, automaton.transitions);
     return out;
 }
 
-/// A letter model of `order`, Witten-Bell interpolated, written as back-off n-grams.
-std::string spellingSection(const std::vector<std::u32string>& words, const std::u32string& alphabet) {
-    const int symbolCount = fmt::firstLetterSymbol + static_cast<int>(alphabet.size());
-    std::vector<std::unordered_map<std::uint64_t, double>> grams(order + 1);
-    std::vector<int> symbols;
-    for (const auto& w : words) {
-        symbols.assign(order - 1, fmt::boundarySymbol);
-        for (char32_t c : w) {
-            const auto at = alphabet.find(c);
-            symbols.push_back(at == std::u32string::npos ? fmt::otherSymbol
-                                                         : fmt::firstLetterSymbol + static_cast<int>(at));
-        }
-        symbols.push_back(fmt::boundarySymbol);
-        for (std::size_t i = order - 1; i < symbols.size(); ++i) {
-            for (int k = 1; k <= order; ++k) grams[k][fmt::ngramKey(&symbols[i + 1 - k], k)] += 1.0;
-        }
+std::string frequencySection(const std::unordered_map<std::u32string, WordEntry>& words) {
+    std::vector<std::pair<std::uint64_t, WordEntry>> entries;
+    for (const auto& [word, entry] : words) {
+        if (word.find(U'-') == std::u32string::npos) entries.emplace_back(fmt::wordHash(word) >> 24, entry);
     }
-    // The context of each n-gram: its total and how many different symbols follow it.
-    std::vector<std::unordered_map<std::uint64_t, std::pair<double, double>>> contexts(order + 1);
-    const auto contextKey = [](std::uint64_t key, int k) {  // the first k-1 symbols
-        std::uint64_t symbolsPart = key & ((std::uint64_t{1} << 60) - 1);
-        symbolsPart &= (std::uint64_t{1} << (6 * (k - 1))) - 1;
-        return (static_cast<std::uint64_t>(k - 1) << 60) | symbolsPart;
-    };
-    const auto lowerKey = [](std::uint64_t key, int k) {  // the last k-1 symbols
-        std::uint64_t symbolsPart = (key & ((std::uint64_t{1} << 60) - 1)) >> 6;
-        return (static_cast<std::uint64_t>(k - 1) << 60) | symbolsPart;
-    };
-    for (int k = 2; k <= order; ++k) {
-        for (const auto& [key, n] : grams[k]) {
-            auto& c = contexts[k - 1][contextKey(key, k)];
-            c.first += n;
-            c.second += 1;
-        }
-    }
-    std::vector<std::unordered_map<std::uint64_t, double>> logP(order + 1);
-    double total = 0;
-    for (const auto& [key, n] : grams[1]) total += n;
-    for (int s = 0; s < symbolCount; ++s) {
-        const auto key = fmt::ngramKey(&s, 1);
-        const auto it = grams[1].find(key);
-        logP[1][key] = std::log(((it == grams[1].end() ? 0.0 : it->second) + 1.0) / (total + symbolCount));
-    }
-    for (int k = 2; k <= order; ++k) {
-        for (const auto& [key, n] : grams[k]) {
-            const auto& [count, types] = contexts[k - 1].at(contextKey(key, k));
-            const double lowerP = std::exp(logP[k - 1].at(lowerKey(key, k)));
-            logP[k][key] = std::log((n + types * lowerP) / (count + types));
-        }
-    }
-    // Long n-grams seen once say little and take most of the room: they are left to their shorter
-    // ones (their contexts keep their weights).
-    for (int k = 3; k <= order; ++k) {
-        std::erase_if(logP[k], [&](const auto& entry) { return grams[k].at(entry.first) < pruneBelow; });
-    }
-    std::size_t entries = 0;
-    for (int k = 1; k <= order; ++k) entries += logP[k].size();
-    const auto capacity = capacityFor(entries);
-    std::vector<std::uint64_t> keys(capacity, 0);
-    std::vector<std::int16_t> values(capacity, 0), backoffs(capacity, 0);
-    for (int k = 1; k <= order; ++k) {
-        for (const auto& [key, lp] : logP[k]) {
-            auto slot = fmt::slotOf(key, capacity);
-            while (keys[slot] != 0) slot = (slot + 1) & (capacity - 1);
-            keys[slot] = key;
-            values[slot] = milli(lp);
-            if (const auto c = contexts[k].find(key); c != contexts[k].end()) {
-                backoffs[slot] = milli(std::log(c->second.second / (c->second.first + c->second.second)));
-            }
-        }
-    }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string out;
-    put(out, static_cast<std::uint32_t>(order));
+    put(out, static_cast<std::uint32_t>(entries.size()));
     put(out, std::uint32_t{0});
-    put(out, capacity);
-    putAll(out, keys);
-    putAll(out, values);
-    putAll(out, backoffs);
+    for (const auto& e : entries) put(out, static_cast<std::uint32_t>(e.first >> 8));
+    for (const auto& e : entries) put(out, e.second.logFrequency);
+    for (const auto& e : entries) put(out, static_cast<std::uint8_t>(e.first));
+    for (const auto& e : entries) put(out, e.second.flags);
     return out;
+}
+
+void sortOnce(std::vector<std::string>& words) {
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
 }
 
 int run(int argc, char** argv) {
     std::optional<Language> language;
     std::string out;
     std::vector<std::string> dictionaries, countFiles, textFiles, borrowed;
+    langmodel::LetterModelOptions letterModel;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i], value = argv[i + 1];
         if (option == "--language") {
@@ -321,7 +257,7 @@ int run(int argc, char** argv) {
         } else if (option == "--counts") {
             countFiles.push_back(value);
         } else if (option == "--prune") {
-            pruneBelow = std::stod(value);
+            letterModel.pruneBelow = std::stod(value);
         } else if (option == "--borrow") {
             borrowed.push_back(value);
         } else if (option == "--text") {
@@ -332,25 +268,30 @@ int run(int argc, char** argv) {
     }
     if (!language || out.empty() || argc % 2 == 0) {
         std::cerr << "usage: parlivox-langmodel --language en|ru|uk|be --out FILE [--hunspell DIR/NAME]... "
-                     "[--counts FILE.lm]... [--text FILE]...\n";
+                     "[--counts FILE.lm]... [--text FILE]... [--borrow FILE]...\n";
         return 2;
     }
     const auto alphabet = alphabetOf(*language);
     russianForms = *language == Language::russian;
+    const Speller spell(alphabet);
 
-    // Every form of the dictionary, in lower case; those in capitals are remembered as such.
-    std::vector<std::u32string> forms;
+    // Every form of the dictionary, in lower case, spelt in symbols; those in capitals are
+    // remembered as such.
+    std::vector<std::string> forms;
     std::unordered_map<std::u32string, WordEntry> words;
     for (const auto& d : dictionaries) {
-        for (auto& form : expandDictionary(d + ".aff", d + ".dic")) {
-            auto l = folded(form);
-            if (!isWordOf(l, alphabet)) continue;
+        forEachForm(d + ".aff", d + ".dic", [&](const std::u32string& form) {
+            const auto l = folded(form);
+            if (!isWordOf(l, alphabet)) return;
             if (allCapitals(form)) words[l].flags |= fmt::seenAllCapitals;
-            forms.push_back(std::move(l));
-        }
+            forms.push_back(spell(l));
+        });
     }
-    std::sort(forms.begin(), forms.end());
-    forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+    sortOnce(forms);
+    const std::size_t formCount = forms.size();
+    const auto inDictionary = [&](const std::u32string& w) {
+        return std::binary_search(forms.begin(), forms.begin() + static_cast<std::ptrdiff_t>(formCount), spell(w));
+    };
 
     // Word frequencies: the mean of each source's shares.
     std::vector<Counts> sources;
@@ -360,8 +301,7 @@ int run(int argc, char** argv) {
     // shares with it (я, не, на, мы): a guess at which of its words are common.
     for (const auto& f : borrowed) {
         auto counts = readText(f, alphabet);
-        std::erase_if(counts.words,
-                      [&](const auto& w) { return !std::binary_search(forms.begin(), forms.end(), w.first); });
+        std::erase_if(counts.words, [&](const auto& w) { return !inDictionary(w.first); });
         sources.push_back(std::move(counts));
     }
     std::unordered_map<std::u32string, Counted> shares;
@@ -382,29 +322,30 @@ int run(int argc, char** argv) {
         if (s.capitalized / seenIn > 0.5) entry.flags |= fmt::seenCapitalized;
     }
     for (auto& [w, entry] : words) {
-        if (std::binary_search(forms.begin(), forms.end(), w)) entry.flags |= fmt::inDictionary;
+        if (inDictionary(w)) entry.flags |= fmt::inDictionary;
     }
 
-    // The letter model learns every form once, and the counted words too.
-    std::vector<std::u32string> training = forms;
+    // The letter model learns every form once, and the counted words too; the words of letters
+    // alone are the words known.
+    std::vector<std::string>& known = forms;
     for (const auto& [w, s] : shares) {
-        if (!std::binary_search(forms.begin(), forms.end(), w) && w.find(U'-') == std::u32string::npos) {
-            training.push_back(w);
-        }
+        if (!inDictionary(w) && w.find(U'-') == std::u32string::npos) known.push_back(spell(w));
     }
+    sortOnce(known);
+    letterModel.symbolCount = fmt::firstLetterSymbol + static_cast<int>(alphabet.size());
 
     Writer writer(*language);
     std::string alphabetBytes;
     for (char32_t c : alphabet) put(alphabetBytes, c);
     writer.section(fmt::alphabetTag, alphabetBytes);
-    writer.section(fmt::lexiconTag, lexiconSection(forms));
+    writer.section(fmt::wordTag, wordSection(known));
     writer.section(fmt::frequencyTag, frequencySection(words));
-    writer.section(fmt::spellingTag, spellingSection(training, alphabet));
+    writer.section(fmt::spellingTag, langmodel::letterModelSection(known, letterModel));
     const auto bytes = writer.finish();
     std::ofstream file(out, std::ios::binary);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!file.flush()) throw std::runtime_error("cannot write " + out);
-    std::cout << "parlivox-langmodel: " << code(*language) << ": " << forms.size() << " forms, " << words.size()
+    std::cout << "parlivox-langmodel: " << code(*language) << ": " << formCount << " forms, " << words.size()
               << " counted words, " << bytes.size() / 1024 << " KiB\n";
     return 0;
 }

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace parlivox::langmodel {
 namespace {
@@ -40,22 +42,39 @@ TEST(AffixesTest, ALongFlagFormatIsRefusedRatherThanMisread) {
 }
 
 // Our expansion of Debian's dictionaries against hunspell itself: every form we make, hunspell
-// accepts (a sample of each dictionary, spread over all of it).
+// accepts. A sample of each dictionary's entries, spread over all of it, with its whole affix file.
 TEST(AffixesTest, HunspellAcceptsTheFormsMadeFromDebiansDictionaries) {
+    const auto dir = std::filesystem::temp_directory_path() / "parlivox-affixes-debian";
+    std::filesystem::create_directories(dir);
     for (const char* name : {"en_US", "ru_RU", "uk_UA", "be_BY"}) {
         const std::filesystem::path base = std::string("/usr/share/hunspell/") + name;
         if (!std::filesystem::exists(base.string() + ".dic")) continue;
         SCOPED_TRACE(name);
-        const auto forms = expandDictionary(base.string() + ".aff", base.string() + ".dic");
-        ASSERT_GT(forms.size(), 100000u);
+        std::ifstream in(base.string() + ".dic");
+        std::vector<std::string> entries;
+        std::string line;
+        std::getline(in, line);  // the entry count
+        for (std::size_t i = 0; std::getline(in, line); ++i) {
+            if (i % 40 == 0) entries.push_back(line);
+        }
+        ASSERT_GT(entries.size(), 1000u);
+        const auto sample = dir / (std::string(name) + ".dic");
+        {
+            std::ofstream out(sample);
+            out << entries.size() << '\n';
+            for (const auto& e : entries) out << e << '\n';
+        }
+        const auto forms = expandDictionary(base.string() + ".aff", sample);
+        ASSERT_GT(forms.size(), entries.size());
         Hunspell hunspell((base.string() + ".aff").c_str(), (base.string() + ".dic").c_str());
         std::vector<std::string> refused;
-        for (std::size_t i = 0; i < forms.size(); i += forms.size() / 3000) {
+        for (std::size_t i = 0; i < forms.size(); i += std::max<std::size_t>(1, forms.size() / 3000)) {
             const auto word = toUtf8(forms[i]);
             if (!hunspell.spell(word)) refused.push_back(word);
         }
         EXPECT_THAT(refused, testing::IsEmpty());
     }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
