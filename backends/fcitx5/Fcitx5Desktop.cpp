@@ -102,10 +102,15 @@ void Fcitx5Desktop::handleKeyEvent(fcitx::KeyEvent& event) {
     if (ic != lastFocused_.get()) focusIn(*ic);
     if (isSecret(*ic)) return;
     auto translated = translator_.key(event.origKey(), event.isRelease());
-    if (hold_.isHolding()) {
-        // Taken from the stream: the field gets it after the conversion's text, and the taps hear
-        // it then.
-        hold_.take({ic->watch(), event.origKey(), event.isRelease(), translated});
+    if (hold_.isHolding() || awaitingReplay_) {
+        // Taken from the stream: the field gets it after the conversion's text and the keys held
+        // before it, and the taps hear it then.
+        HeldKey key{ic->watch(), event.origKey(), event.isRelease(), translated};
+        if (hold_.isHolding()) {
+            hold_.take(std::move(key));
+        } else {
+            awaitingReplay_->push_back(std::move(key));
+        }
         event.filterAndAccept();
         return;
     }
@@ -163,11 +168,19 @@ void Fcitx5Desktop::surroundingTextChanged(fcitx::InputContext& ic) {
 void Fcitx5Desktop::contextChanged() { eventSystem_.deliver(platform::Event(platform::leftMouseDown, 0, 0)); }
 
 void Fcitx5Desktop::replay(std::vector<HeldKey> keys) {
+    if (awaitingReplay_) {
+        awaitingReplay_->insert(awaitingReplay_->end(), keys.begin(), keys.end());
+        return;
+    }
     // Behind the conversion's last edits, once they have reached the field.
-    runtime_.async([this, alive = std::weak_ptr<bool>(alive_), keys = std::move(keys)]() mutable {
+    awaitingReplay_ = std::move(keys);
+    runtime_.async([this, alive = std::weak_ptr<bool>(alive_)] {
         if (!alive.lock()) return;
-        editor_.afterEdits([this, alive, keys = std::move(keys)](bool) {
-            if (alive.lock()) replayNow(keys);
+        editor_.afterEdits([this, alive](bool) {
+            if (!alive.lock()) return;
+            const auto keys = std::move(*awaitingReplay_);
+            awaitingReplay_.reset();
+            replayNow(keys);
         });
     });
 }

@@ -102,6 +102,9 @@ private:
     /// The last focused input context lost the focus and has not had it back.
     bool focusLeft_ = false;
     bool replaying_ = false;
+    /// The keys a hold took, waiting for the conversion's last edits to reach the field: keys
+    /// typed meanwhile go behind them, not ahead.
+    std::optional<std::vector<HeldKey>> awaitingReplay_;
 
     std::vector<std::unique_ptr<fcitx::HandlerTableEntry<fcitx::EventHandler>>> watchers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

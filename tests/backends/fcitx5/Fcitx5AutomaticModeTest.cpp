@@ -69,16 +69,15 @@ private:
 
 TEST_P(Fcitx5AutomaticModeTest, EveryCase) {
     {
-        SCOPED_TRACE("a sentence typed from a wrong start");
+        SCOPED_TRACE("a sentence typed from a wrong start, on through the conversion");
         fresh();
-        keyboard().type("ghbdtn ");
-        ASSERT_TRUE(window().waitForText("привет ")) << window().text();
-        EXPECT_TRUE(xsession::waitUntil([&] { return session().currentInputMethod() == "keyboard-ru"; }, 5s));
-        // The same keys on: the layout is Russian now. (Typing on through the conversion is the
-        // X11 tests' real keyboard; inside fcitx5 a key typed during it may cost the word after it
-        // its judgement, never its text.)
-        keyboard().type("rfr ltkf ");
+        const auto from = session().logLineCount();
+        // The same keys on: the layout is Russian after the first word, and each word is judged.
+        keyboard().type("ghbdtn rfr ltkf ");
         EXPECT_TRUE(window().waitForText("привет как дела ")) << window().text();
+        EXPECT_TRUE(xsession::waitUntil([&] { return session().currentInputMethod() == "keyboard-ru"; }, 5s));
+        EXPECT_TRUE(session().waitForLog("Auto: keeping \"как\"", 5s, from));
+        EXPECT_TRUE(session().waitForLog("Auto: keeping \"дела\"", 5s, from));
     }
     {
         SCOPED_TRACE("Enter finishes a word, and reaches the field after it");

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -105,6 +107,50 @@ TEST_F(ParlivoxAddonTest, KeysTypedDuringTheConversionReachTheFieldAfterTheWord)
     fcitx.type(" 12", 1ms);
     ASSERT_TRUE(fcitx.waitForConversionEnd(from));
     EXPECT_TRUE(fcitx.runUntil([&] { return field.text() == "привет 12"; })) << field.text();
+}
+
+TEST_F(ParlivoxAddonTest, KeysTypedAsTheConversionEndsComeAfterTheKeysItHeld) {
+    auto& field = fcitx.openField({.text = ""});
+    fcitx.type("ghbdtn");
+    fcitx.doubleShift();
+    fcitx.keys("us", "rf", 1ms);  // held by the conversion
+    // The layout switched as the field shows the word, and the keyboard let go: the held keys
+    // are not typed yet.
+    ASSERT_TRUE(fcitx.runUntil([&] { return fcitx.inputMethod() == "keyboard-ru"; }));
+    fcitx.keys("us", "r ", 1ms);
+    EXPECT_TRUE(fcitx.runUntil([&] { return field.text() == "приветкак "; }, 2s)) << field.text();
+}
+
+/// The automatic mode on, as the program's settings turn it on, for one test.
+class AutomaticModeOn {
+public:
+    explicit AutomaticModeOn(AddonInProcess& fcitx) : fcitx_(fcitx) { EXPECT_TRUE(set(true)); }
+    ~AutomaticModeOn() { EXPECT_TRUE(set(false)); }
+
+private:
+    bool set(bool on) {
+        const auto file = std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "parlivox/parlivox.conf";
+        const auto from = fcitx_.logSize();
+        // As the program writes it: a new file put in place.
+        std::ofstream(file.string() + ".new") << "[General]\nplaySoundOnSwitch=false\nshowWelcomeOnLaunch=false\n"
+                                              << "autoConvert=" << (on ? "true" : "false") << "\n";
+        std::filesystem::rename(file.string() + ".new", file);
+        return fcitx_.waitForLog(on ? "Settings: automatic conversion is on" : "Settings: automatic conversion is off",
+                                 from);
+    }
+    AddonInProcess& fcitx_;
+};
+
+TEST_F(ParlivoxAddonTest, TheWordTypedOnThroughAnAutomaticConversionIsJudgedWhole) {
+    const AutomaticModeOn automatic(fcitx);
+    auto& field = fcitx.openField({.text = ""});
+    fcitx.keys("us", "ok ");  // the first word after the layout was chosen is the user's
+    const auto from = fcitx.logSize();
+    fcitx.keys("us", "ghbdtn rf", 1ms);
+    ASSERT_TRUE(fcitx.runUntil([&] { return fcitx.inputMethod() == "keyboard-ru"; }));
+    fcitx.keys("us", "r ltkf ", 1ms);
+    EXPECT_TRUE(fcitx.runUntil([&] { return field.text() == "ok привет как дела "; }, 2s)) << field.text();
+    EXPECT_TRUE(fcitx.waitForLog("Auto: keeping \"как\"", from));
 }
 
 TEST_F(ParlivoxAddonTest, KeysOfAPasswordFieldAreNeverWatched) {

@@ -95,8 +95,7 @@ public:
     fcitx::AddonInstance* create(fcitx::AddonManager*) override { return new Layouts; }
 };
 
-/// The key that types `character` in `layout`, with Shift when it needs it.
-std::optional<fcitx::Key> keyFor(const std::string& layout, char32_t character) {
+xkb_keymap* keymapOf(const std::string& layout) {
     struct Keymaps {
         std::unique_ptr<xkb_context, decltype(&xkb_context_unref)> context{xkb_context_new(XKB_CONTEXT_NO_FLAGS),
                                                                            &xkb_context_unref};
@@ -113,13 +112,21 @@ std::optional<fcitx::Key> keyFor(const std::string& layout, char32_t character) 
                                  &xkb_keymap_unref))
                     .first;
     }
-    auto* keymap = found->second.get();
-    if (!keymap) return std::nullopt;
+    return found->second.get();
+}
+
+/// The key that types `character` in `keysOf`, with Shift when it needs it, as the input method
+/// of `layout` sees it.
+std::optional<fcitx::Key> keyFor(const std::string& keysOf, char32_t character, const std::string& layout) {
+    auto* keymap = keymapOf(keysOf);
+    auto* seen = keymapOf(layout);
+    if (!keymap || !seen) return std::nullopt;
     for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= xkb_keymap_max_keycode(keymap); ++code) {
         for (xkb_level_index_t level = 0; level < 2; ++level) {
             const xkb_keysym_t* syms = nullptr;
             if (xkb_keymap_key_get_syms_by_level(keymap, code, 0, level, &syms) != 1) continue;
             if (xkb_keysym_to_utf32(syms[0]) != character) continue;
+            if (xkb_keymap_key_get_syms_by_level(seen, code, 0, level, &syms) != 1) return std::nullopt;
             return fcitx::Key(static_cast<fcitx::KeySym>(syms[0]),
                               level == 1 ? fcitx::KeyStates(fcitx::KeyState::Shift) : fcitx::KeyStates(),
                               static_cast<int>(code));
@@ -355,14 +362,17 @@ void AddonInProcess::selectInputMethod(const std::string& name) {
     runFor(10ms);
 }
 
-void AddonInProcess::type(std::string_view text, std::chrono::milliseconds interval) {
+void AddonInProcess::type(std::string_view text, std::chrono::milliseconds interval) { keys("", text, interval); }
+
+void AddonInProcess::keys(std::string_view layout, std::string_view text, std::chrono::milliseconds interval) {
     for (auto it = text.begin(); it != text.end();) {
         uint32_t character = 0;
         auto next = fcitx::utf8::getNextChar(it, text.end(), &character);
         it = next;
-        const std::string layout = inputMethod() == "keyboard-ru" ? "ru" : "us";
-        const auto key = keyFor(layout, character);
-        if (!key) throw std::runtime_error("no key types that character in " + layout);
+        const std::string current = inputMethod() == "keyboard-ru" ? "ru" : "us";
+        const std::string keysOf = layout.empty() ? current : std::string(layout);
+        const auto key = keyFor(keysOf, character, current);
+        if (!key) throw std::runtime_error("no key types that character in " + keysOf);
         const bool shift = key->states().test(fcitx::KeyState::Shift);
         if (shift) pressKey(fcitx::Key(FcitxKey_Shift_L, fcitx::KeyStates(), shiftCode));
         pressKey(*key);

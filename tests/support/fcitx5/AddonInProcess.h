@@ -90,6 +90,9 @@ public:
 
     /// Types `text` on the focused field, key by key, in its input method's layout.
     void type(std::string_view text, std::chrono::milliseconds interval = 5ms);
+    /// Presses the keys that type `text` in `layout` ("us", "ru"), whatever the input method: what
+    /// a user's fingers do.
+    void keys(std::string_view layout, std::string_view text, std::chrono::milliseconds interval = 5ms);
     void pressKey(const fcitx::Key& key);
     void releaseKey(const fcitx::Key& key);
     void tapShift(std::chrono::milliseconds hold = 30ms);
