@@ -200,10 +200,6 @@ Verdict Judge::judge(const TypedWord& word, std::span<const TypedWord> before) {
 
 Verdict Judge::decide(const TypedWord& word, std::span<const TypedWord> before, double after, bool pulled) {
     Verdict verdict;
-    if (word.layoutChosen) {
-        verdict.reason = "layout chosen";
-        return verdict;
-    }
     const auto keep = [&](const char* reason) {
         verdict.reason = reason;
         return verdict;
@@ -260,10 +256,14 @@ Verdict Judge::decide(const TypedWord& word, std::span<const TypedWord> before, 
         !before.empty() && !endsSentence(before.back().shown.text)) {
         return keep("initial");
     }
-    const double threshold = pulled                ? tuning_.previousThreshold
+    // The user chose the layout for this word: only overwhelming evidence overrules them, and
+    // never on a word of one or two letters.
+    if (word.layoutChosen && shown->letters <= 2) return keep("layout chosen");
+    const double threshold = word.layoutChosen      ? tuning_.chosenThreshold
+                             : pulled              ? tuning_.previousThreshold
                              : shown->letters <= 2 ? tuning_.shortThreshold
                                                    : tuning_.threshold;
-    if (evidence <= threshold) return keep("likelier as typed");
+    if (evidence <= threshold) return keep(word.layoutChosen ? "layout chosen" : "likelier as typed");
     verdict.convert = true;
     return verdict;
 }

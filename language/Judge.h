@@ -24,7 +24,8 @@ struct TypedWord {
     Reading other;
     /// The automatic mode converted it: what it shows is what the mode chose.
     bool converted = false;
-    /// Typed right after the user switched the layout: what it shows is what the user chose.
+    /// Typed right after the user switched the layout: what it shows is what the user chose, unless
+    /// the other reading is overwhelmingly likelier.
     bool layoutChosen = false;
 };
 
@@ -49,6 +50,7 @@ struct Tuning {
     double previousThreshold = 2.0;  // margin a short word before a converted one needs
     double unknownOtherCost = 4.0;   // against a reading no dictionary has
     double codeThreshold = 12.0;     // margin a text needs to become code ("/proc/self", "arg_max")
+    double chosenThreshold = 20.0;   // the same for a word typed right after the user chose the layout
 };
 
 /// Decides whether a word just typed was meant in the other layout. Reads its models at the first

@@ -114,13 +114,25 @@ TEST_F(JudgeTest, AnAbbreviationInCapitalsIsConvertedOnlyAsAKnownWordAmongWordsO
     EXPECT_FALSE(judge.judge(typed("CD", "СВ", true), russian).convert);
 }
 
-TEST_F(JudgeTest, AWordTypedRightAfterTheUserChoseTheLayoutIsTheirs) {
-    auto word = typed("ghbdtn", "привет", true);
-    word.layoutChosen = true;
-    EXPECT_FALSE(judge.judge(word, {}).convert);
-    // Nor is it converted with the word after it.
-    const std::vector<TypedWord> before{word};
-    EXPECT_EQ(judge.judge(typed("ujhjlt", "городе", true), before).previousWords, 0u);
+TEST_F(JudgeTest, AWordTypedRightAfterTheUserChoseTheLayoutIsTheirsUnlessTheOtherReadingIsOverwhelming) {
+    const auto chosen = [&](const char* shown, const char* other) {
+        auto word = typed(shown, other, true);
+        word.layoutChosen = true;
+        return word;
+    };
+    // A word of one or two letters, and one the other layout only makes likelier.
+    for (const auto& word : {chosen("lf", "да"), chosen("d", "в"), chosen("cfq", "сай")}) {
+        const auto v = judge.judge(word, {});
+        EXPECT_FALSE(v.convert) << word.shown.text;
+        EXPECT_EQ(v.reason, "layout chosen") << word.shown.text;
+        EXPECT_TRUE(judge.judge(typed(word.shown.text, word.other.text, true), {}).convert) << word.shown.text;
+    }
+    // A sentence begun in the wrong layout the user had just switched to.
+    EXPECT_TRUE(judge.judge(chosen("ghbdtn", "привет"), {}).convert);
+    EXPECT_TRUE(judge.judge(chosen("Cgjh", "Спор"), {}).convert);
+    // A word kept as chosen is not converted with the word after it.
+    const std::vector<TypedWord> before{chosen("cfq", "сай")};
+    EXPECT_EQ(judge.judge(typed("ujhjl", "город", true), before).previousWords, 0u);
 }
 
 TEST_F(JudgeTest, ACommonWordWithACapitalInsideASentenceIsLessLikelyThanAName) {

@@ -1,20 +1,25 @@
 // parlivox-langeval: runs the automatic mode's judgement over sentences and writes what the field
 // holds afterwards, in the scorer's format (one JSON line per sentence and condition).
 //   parlivox-langeval SENTENCES.jsonl MODELS_DIR [--layouts us,ru] [--tune NAME=VALUE]... [--why]
+//                     [--engine]
 // Conditions: right (each word typed in its own layout), wrong (the whole sentence typed in the
 // other layout, each word decided where it stands), seq (typed from a wrong start, the user
 // toggling the layout where the intended one changes; a conversion switches the layout).
+// --engine types right and seq through the whole engine on the simulated desktop, as the scenario
+// runner's scripts type them, instead of asking the judgement word by word.
 #include "backends/sim/SimDesktop.h"
 #include "language/Judge.h"
 #include "language/Letters.h"
 #include "layout/LayoutMapping.h"
 #include "runtime/VirtualRuntime.h"
+#include "tools/langeval/EngineRun.h"
 
 #include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,12 +121,12 @@ std::vector<std::pair<std::string, bool>> runs(const std::string& text, bool sta
 int run(int argc, char** argv) {
     if (argc < 3) {
         std::cerr << "usage: parlivox-langeval SENTENCES.jsonl MODELS_DIR [--layouts us,ru] [--tune NAME=VALUE]... "
-                     "[--why] [--only SID]\n";
+                     "[--why] [--only SID] [--engine]\n";
         return 2;
     }
     std::vector<std::string> layouts{"us", "ru"};
     language::Tuning tuning;
-    bool why = false;
+    bool why = false, engine = false;
     std::string only;
     const std::map<std::string, double*> knobs{{"threshold", &tuning.threshold},
                                                {"shortThreshold", &tuning.shortThreshold},
@@ -131,11 +136,14 @@ int run(int argc, char** argv) {
                                                {"frequentLevel", &tuning.frequentLevel},
                                                {"previousThreshold", &tuning.previousThreshold},
                                                {"codeThreshold", &tuning.codeThreshold},
-                                               {"unknownOtherCost", &tuning.unknownOtherCost}};
+                                               {"unknownOtherCost", &tuning.unknownOtherCost},
+                                               {"chosenThreshold", &tuning.chosenThreshold}};
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--why") {
             why = true;
+        } else if (a == "--engine") {
+            engine = true;
         } else if (a == "--layouts" && i + 1 < argc) {
             std::string list = argv[++i];
             layouts.clear();
@@ -170,6 +178,8 @@ int run(int argc, char** argv) {
     models.onError = [](const std::string& e) { std::cerr << "model: " << e << "\n"; };
     language::Judge judge(models, tuning);
     Evaluation evaluation(keys, judge, why);
+    std::unique_ptr<langeval::EngineRun> engineRun;
+    if (engine) engineRun = std::make_unique<langeval::EngineRun>(layouts, argv[2], keys.maps);
 
     std::ifstream in(argv[1]);
     if (!in) throw std::runtime_error(std::string("cannot read ") + argv[1]);
@@ -216,6 +226,20 @@ int run(int argc, char** argv) {
                 const bool after = evaluation.type(seq, typed, current, switched, "S");
                 current = after;
             }
+        }
+        if (engineRun) {
+            std::vector<std::vector<langeval::Run>> meant;
+            for (const auto& t : tokens) {
+                const bool latin = t.layout == "mixed" ? latinSentence : t.layout == "us";
+                meant.push_back(engineRun->runs(t.intended, latin));
+            }
+            for (const auto* condition : {"right", "seq"}) {
+                const auto typed = engineRun->type(meant, std::string_view(condition) == "seq");
+                json line{{"sid", sid}, {"cond", condition}, {"out", typed.shown}, {"typed", typed.typed}};
+                std::cout << line.dump() << "\n";
+            }
+            std::cout << evaluation.line(sid, "wrong", wrong).dump() << "\n";
+            continue;
         }
         std::cout << evaluation.line(sid, "right", right).dump() << "\n";
         std::cout << evaluation.line(sid, "wrong", wrong).dump() << "\n";

@@ -13,9 +13,9 @@ namespace {
 using nlohmann::json;
 
 /// The tool's lines for the fixture's sentences, by sentence and condition.
-std::map<std::pair<std::string, std::string>, json> evaluate() {
+std::map<std::pair<std::string, std::string>, json> evaluate(const std::string& options = "") {
     const std::string command = std::string(PARLIVOX_LANGEVAL_PATH) + " " + PARLIVOX_SOURCE_DIR +
-                                "/tests/fixtures/language/sentences.jsonl " + PARLIVOX_LANGUAGE_DIR;
+                                "/tests/fixtures/language/sentences.jsonl " + PARLIVOX_LANGUAGE_DIR + options;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     std::string out;
     std::array<char, 4096> buffer{};
@@ -44,6 +44,21 @@ TEST(LangevalTest, WritesEachSentenceInTheThreeConditionsAsTheScorerReadsThem) {
     const auto& seq = lines.at({"en-1", "seq"});
     EXPECT_EQ(seq["typed"], json({"Ерфе", "is", "a", "good", "idea."}));
     EXPECT_EQ(seq["out"], json({"That", "is", "a", "good", "idea."}));
+}
+
+TEST(LangevalTest, TypesTheSentencesThroughTheWholeEngineAsTheScenarioRunnerDoes) {
+    const auto lines = evaluate(" --engine");
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines.at({"ru-1", "right"})["out"], json({"Я", "живу", "в", "городе."}));
+    EXPECT_EQ(lines.at({"ru-1", "right"})["typed"], json({"Я", "живу", "в", "городе."}));
+    // From a wrong start the user had just switched to: the short first word goes with the
+    // second, after which the keys type Russian.
+    const auto& seq = lines.at({"ru-1", "seq"});
+    EXPECT_EQ(seq["typed"], json({"Z", ";bde", "в", "городе."}));
+    EXPECT_EQ(seq["out"], json({"Я", "живу", "в", "городе."}));
+    EXPECT_EQ(lines.at({"en-1", "seq"})["out"], json({"That", "is", "a", "good", "idea."}));
+    // Each word alone in a sentence typed wrong is the judgement's, with or without the engine.
+    EXPECT_EQ(lines.at({"ru-1", "wrong"}), evaluate().at({"ru-1", "wrong"}));
 }
 
 }  // namespace

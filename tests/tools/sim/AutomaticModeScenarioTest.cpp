@@ -71,10 +71,22 @@ TEST_F(AutomaticModeScenario, CodeAndWhatTheUserSwitchedToAreLeftAsTyped) {
     const auto shown = fields(
         "layouts us ru\nauto on\n"
         "keys us \"sudo apt-get install --reinstall /etc/fstab user@example.com snake_case CSS x2 \"\nshow\n"
-        "app Other\nswitch-layout ru\nswitch-layout next\nkeys ru \"привет \"\nshow\n");
+        "app Other\nswitch-layout ru\nswitch-layout next\nkeys ru \"да \"\nshow\n"
+        "app Third\nswitch-layout ru\nswitch-layout next\nkeys ru \"сай \"\nshow\n");
     EXPECT_EQ(shown,
               (std::vector<std::string>{
-                  "sudo apt-get install --reinstall /etc/fstab user@example.com snake_case CSS x2 ", "ghbdtn "}));
+                  "sudo apt-get install --reinstall /etc/fstab user@example.com snake_case CSS x2 ", "lf ", "cfq "}));
+}
+
+TEST_F(AutomaticModeScenario, ASentenceBegunInTheLayoutTheUserHadJustSwitchedToIsFixedWhereItIsClear) {
+    // The first word after the switch is converted only because its other reading is
+    // overwhelming; the short one with it goes with the next word.
+    const auto shown = fields(
+        "layouts us ru\nauto on\n"
+        "app First\nswitch-layout ru\nswitch-layout us\nkeys ru \"Спор - взаимный обмен. \"\nshow\n"
+        "app Second\nswitch-layout ru\nkeys us \"I think so. \"\nshow\n");
+    EXPECT_EQ(shown, (std::vector<std::string>{"Спор - взаимный обмен. ", "I think so. "}));
+    EXPECT_NE(log().find("Auto: \"Cgjh\" is likelier in the other layout"), std::string::npos) << log();
 }
 
 TEST_F(AutomaticModeScenario, ATerminalIsLeftAlone) {
