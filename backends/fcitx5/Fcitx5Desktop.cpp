@@ -39,7 +39,11 @@ Fcitx5Desktop::Fcitx5Desktop(fcitx::Instance& instance, Options options, runtime
       notifications_(runtime),
       inputSources_(instance, [this] { return lastFocused_.get(); }),
       keyTranslation_(options_.compose),
-      workspace_(options_.processOf),
+      workspace_(options_.processOf,
+                 [this] {
+                     auto* ic = lastFocused_.get();
+                     return ic && ic->capabilityFlags().test(fcitx::CapabilityFlag::Terminal);
+                 }),
       accessibility_(fieldText_, options_.accessibility) {
     services_.events = &eventSystem_;
     services_.inputSources = &inputSources_;

@@ -21,6 +21,7 @@ std::optional<platform::RunningApplication> Fcitx5Workspace::frontmostApplicatio
 }
 
 bool Fcitx5Workspace::frontmostIsTerminal() {
+    if (focusedIsTerminal_ && focusedIsTerminal_()) return true;
     if (!frontmost_) return false;
     // A path (/usr/bin/xterm) or a name with its arguments: the program's own name decides.
     auto name = std::string_view(*frontmost_);

@@ -13,9 +13,11 @@ namespace parlivox::fcitx5 {
 /// input context of another program is its activation notice. Main thread only.
 class Fcitx5Workspace final : public platform::Workspace {
 public:
-    /// `processOf` names the process of a program that has the focus, or 0 when unknown.
-    explicit Fcitx5Workspace(std::function<std::int32_t(const std::string& program)> processOf = {})
-        : processOf_(std::move(processOf)) {}
+    /// `processOf` names the process of a program that has the focus, or 0 when unknown;
+    /// `focusedIsTerminal` tells whether the focused field says it is a terminal's.
+    explicit Fcitx5Workspace(std::function<std::int32_t(const std::string& program)> processOf = {},
+                             std::function<bool()> focusedIsTerminal = {})
+        : processOf_(std::move(processOf)), focusedIsTerminal_(std::move(focusedIsTerminal)) {}
 
     /// The focus went to an input context of `program` (empty when the frontend does not say);
     /// observers hear it when the program changed.
@@ -23,12 +25,15 @@ public:
     const std::optional<std::string>& frontmost() const { return frontmost_; }
 
     std::optional<platform::RunningApplication> frontmostApplication() override;
-    /// Known by the program's name: the frontends name the program, not its window.
+    /// Known by the field, which a terminal marks as its own (the content purpose of Wayland's
+    /// text input, a toolkit's input purpose), or by the program's name where the frontend gives
+    /// one (X11, fcitx5's own modules).
     bool frontmostIsTerminal() override;
     platform::Subscription addActivationObserver(std::function<void()> handler) override;
 
 private:
     std::function<std::int32_t(const std::string&)> processOf_;
+    std::function<bool()> focusedIsTerminal_;
     std::optional<std::string> frontmost_;
     platform::ObserverList<> observers_;
 };

@@ -4,6 +4,7 @@
 #include "support/fcitx5/FcitxSession.h"
 
 #include "platform/KeyCodes.h"
+#include "tools/xsession/FieldReaders.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,23 @@ TEST_P(Fcitx5AutomaticModeTest, APasswordFieldIsLeftAlone) {
     const auto from = session().logLineCount();
     keyboard().type("ghbdtn ");
     EXPECT_TRUE(secret->waitForText("ghbdtn ")) << secret->text();
+    EXPECT_EQ(session().countLog("Auto:", from), 0u);
+    EXPECT_EQ(session().currentInputMethod(), "keyboard-us");
+}
+
+TEST_P(Fcitx5AutomaticModeTest, ATerminalIsLeftAlone) {
+    // A real terminal, whose program takes every byte: a command line, a name, an option.
+    xsession::TerminalRecording recording(session().configHome().parent_path() / "terminal.bytes");
+    const auto terminal = session().openProgram(
+        Toolkit::gtk3, {"xfce4-terminal", "--disable-server", "-x", "sh", "-c", recording.command()});
+    ASSERT_TRUE(xsession::waitUntil([&] { return recording.isReady(); }, 10s));
+    if (session().currentInputMethod() != "keyboard-us") session().selectInputMethod("keyboard-us");
+    ASSERT_TRUE(xsession::waitUntil([&] { return session().currentInputMethod() == "keyboard-us"; }, 5s));
+    const auto from = session().logLineCount();
+    keyboard().type("ok ghbdtn rfr ");
+    EXPECT_TRUE(xsession::waitUntil([&] { return recording.text(xsession::Field::text) == "ok ghbdtn rfr "; }, 10s))
+        << recording.text(xsession::Field::text).value_or("(nothing)");
+    EXPECT_TRUE(session().waitForLog("Buffer: append ' '", 5s, from));
     EXPECT_EQ(session().countLog("Auto:", from), 0u);
     EXPECT_EQ(session().currentInputMethod(), "keyboard-us");
 }

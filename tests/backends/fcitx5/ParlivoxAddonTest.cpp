@@ -153,6 +153,18 @@ TEST_F(ParlivoxAddonTest, TheWordTypedOnThroughAnAutomaticConversionIsJudgedWhol
     EXPECT_TRUE(fcitx.waitForLog("Auto: keeping \"как\"", from));
 }
 
+TEST_F(ParlivoxAddonTest, AFieldATerminalMarksAsItsOwnIsLeftToItByTheAutomaticMode) {
+    // On Wayland the frontend names no program: the terminal says what its field is.
+    const AutomaticModeOn automatic(fcitx);
+    auto& field = fcitx.openField({.program = "", .text = "", .capabilities = fcitx::CapabilityFlag::Terminal});
+    const auto from = fcitx.logSize();
+    fcitx.keys("us", "ok ghbdtn ");
+    fcitx.runFor(300ms);
+    EXPECT_EQ(field.text(), "ok ghbdtn ");
+    EXPECT_FALSE(logged(fcitx.log(), "Auto:", from));
+    EXPECT_EQ(fcitx.inputMethod(), "keyboard-us");
+}
+
 TEST_F(ParlivoxAddonTest, KeysOfAPasswordFieldAreNeverWatched) {
     for (const auto secret : {fcitx::CapabilityFlag::Password, fcitx::CapabilityFlag::Sensitive}) {
         auto& field = fcitx.openField({.text = "", .capabilities = secret});

@@ -189,14 +189,11 @@ xsession::Environment FcitxSession::environment() const {
     return environment;
 }
 
-std::unique_ptr<ImWindow> FcitxSession::openWindow(Toolkit toolkit, std::vector<std::string> arguments,
-                                                   bool inputContext) {
+xsession::Environment FcitxSession::environmentFor(Toolkit toolkit) const {
     auto environment = this->environment();
     const bool wayland = options_.server != DisplayServer::x11;
-    std::string program;
     switch (toolkit) {
         case Toolkit::qt:
-            program = PARLIVOX_IMWINDOW_QT_PATH;
             environment["QT_QPA_PLATFORM"] = wayland ? "wayland" : "xcb";
             // Qt 6.4 speaks no text-input-v3: fcitx5's own module, over the bus, on X11 and
             // sway. KWin relays text-input-v2, which Qt speaks itself, as on Plasma.
@@ -208,32 +205,51 @@ std::unique_ptr<ImWindow> FcitxSession::openWindow(Toolkit toolkit, std::vector<
             break;
         case Toolkit::gtk3:
         case Toolkit::gtk4:
-            program = toolkit == Toolkit::gtk3 ? PARLIVOX_IMWINDOW_GTK3_PATH : PARLIVOX_IMWINDOW_GTK4_PATH;
             environment["GDK_BACKEND"] = wayland ? "wayland" : "x11";
             // On Wayland, GTK's own text-input-v3 module, which the compositor relays to fcitx5.
             environment["GTK_IM_MODULE"] = wayland ? "wayland" : "fcitx";
             break;
         case Toolkit::gtk3IBus:
-            program = PARLIVOX_IMWINDOW_GTK3_PATH;
             environment["GDK_BACKEND"] = wayland ? "wayland" : "x11";
             // IBus's own module, which finds fcitx5 through the address file fcitx5 wrote in
             // place of IBus's.
             environment["GTK_IM_MODULE"] = "ibus";
             break;
     }
-    std::vector<std::string> argv{program};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    auto window = std::make_unique<ImWindow>(xsession::ProcessOptions{argv, environment});
-    if (!inputContext) return window;
-    const std::string name = fs::path(program).filename().string();
-    // Qt's fcitx5 module sometimes makes its input context after the window took the focus and
-    // never focuses it: the field is focused once more then.
+    return environment;
+}
+
+void FcitxSession::waitForInputContext(const std::string& program, Toolkit toolkit,
+                                       const std::function<void()>& focusAgain) {
     for (int attempt = 0; attempt < 4; ++attempt) {
-        if (xsession::waitUntil([&] { return hasFocusedInputContext(name, toolkit); }, 5s, 20ms)) return window;
-        window->command("focus 0");
+        if (xsession::waitUntil([&] { return hasFocusedInputContext(program, toolkit); }, 5s, 20ms)) return;
+        if (focusAgain) focusAgain();
     }
     throw std::runtime_error(
-        name + " has no focused input context of fcitx5's: " + controller("DebugInfo").value_or("(no answer)"));
+        program + " has no focused input context of fcitx5's: " + controller("DebugInfo").value_or("(no answer)"));
+}
+
+std::unique_ptr<ImWindow> FcitxSession::openWindow(Toolkit toolkit, std::vector<std::string> arguments,
+                                                   bool inputContext) {
+    const std::string program = toolkit == Toolkit::qt     ? PARLIVOX_IMWINDOW_QT_PATH
+                                : toolkit == Toolkit::gtk4 ? PARLIVOX_IMWINDOW_GTK4_PATH
+                                                           : PARLIVOX_IMWINDOW_GTK3_PATH;
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    auto window = std::make_unique<ImWindow>(xsession::ProcessOptions{argv, environmentFor(toolkit)});
+    if (!inputContext) return window;
+    // Qt's fcitx5 module sometimes makes its input context after the window took the focus and
+    // never focuses it: the field is focused once more then.
+    waitForInputContext(fs::path(program).filename().string(), toolkit, [&] { window->command("focus 0"); });
+    return window;
+}
+
+std::unique_ptr<xsession::Process> FcitxSession::openProgram(Toolkit toolkit, std::vector<std::string> argv) {
+    const auto program = fs::path(argv.front()).filename().string();
+    auto process =
+        std::make_unique<xsession::Process>(xsession::ProcessOptions{std::move(argv), environmentFor(toolkit)});
+    waitForInputContext(program, toolkit, {});
+    return process;
 }
 
 bool FcitxSession::hasFocusedInputContext(const std::string& program, Toolkit toolkit) {

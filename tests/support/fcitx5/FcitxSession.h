@@ -10,6 +10,7 @@
 #include "tools/xsession/SessionBus.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -66,6 +67,9 @@ public:
     /// the toolkit keeps from input methods), an input context of fcitx5's with the focus.
     std::unique_ptr<ImWindow> openWindow(Toolkit toolkit, std::vector<std::string> arguments = {},
                                          bool inputContext = true);
+    /// A program of `toolkit`'s (`argv`) with the toolkit's input method module, once it has a
+    /// focused input context of fcitx5's.
+    std::unique_ptr<xsession::Process> openProgram(Toolkit toolkit, std::vector<std::string> argv);
 
     /// What a program of this desktop's user runs with: its display, its session bus, its
     /// configuration (the addon's settings file among it).
@@ -92,6 +96,9 @@ private:
     std::optional<std::string> controller(const std::string& method, const std::vector<std::string>& arguments = {});
     void writeProfile(const Options& options);
     bool hasFocusedInputContext(const std::string& program, Toolkit toolkit);
+    /// What a program of `toolkit` runs with: the environment and its input method module.
+    xsession::Environment environmentFor(Toolkit toolkit) const;
+    void waitForInputContext(const std::string& program, Toolkit toolkit, const std::function<void()>& focusAgain);
 
     Options options_;
     std::filesystem::path directory_;
