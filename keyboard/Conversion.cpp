@@ -526,9 +526,11 @@ void Conversion::stopForForeignInput() {
 }
 
 bool Conversion::tryConvertSelection() {
-    const auto read = SelectionReader::read();
+    auto read = SelectionReader::read();
     const auto& selection = read.text;
     noneSelected_ = read.noneSelected;
+    caretField_ = std::move(read.field);
+    caret_ = read.caret;
     if (!selection || selection->empty()) {
         log("DoubleShift: no selection detected");
         return false;
@@ -662,7 +664,11 @@ void Conversion::typeReplacement(std::int64_t deleteCount, std::string newText, 
     // there: a field that loses keys (LibreOffice under load) gets them again, and no word it did not
     // take counts as done. An input method's edits are its own to follow.
     const bool typesKeys = !engine_.events || engine_.events->typesThroughLayout();
-    if (auto check = typesKeys ? FieldCheck::start(replaced) : std::nullopt) {
+    // The selection's read found the field and its caret already: nothing asked twice before the erase.
+    auto check = !typesKeys    ? std::nullopt
+                 : caretField_ ? FieldCheck::start(replaced, caretField_, caret_)
+                               : FieldCheck::start(replaced);
+    if (check) {
         engine_.keySimulator.replaceText(deleteCount, std::move(newText), std::move(done), std::move(*check));
         return;
     }

@@ -5,6 +5,7 @@
 #include "keyboard/KeyBuffer.h"
 #include "keyboard/PhraseBuffer.h"
 #include "layout/LayoutMapping.h"
+#include "platform/Accessibility.h"
 #include "platform/Event.h"
 #include "platform/Pasteboard.h"
 #include "runtime/Runtime.h"
@@ -200,8 +201,10 @@ private:
     Hear hear_;
     State state_;
 
-    /// The focused field said it has nothing selected.
+    /// The focused field said it has nothing selected, and where its caret is.
     bool noneSelected_ = false;
+    platform::AccessibilityElementRef caretField_;
+    std::int64_t caret_ = 0;
     std::vector<platform::Event> heardBeforeOutput_;
     bool inputDuringOutput_ = false;
     /// The key of the program's own Cmd+C or Cmd+V on its way, which carries no tag.

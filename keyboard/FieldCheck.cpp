@@ -16,6 +16,18 @@ std::optional<FieldCheck> FieldCheck::start(std::string_view replaced) {
     auto field = SelectionReader::focusedElement();
     if (!field) return std::nullopt;
     const auto before = SelectionReader::textBeforeCaret(field);
+    return start(replaced, std::move(field), before);
+}
+
+std::optional<FieldCheck> FieldCheck::start(std::string_view replaced, platform::AccessibilityElementRef field,
+                                            std::int64_t caret) {
+    if (!field) return std::nullopt;
+    const auto before = SelectionReader::textBefore(field, caret);
+    return start(replaced, std::move(field), before);
+}
+
+std::optional<FieldCheck> FieldCheck::start(std::string_view replaced, platform::AccessibilityElementRef field,
+                                            const std::optional<std::string>& before) {
     if (!before) return std::nullopt;
     auto shown = text::characters(*before);
     const auto gone = text::characters(replaced);

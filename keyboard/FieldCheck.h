@@ -3,6 +3,7 @@
 #include "platform/Accessibility.h"
 #include "text/Character.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ public:
     /// the characters the replacement takes away: the check that follows it there. None when the
     /// field cannot tell, shows less than that, or shows other text.
     static std::optional<FieldCheck> start(std::string_view replaced);
+    /// The same in `field`, whose caret stands `caret` characters in, read already.
+    static std::optional<FieldCheck> start(std::string_view replaced, platform::AccessibilityElementRef field,
+                                           std::int64_t caret);
 
     /// What the field shows after the kept text now, or why it cannot say.
     struct Reading {
@@ -43,6 +47,8 @@ public:
     const std::vector<text::Character>& replaced() const { return replaced_; }
 
 private:
+    static std::optional<FieldCheck> start(std::string_view replaced, platform::AccessibilityElementRef field,
+                                           const std::optional<std::string>& before);
     FieldCheck(platform::AccessibilityElementRef field, std::vector<text::Character> kept,
                std::vector<text::Character> replaced)
         : field_(std::move(field)), kept_(std::move(kept)), replaced_(std::move(replaced)) {}

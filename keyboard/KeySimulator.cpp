@@ -31,29 +31,21 @@ std::int32_t frontmostProcess() {
 struct KeySimulator::Run {
     Run(FieldCheck check, std::string text, Completion completion, std::int32_t application)
         : check(std::move(check)),
-          newText(std::move(text)),
-          typed(text::characters(newText)),
+          typed(text::characters(text)),
           completion(std::move(completion)),
           application(application) {}
 
     FieldCheck check;
-    std::string newText;
     std::vector<text::Character> typed;
     Completion completion;
     std::int32_t application = 0;
     double pace = 0;
-    /// The erase showed and the new text went out: the field must show it now.
-    bool typing = false;
     int repairs = 0;
-    /// When the erase went out: the new text waits the usual pause after it.
-    runtime::WallTime erased{};
-    /// When the current step began, and when the field last changed.
+    /// When the current step's keys had gone out, and when the field last changed since.
     runtime::WallTime since{};
     runtime::WallTime changed{};
     std::optional<std::vector<text::Character>> seen;
     bool keptChanged = false;
-
-    std::vector<text::Character> goal() const { return typing ? typed : std::vector<text::Character>{}; }
 };
 
 std::shared_ptr<KeySimulator> KeySimulator::create() { return std::shared_ptr<KeySimulator>(new KeySimulator()); }
@@ -90,32 +82,32 @@ void KeySimulator::replaceText(std::int64_t deleteCount, std::string newText, Co
 }
 
 void KeySimulator::replaceText(std::int64_t deleteCount, std::string newText, Completion completion, FieldCheck check) {
-    auto run = std::make_shared<Run>(std::move(check), std::move(newText), std::move(completion), frontmostProcess());
+    auto run = std::make_shared<Run>(std::move(check), newText, std::move(completion), frontmostProcess());
     run->pace = slowApplications_.count(run->application) ? slowPace : 0;
-    run->erased = runtime_.now();
-    post(run, deleteCount, {}, run->pace, 0);
+    post(run, deleteCount, std::move(newText), run->pace);
 }
 
-void KeySimulator::post(const std::shared_ptr<Run>& run, std::int64_t erase, std::string type, double pace,
-                        double pauseFirst) {
+void KeySimulator::post(const std::shared_ptr<Run>& run, std::int64_t erase, std::string type, double pace) {
     platform::EventSystem* events = platform::services().events;
     std::weak_ptr<KeySimulator> weakSelf = weak_from_this();
-    simulationQueue_->async([weakSelf, events, run, erase, type = std::move(type), pace, pauseFirst] {
+    simulationQueue_->async([weakSelf, events, run, erase, type = std::move(type), pace] {
         auto self = weakSelf.lock();
         if (!self) return;
-        if (pauseFirst > 0) self->runtime_.pause(pauseFirst);
         if (events && erase > 0 && !self->postBackspaces(*events, erase, pace)) {
             self->runtime_.async([weakSelf, run] {
                 if (auto simulator = weakSelf.lock()) simulator->finish(run, Delivery::refused);
             });
             return;
         }
-        if (events && !type.empty()) self->typeText(type, *events, pace);
+        if (pace == 0) self->runtime_.pause(pauseBeforeTyping);
+        if (events) self->typeText(type, *events, pace);
         self->runtime_.async([weakSelf, run] {
             auto simulator = weakSelf.lock();
             if (!simulator) return;
             run->since = run->changed = simulator->runtime_.now();
             run->seen.reset();
+            // Read once the keys are out, never while they go: the application answers each read
+            // between the keys it takes, and a field that keeps up gets its word as fast as before.
             simulator->watch(run);
         });
     });
@@ -126,13 +118,9 @@ void KeySimulator::watch(const std::shared_ptr<Run>& run) {
     const auto now = runtime_.now();
     using Kind = FieldCheck::Reading::Kind;
     if (reading.kind == Kind::unreadable) {
-        // The field stopped telling: the replacement goes on as without a check.
+        // The field stopped telling: it counts as shown, as without a check.
         if (runtime::secondsBetween(run->since, now) < checkLimit) {
             watchAgain(run);
-            return;
-        }
-        if (!run->typing) {
-            startTyping(run);
             return;
         }
         finish(run, Delivery::delivered);
@@ -146,9 +134,9 @@ void KeySimulator::watch(const std::shared_ptr<Run>& run) {
         run->seen = reading.after;
         run->keptChanged = keptChanged;
     }
-    const auto goal = run->goal();
+    const bool settled = runtime::secondsBetween(run->changed, now) >= settleTime;
     if (keptChanged) {
-        if (runtime::secondsBetween(run->changed, now) < settleTime) {
+        if (!settled) {
             watchAgain(run);
             return;
         }
@@ -157,15 +145,11 @@ void KeySimulator::watch(const std::shared_ptr<Run>& run) {
         finish(run, Delivery::notShown);
         return;
     }
-    if (reading.after.size() == goal.size() && std::equal(goal.begin(), goal.end(), reading.after.begin())) {
-        if (!run->typing) {
-            startTyping(run);
-            return;
-        }
+    if (reading.after == run->typed) {
         finish(run, Delivery::delivered);
         return;
     }
-    if (runtime::secondsBetween(run->changed, now) >= settleTime) {
+    if (settled) {
         repair(run, reading.after);
         return;
     }
@@ -184,37 +168,38 @@ void KeySimulator::watchAgain(const std::shared_ptr<Run>& run) {
     });
 }
 
-void KeySimulator::startTyping(const std::shared_ptr<Run>& run) {
-    run->typing = true;
-    // Not before the usual pause after the erase: a field that keeps up gets the word as always.
-    const double waited = runtime::secondsBetween(run->erased, runtime_.now());
-    post(run, 0, run->newText, run->pace, std::max(0.0, pauseBeforeTyping - waited));
-}
-
 namespace {
 
 /// Whether `part` is what `whole` leaves when it loses some of its characters.
-bool isLeftOf(const std::vector<text::Character>& part, const std::vector<text::Character>& whole) {
+bool isLeftOf(std::vector<text::Character>::const_iterator from, std::vector<text::Character>::const_iterator to,
+              const std::vector<text::Character>& whole) {
     auto at = whole.begin();
-    for (const auto& character : part) {
-        at = std::find(at, whole.end(), character);
+    for (; from != to; ++from) {
+        at = std::find(at, whole.end(), *from);
         if (at == whole.end()) return false;
         ++at;
     }
     return true;
 }
 
+/// Whether lost keys explain what the field shows after the kept text: the start of the old text
+/// that Deletes did not take, then what is left of the new text when letters are lost.
+bool lostKeysExplain(const std::vector<text::Character>& shown, const std::vector<text::Character>& old,
+                     const std::vector<text::Character>& typed) {
+    const auto limit = std::min(shown.size(), old.size());
+    for (std::size_t kept = 0; kept <= limit; ++kept) {
+        if (kept > 0 && !(shown[kept - 1] == old[kept - 1])) break;
+        if (isLeftOf(shown.begin() + static_cast<std::ptrdiff_t>(kept), shown.end(), typed)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void KeySimulator::repair(const std::shared_ptr<Run>& run, const std::vector<text::Character>& shown) {
-    // Only what keys the field lost explain is sent again: an erase that stopped short leaves the
-    // start of the old text, a word that lost letters some of its letters. Anything else came from
-    // elsewhere (another program typing along), and sending keys over it would take it away.
-    const auto& old = run->check.replaced();
-    const bool lostKeys = run->typing
-                              ? isLeftOf(shown, run->typed)
-                              : shown.size() <= old.size() && std::equal(shown.begin(), shown.end(), old.begin());
-    if (!lostKeys) {
+    // Only what keys the field lost explain is sent again. Anything else came from elsewhere
+    // (another program typing along), and sending keys over it would take it away.
+    if (!lostKeysExplain(shown, run->check.replaced(), run->typed)) {
         Logger::shared().log("Typing: the field shows what the conversion did not type");
         finish(run, Delivery::notShown);
         return;
@@ -228,14 +213,14 @@ void KeySimulator::repair(const std::shared_ptr<Run>& run, const std::vector<tex
     // It lost keys at this pace; it gets every key after a pause from now on.
     slowApplications_.insert(run->application);
     run->pace = slowPace;
-    const auto goal = run->goal();
+    const auto& goal = run->typed;
     const auto common = static_cast<std::size_t>(
         std::mismatch(shown.begin(), shown.end(), goal.begin(), goal.end()).first - shown.begin());
     const auto erase = static_cast<std::int64_t>(shown.size() - common);
     const std::string type = text::join({goal.begin() + static_cast<std::ptrdiff_t>(common), goal.end()});
     Logger::shared().log("Typing: the field lost keys; " + std::to_string(erase) + " erased and \"" + type +
                          "\" typed again");
-    post(run, erase, type, run->pace, 0);
+    post(run, erase, type, run->pace);
 }
 
 void KeySimulator::finish(const std::shared_ptr<Run>& run, Delivery delivery) {

@@ -23,7 +23,8 @@ public:
     static constexpr double pauseBeforeTyping = 0.020;
     static constexpr double pauseAfterCharacter = 0.002;
     static constexpr const char* simulationQueueLabel = "com.parlivox.keysimulator";
-    /// A field followed through the accessibility interface is read this often while it lags.
+    /// A field followed through the accessibility interface is read once the keys are out, and
+    /// then this often while it lags.
     static constexpr double checkInterval = 0.005;
     /// A field unchanged this long has taken every key it will take.
     static constexpr double settleTime = 0.25;
@@ -51,11 +52,11 @@ public:
     /// main thread. Returns at once. Nothing is posted, and `completion` never runs, if the
     /// simulator is released before its turn on the queue.
     void replaceText(std::int64_t deleteCount, std::string newText, Completion completion);
-    /// The same, followed in the field through `check`: the new text goes out once the field shows
-    /// the erase (not before the usual pause: a field that keeps up costs nothing more), what the
-    /// field lost is sent again at a pace it takes, which the application keeps from then on, and
-    /// the completion comes once the field shows the new text, or with `notShown` once it is clear
-    /// that it will not. Where the field stops telling, the replacement goes on as without a check.
+    /// The same, followed in the field through `check`, which is read once the keys are out (a
+    /// field that keeps up gets the word as fast as without it): what the field lost is erased and
+    /// typed again at a pace it takes, which the application keeps from then on, and the completion
+    /// comes once the field shows the new text, or with `notShown` once it is clear that it will
+    /// not. Where the field stops telling, it counts as shown, as without a check.
     void replaceText(std::int64_t deleteCount, std::string newText, Completion completion, FieldCheck check);
 
     /// Applications (by process) that lost keys sent at the usual pace. Main thread.
@@ -65,13 +66,12 @@ private:
     KeySimulator();
 
     struct Run;
-    /// On the queue: erases, then types, `pace` after each key (0: the usual pace), then hands the
+    /// On the queue: erases, then types, `pace` before each key (0: the usual pace), then hands the
     /// run back to the main thread to watch. Refused first Delete: the run ends there.
-    void post(const std::shared_ptr<Run>& run, std::int64_t erase, std::string type, double pace, double pauseFirst);
+    void post(const std::shared_ptr<Run>& run, std::int64_t erase, std::string type, double pace);
     /// Main thread: reads the field and decides what comes next.
     void watch(const std::shared_ptr<Run>& run);
     void watchAgain(const std::shared_ptr<Run>& run);
-    void startTyping(const std::shared_ptr<Run>& run);
     void repair(const std::shared_ptr<Run>& run, const std::vector<text::Character>& shown);
     /// Main thread: the platform says its last word on what was posted, then the completion runs.
     void finish(const std::shared_ptr<Run>& run, Delivery delivery);

@@ -69,8 +69,8 @@ SelectionReader::Selection SelectionReader::read() {
         log.log("Selection: got text via kAXSelectedTextAttribute");
         return {std::move(selected)};
     }
-    bool caretOnly = false;
-    if (auto viaRange = getSelectedTextViaRange(focused, &caretOnly); viaRange && !viaRange->empty()) {
+    std::optional<std::int64_t> caret;
+    if (auto viaRange = getSelectedTextViaRange(focused, &caret); viaRange && !viaRange->empty()) {
         log.log("Selection: got text via range method");
         return {std::move(viaRange)};
     }
@@ -79,7 +79,8 @@ SelectionReader::Selection SelectionReader::read() {
         return {std::move(systemWide)};
     }
     log.log("Selection: all methods failed");
-    return {std::nullopt, caretOnly};
+    if (!caret) return {};
+    return {std::nullopt, true, focused, *caret};
 }
 
 platform::AccessibilityElementRef SelectionReader::focusedElement() {
@@ -95,13 +96,18 @@ std::optional<std::string> SelectionReader::textBeforeCaret(const platform::Acce
     if (rangeResult.error != platform::AXError::success || !rangeResult.value) return std::nullopt;
     const auto* range = std::get_if<platform::TextRange>(&*rangeResult.value);
     if (!range || range->length != 0 || range->location < 0) return std::nullopt;
-    const auto value = getStringAttribute(focused, attr::value);
+    return textBefore(focused, range->location);
+}
+
+std::optional<std::string> SelectionReader::textBefore(const platform::AccessibilityElementRef& element,
+                                                       std::int64_t caret) {
+    const auto value = getStringAttribute(element, attr::value);
     if (!value) return std::nullopt;
-    return cutCharacters(*value, 0, range->location);
+    return cutCharacters(*value, 0, caret);
 }
 
 std::optional<std::string> SelectionReader::getSelectedTextViaRange(const platform::AccessibilityElementRef& element,
-                                                                    bool* caretOnly) {
+                                                                    std::optional<std::int64_t>* caret) {
     auto& log = Logger::shared();
 
     const auto rangeResult = request(element, attr::selectedTextRange);
@@ -116,7 +122,7 @@ std::optional<std::string> SelectionReader::getSelectedTextViaRange(const platfo
     }
     if (range->length == 0) {
         log.log("Selection: range length is 0");
-        if (caretOnly) *caretOnly = true;
+        if (caret && range->location >= 0) *caret = range->location;
         return std::nullopt;
     }
     log.log("Selection: range location=" + std::to_string(range->location) +

@@ -2,6 +2,7 @@
 
 #include "platform/Accessibility.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,9 @@ public:
         /// The focused field answered that it has a caret and nothing selected: a copy would
         /// take nothing the user selected (some editors copy the whole line then).
         bool noneSelected = false;
+        /// Then: the field, and where its caret is, in characters.
+        platform::AccessibilityElementRef field{};
+        std::int64_t caret = 0;
     };
 
     /// The selection, and whether the focused field said there is none.
@@ -30,11 +34,13 @@ public:
     static platform::AccessibilityElementRef focusedElement();
     /// That element's text before its caret, as getTextBeforeCaret() reads it.
     static std::optional<std::string> textBeforeCaret(const platform::AccessibilityElementRef& element);
+    /// Its text before `caret` characters, the caret read already.
+    static std::optional<std::string> textBefore(const platform::AccessibilityElementRef& element, std::int64_t caret);
 
 private:
-    /// `caretOnly` is set when the element answered a range of length 0.
+    /// `caret` is set when the element answered a range of length 0: where it starts.
     static std::optional<std::string> getSelectedTextViaRange(const platform::AccessibilityElementRef& element,
-                                                              bool* caretOnly = nullptr);
+                                                              std::optional<std::int64_t>* caret = nullptr);
     static std::optional<std::string> getSelectedTextFromSystemWide();
     static std::optional<std::string> getStringAttribute(const platform::AccessibilityElementRef& element,
                                                          const char* attribute);

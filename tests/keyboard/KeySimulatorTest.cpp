@@ -303,9 +303,15 @@ protected:
 TEST_F(FollowedReplacement, AFieldThatKeepsUpGetsTheWordAsFastAsWithoutTheCheck) {
     desktop.editor().setText("say ghbdtn");
     const double unchecked = replace(6, "привет");
+    const auto keysUnchecked = postOffsets(platform::keyDown);
+    desktop.events().clearLogs();
     desktop.editor().setText("say ghbdtn");
 
-    EXPECT_NEAR(replaceFollowed("ghbdtn", "привет"), unchecked, tolerance);
+    const double checked = replaceFollowed("ghbdtn", "привет");
+
+    // Every key goes out when it went without the check; the field is read once they are out.
+    EXPECT_EQ(postOffsets(platform::keyDown), keysUnchecked);
+    EXPECT_NEAR(checked, unchecked, tolerance);
     EXPECT_EQ(outcome, KeySimulator::Delivery::delivered);
     EXPECT_EQ(desktop.editor().text(), "say привет");
     EXPECT_TRUE(simulator->slowApplications().empty());
@@ -356,13 +362,13 @@ TEST_F(FollowedReplacement, AnotherProgramsTextInTheFieldIsNeverErasedToSendAgai
     simulator->replaceText(
         6, "привет", [&](KeySimulator::Delivery delivery) { outcome = delivery; }, std::move(*check));
     desktop.runtime().advance(0.05);
-    // Another program types along while the field has taken one Delete of six.
-    ASSERT_EQ(desktop.editor().text(), "say ghbdt");
+    // Another program types along in a field that took one Delete of six and a letter of six.
+    ASSERT_EQ(desktop.editor().text(), "say ghbdtп");
     desktop.editor().insert("1");
     desktop.runtime().runUntilIdle();
 
     EXPECT_EQ(outcome, KeySimulator::Delivery::notShown);
-    EXPECT_EQ(desktop.editor().text(), "say ghbdt1");
+    EXPECT_EQ(desktop.editor().text(), "say ghbdtп1");
     EXPECT_TRUE(logged(log.take(), "Typing: the field shows what the conversion did not type"));
 }
 

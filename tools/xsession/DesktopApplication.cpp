@@ -56,6 +56,7 @@ div{min-height:2em;border:1px solid gray}</style></head>
 <input id="p" type="password" autocomplete="off">
 <script>
 const keys = {F2: 't', F8: 'i', F9: 'c', F4: 'p'};
+let changed = 0;
 function value(field) {
   if (!field.isContentEditable) return field.value;
   // What a person reads: no trailing line break, plain spaces.
@@ -64,9 +65,11 @@ function value(field) {
 function publish() {
   const parts = ['t', 'i', 'c', 'p'].map(id => id + '=' + encodeURIComponent(value(document.getElementById(id))));
   parts.push('f=' + (document.activeElement ? document.activeElement.id : ''));
+  // When a field last changed, by the page's clock: the title itself follows late.
+  parts.push('at=' + changed);
   document.title = 'pv:' + parts.join('&');
 }
-document.addEventListener('input', publish);
+document.addEventListener('input', () => { changed = Date.now(); publish(); });
 document.addEventListener('focusin', publish);
 document.addEventListener('keydown', event => {
   const id = keys[event.key];
@@ -365,6 +368,24 @@ void DesktopApplication::selectAll(XUser& keyboard) { tapWithModifier(keyboard, 
 
 bool DesktopApplication::waitForText(std::string_view expected, std::chrono::milliseconds timeout, Field field) {
     return waitUntil([&] { return reader_->text(field) == expected; }, timeout, 5ms);
+}
+
+std::optional<std::chrono::system_clock::time_point> DesktopApplication::waitForTextShown(
+    std::string_view expected, std::chrono::milliseconds timeout, Field field) {
+    std::optional<std::chrono::system_clock::time_point> shown;
+    waitUntil(
+        [&] {
+            if (reader_->text(field) != expected) return false;
+            shown = std::chrono::system_clock::now();
+            return true;
+        },
+        timeout, 1ms);
+    if (!shown || !isBrowser(application_)) return shown;
+    // A browser names it in its title late (Chromium some 170 ms after the field): the page's time.
+    const auto title = connection_->textProperty(window_, "_NET_WM_NAME");
+    const auto at = title ? PageTitleReader::valueIn(*title, "at") : std::nullopt;
+    if (!at || at->empty()) return std::nullopt;
+    return std::chrono::system_clock::time_point(std::chrono::milliseconds(std::stoll(*at)));
 }
 
 std::string DesktopApplication::output() const {

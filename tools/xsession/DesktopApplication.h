@@ -87,6 +87,11 @@ public:
     std::optional<std::string> text(Field field = Field::text) { return reader_->text(field); }
     bool waitForText(std::string_view expected, std::chrono::milliseconds timeout = std::chrono::seconds(10),
                      Field field = Field::text);
+    /// When the field first showed `expected`: by the page's own clock in a browser, else at the
+    /// first read that saw it (they come 1 ms apart); none when it did not within `timeout`.
+    std::optional<std::chrono::system_clock::time_point> waitForTextShown(std::string_view expected,
+                                                                          std::chrono::milliseconds timeout,
+                                                                          Field field = Field::text);
     /// What it printed, for failure messages.
     std::string output() const;
 
