@@ -14,13 +14,17 @@ std::size_t MainQueueNotificationCenter::observerCount() const {
     return count;
 }
 
-void MainQueueNotificationCenter::post(const std::string& name) {
-    runtime_.async([weak = std::weak_ptr<Observers>(observers_), name] {
-        // Observers are read on the main thread only, at delivery.
-        auto observers = weak.lock();
-        if (!observers) return;
-        if (const auto found = observers->find(name); found != observers->end()) found->second.notify();
-    });
+void MainQueueNotificationCenter::notify(const std::weak_ptr<Observers>& weak, const std::string& name) {
+    // Observers are read on the main thread only, at delivery.
+    auto observers = weak.lock();
+    if (!observers) return;
+    if (const auto found = observers->find(name); found != observers->end()) found->second.notify();
 }
+
+void MainQueueNotificationCenter::post(const std::string& name) {
+    runtime_.async([weak = std::weak_ptr<Observers>(observers_), name] { notify(weak, name); });
+}
+
+void MainQueueNotificationCenter::postNow(const std::string& name) { notify(observers_, name); }
 
 }  // namespace parlivox::platform

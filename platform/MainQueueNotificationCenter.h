@@ -22,11 +22,16 @@ public:
 
     /// Any thread. Observers removed before the delivery, or a centre gone by then, see nothing.
     void post(const std::string& name);
+    /// Main thread: the observers are told now, before whatever is queued (a change the caller
+    /// handles in order with the events that follow it).
+    void postNow(const std::string& name);
 
     std::size_t observerCount() const;
 
 private:
     using Observers = std::map<std::string, ObserverList<>>;
+
+    static void notify(const std::weak_ptr<Observers>& observers, const std::string& name);
 
     runtime::Runtime& runtime_;
     // Shared with the queued deliveries, which hold it weakly.

@@ -53,13 +53,13 @@ void X11InputSources::setKeymap(std::shared_ptr<const X11Keymap> keymap, std::ui
     for (std::uint32_t index = 0; index < keymap_->groups().size(); ++index)
         enabled_.push_back(std::make_shared<const Source>(keymap_, index));
     group_ = group;
-    if (replacing) notifications_.post(platform::selectedInputSourcesChangedNotification);
+    if (replacing) notifications_.postNow(platform::selectedInputSourcesChangedNotification);
 }
 
 void X11InputSources::groupChanged(std::uint32_t group) {
     if (group == group_) return;
     group_ = group;
-    notifications_.post(platform::selectedInputSourcesChangedNotification);
+    notifications_.postNow(platform::selectedInputSourcesChangedNotification);
 }
 
 std::shared_ptr<const X11InputSources::Source> X11InputSources::ours(const platform::InputSourceRef& source) const {

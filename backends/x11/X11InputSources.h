@@ -27,10 +27,11 @@ public:
     X11InputSources(const X11InputSources&) = delete;
     X11InputSources& operator=(const X11InputSources&) = delete;
 
-    /// A new keymap with the server's current group; posts the change notification when the
-    /// sources were already known.
+    /// Main thread, in order with the keys. A new keymap with the server's current group; the
+    /// observers of the change notification are told at once when the sources were already known.
     void setKeymap(std::shared_ptr<const X11Keymap> keymap, std::uint32_t group);
-    /// The server reports its group; a change is posted as the change notification.
+    /// The server reports its group; the observers of a change are told at once, so that the keys
+    /// the reader read after it are taken in the new group.
     void groupChanged(std::uint32_t group);
 
     const std::shared_ptr<const X11Keymap>& keymap() const { return keymap_; }

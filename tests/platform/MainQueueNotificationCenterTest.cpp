@@ -25,6 +25,18 @@ TEST(MainQueueNotificationCenter, DeliversOnTheMainQueueToObserversOfThatName) {
     EXPECT_EQ(seen, (std::vector<std::string>{"A1", "A2"}));
 }
 
+TEST(MainQueueNotificationCenter, PostedNowItReachesTheObserversAheadOfWhatIsQueued) {
+    auto& runtime = test::virtualRuntime();
+    MainQueueNotificationCenter center(runtime);
+    std::vector<std::string> seen;
+    const auto a = center.addObserver("A", [&] { seen.push_back("A"); });
+    runtime.async([&] { seen.push_back("queued"); });
+    center.postNow("A");
+    EXPECT_EQ(seen, (std::vector<std::string>{"A"}));
+    runtime.runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"A", "queued"}));
+}
+
 TEST(MainQueueNotificationCenter, EndedSubscriptionsAndAGoneCentreDeliverNothing) {
     auto& runtime = test::virtualRuntime();
     int calls = 0;

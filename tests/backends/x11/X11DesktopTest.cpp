@@ -203,6 +203,19 @@ TEST_F(X11DesktopTest, SelectingASourceLocksItsGroupAndOutsideChangesAreAnnounce
     EXPECT_EQ(std::get<std::string>(*identifier), "us");
 }
 
+TEST_F(X11DesktopTest, AGroupChangeIsToldBeforeTheKeysTypedAfterIt) {
+    // The keys that come after a switch are read in its layout: the notice may not trail them.
+    std::vector<std::size_t> keysBeforeNotice;
+    const auto subscription = platform::services().distributedNotifications->addObserver(
+        platform::selectedInputSourcesChangedNotification, [&] { keysBeforeNotice.push_back(seenKeys(false).size()); });
+    // A user switching with a key and typing at once, while the program is busy for a moment.
+    user.lockGroup(1);
+    user.tapKeyNamed("AC04");
+    ASSERT_TRUE(window.waitForText("а")) << window.text().value_or("(none)");
+    ASSERT_TRUE(spinUntil([&] { return seenKeys(false).size() >= 2 && !keysBeforeNotice.empty(); }, 10s));
+    EXPECT_EQ(keysBeforeNotice.front(), 0u);
+}
+
 TEST_F(X11DesktopTest, ANewKeymapIsPickedUpWithoutRestart) {
     int notices = 0;
     const auto subscription = platform::services().distributedNotifications->addObserver(
