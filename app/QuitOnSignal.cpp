@@ -28,16 +28,9 @@ void onSignal(int) {
 
 }  // namespace
 
-QuitOnSignal::QuitOnSignal(std::function<void()> quit) {
+QuitOnSignal::QuitOnSignal() {
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::system_error(errno, std::generic_category(), "pipe");
-    notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [quit = std::move(quit)] {
-        char bytes[16];
-        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
-        }
-        quit();
-    });
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
@@ -48,6 +41,16 @@ QuitOnSignal::QuitOnSignal(std::function<void()> quit) {
         if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
         sigaction(signal, &action, nullptr);
     }
+}
+
+void QuitOnSignal::whenSignalled(std::function<void()> quit) {
+    notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [quit = std::move(quit)] {
+        char bytes[16];
+        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        quit();
+    });
 }
 
 QuitOnSignal::~QuitOnSignal() {

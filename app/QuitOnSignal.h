@@ -11,7 +11,10 @@ namespace parlivox::app {
 /// path. The handler only writes to a pipe; `quit` runs on the main thread.
 class QuitOnSignal {
 public:
-    explicit QuitOnSignal(std::function<void()> quit);
+    /// Catches the signals from now on: one that comes while the program starts is kept.
+    QuitOnSignal();
+    /// Once the application exists: `quit` runs in its event loop, also for a signal kept.
+    void whenSignalled(std::function<void()> quit);
     ~QuitOnSignal();
     QuitOnSignal(const QuitOnSignal&) = delete;
     QuitOnSignal& operator=(const QuitOnSignal&) = delete;

@@ -71,6 +71,9 @@ int main(int argc, char** argv) {
         return shell::SetupCommand(setup, translations.function())
             .run({.undo = commandLine.undo, .assumeYes = commandLine.assumeYes}, std::cin, std::cout);
     }
+    // From here on a request to quit is never the default's abrupt end: a copy launched at the same
+    // moment asks this one to quit while it starts.
+    app::QuitOnSignal quitOnSignal;
     // Qt ends the process when it cannot open the display: find out first, and say why.
     std::optional<x11::X11Error> noX11;
     try {
@@ -221,7 +224,7 @@ int main(int argc, char** argv) {
             },
     });
 
-    app::QuitOnSignal quitOnSignal(quit);
+    quitOnSignal.whenSignalled(quit);
     delegate->applicationDidFinishLaunching();
     const int status = QApplication::exec();
     delegate->applicationWillTerminate();
