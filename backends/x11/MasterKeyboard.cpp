@@ -13,10 +13,14 @@ bool MasterKeyboard::rawKey(std::uint8_t keycode, bool pressed) {
     return true;
 }
 
-void MasterKeyboard::recorded(bool key, bool pressed, std::uint8_t detail) {
+void MasterKeyboard::recorded(bool key, bool pressed, std::uint8_t detail, std::uint32_t time) {
     // The record holds only what the master processed: a press of a key it already has down is
-    // one of the server's repeats, everything else the copy of a raw event.
-    const bool repeat = key && pressed && recordedDown_.test(detail);
+    // one of the server's repeats, everything else the copy of a raw event. A busy server's record
+    // can miss a stretch, a key's release among it: a press sooner than the server repeats is the
+    // key's next press. Half the delay, as a nested server may stamp the outer one's press late.
+    const bool repeat =
+        key && pressed && recordedDown_.test(detail) && time - recordedPressAt_[detail] >= repeatDelay_ / 2;
+    if (key && pressed && !repeat) recordedPressAt_[detail] = time;
     if (key) recordedDown_.set(detail, pressed);
     if (!repeat) ++copies_;
     pending_.push_back({repeat, detail});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <deque>
@@ -28,8 +29,12 @@ public:
     /// A raw button press of the master, which is always processed.
     void rawButton() {}
 
-    /// The record's copy of what the master processed: a key press or release, or a button press.
-    void recorded(bool key, bool pressed, std::uint8_t detail);
+    /// The server's repeat delay, in milliseconds.
+    void setRepeatDelay(std::uint32_t delay) { repeatDelay_ = delay; }
+
+    /// The record's copy of what the master processed: a key press or release, or a button press,
+    /// at the server's `time`.
+    void recorded(bool key, bool pressed, std::uint8_t detail, std::uint32_t time);
 
     /// Whether the copy of the next raw event to be handed on has arrived: every repeat that came
     /// before it is known then.
@@ -54,6 +59,8 @@ private:
 
     Keys rawDown_;
     Keys recordedDown_;
+    std::array<std::uint32_t, 256> recordedPressAt_{};
+    std::uint32_t repeatDelay_ = 660;
     std::deque<Recorded> pending_;
     std::uint64_t handedOn_ = 0;  // raw events processed by the master, handed on so far
     std::uint64_t copies_ = 0;    // their copies that arrived

@@ -135,7 +135,7 @@ TEST_F(ParlivoxPhrase, EveryCaseInTheTestWindow) {
         // Each of the 50 words buffered: the last one's space is the 300th key.
         ASSERT_TRUE(xsession::waitUntil([&] { return countFrom(from, "-> \"ghbdt \"") == 50; }, 30s)) << output();
         phraseShift();
-        EXPECT_TRUE(window.waitForText(converted, 30s)) << window.text().value_or("");
+        EXPECT_TRUE(window.waitForText(converted, 30s)) << window.text().value_or("") << "\n" << output();
     }
     {
         SCOPED_TRACE("nothing typed");

@@ -10,10 +10,11 @@ namespace parlivox::x11 {
 namespace {
 
 constexpr std::uint8_t keyA = 38, keyB = 56;
+constexpr std::uint32_t repeatDelay = 660;  // ms, the server's default
 
 /// Plays raw events and the record's copies, in the order given, and writes down what would be
 /// handed on: "a" for a raw key or button handed on, "r38" for a repeat of key 38, "-" for a raw
-/// event the master drops.
+/// event the master drops. The record's events come a repeat delay apart unless a time is given.
 class Player {
 public:
     void raw(std::uint8_t keycode, bool pressed) {
@@ -27,13 +28,18 @@ public:
         master.rawButton();
         handOn();
     }
-    void recorded(std::uint8_t keycode, bool pressed) { master.recorded(true, pressed, keycode); }
-    void recordedButton() { master.recorded(false, true, 1); }
+    void recorded(std::uint8_t keycode, bool pressed) { recordedAt(keycode, pressed, time += repeatDelay); }
+    void recordedAt(std::uint8_t keycode, bool pressed, std::uint32_t at) {
+        time = at;
+        master.recorded(true, pressed, keycode, at);
+    }
+    void recordedButton() { master.recorded(false, true, 1, time += repeatDelay); }
     /// Nothing raw came: the repeats that are due go out.
     void idle() { takeRepeats(); }
 
     MasterKeyboard master;
     std::string log;
+    std::uint32_t time = 1000;
 
 private:
     void handOn() {
@@ -105,14 +111,14 @@ TEST(MasterKeyboard, TheCopyOfTheNextRawEventTellsThatNoRepeatBeforeItIsStillOnI
     MasterKeyboard master;
     ASSERT_TRUE(master.rawKey(keyA, true));
     EXPECT_FALSE(master.hasCopyOfNext());
-    master.recorded(true, true, keyA);
+    master.recorded(true, true, keyA, 1000);
     EXPECT_TRUE(master.hasCopyOfNext());
     EXPECT_TRUE(master.takeRepeats().empty());
     master.handOn();
-    master.recorded(true, true, keyA);  // a repeat
+    master.recorded(true, true, keyA, 1000 + repeatDelay);  // a repeat
     ASSERT_TRUE(master.rawKey(keyA, false));
     EXPECT_FALSE(master.hasCopyOfNext());
-    master.recorded(true, false, keyA);
+    master.recorded(true, false, keyA, 1000 + repeatDelay);
     EXPECT_TRUE(master.hasCopyOfNext());
     EXPECT_EQ(master.takeRepeats(), std::vector<std::uint8_t>{keyA});
 }
@@ -128,6 +134,32 @@ TEST(MasterKeyboard, ARawEventWhoseCopyNeverCameHoldsUpNothingAfterIt) {
     player.raw(keyB, true);
     player.idle();
     EXPECT_EQ(player.log, "aar56");
+}
+
+TEST(MasterKeyboard, APressInTheRecordSoonAfterTheKeysLastIsNoRepeatButItsNextPress) {
+    // A busy server's record can miss a stretch of events, here A's release and B: A's next press
+    // then comes while the record still has A down, far sooner than the server repeats a key.
+    Player player;
+    player.master.setRepeatDelay(repeatDelay);
+    player.recordedAt(keyA, true, 1000);
+    player.recordedAt(keyA, true, 1005);
+    player.recordedAt(keyA, false, 1005);
+    for (const auto key : {keyA, keyB, keyA}) {
+        player.raw(key, true);
+        player.raw(key, false);
+    }
+    player.idle();
+    EXPECT_EQ(player.log, "aaaaaa");
+
+    // One a repeat delay after the press is the server's repeat.
+    Player held;
+    held.master.setRepeatDelay(repeatDelay);
+    held.raw(keyA, true);
+    held.recordedAt(keyA, true, 1000);
+    held.recordedAt(keyA, true, 1000 + repeatDelay);
+    held.recordedAt(keyA, false, 1000 + repeatDelay);
+    held.raw(keyA, false);
+    EXPECT_EQ(held.log, "ar38a");
 }
 
 }  // namespace
