@@ -53,10 +53,29 @@ std::optional<WindowOwner> ownerOf(X11Connection& connection, xcb_window_t windo
     return std::nullopt;
 }
 
+namespace {
+
+/// The deepest window under the pointer, or none.
+xcb_window_t windowUnderPointer(X11Connection& connection) {
+    xcb_window_t window = connection.root();
+    for (int depth = 0; depth < 16; ++depth) {
+        auto pointer =
+            own(xcb_query_pointer_reply(connection.get(), xcb_query_pointer(connection.get(), window), nullptr));
+        if (!pointer || !pointer->same_screen || pointer->child == XCB_NONE) break;
+        window = pointer->child;
+    }
+    return window == connection.root() ? XCB_NONE : window;
+}
+
+}  // namespace
+
 std::optional<WindowOwner> focusedOwner(X11Connection& connection) {
     auto focus = own(xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr));
-    const xcb_window_t window = focus ? focus->focus : XCB_NONE;
-    if (window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT) {
+    xcb_window_t window = focus ? focus->focus : XCB_NONE;
+    // The focus on the root, or following the pointer (a desktop without a window manager, or one
+    // that leaves it so): keys go to the window under the pointer, whichever window is active.
+    if (window == XCB_INPUT_FOCUS_POINTER_ROOT || window == connection.root()) window = windowUnderPointer(connection);
+    if (window != XCB_NONE) {
         if (auto owner = ownerOf(connection, window)) return owner;
     }
     return ownerOf(connection, activeWindow(connection));

@@ -32,7 +32,8 @@ xcb_window_t activeWindow(X11Connection& connection);
 /// may rest on a child window). None when no window up to the root says.
 std::optional<WindowOwner> ownerOf(X11Connection& connection, xcb_window_t window);
 
-/// The owner of the window with the keyboard focus, or else of the active window.
+/// The owner of the window that gets the keys: the one with the keyboard focus, or under the
+/// pointer when the focus follows the pointer, or else the active window.
 std::optional<WindowOwner> focusedOwner(X11Connection& connection);
 
 /// Whether the program is a terminal emulator, where Ctrl+C interrupts what runs in it: a known

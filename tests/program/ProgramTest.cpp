@@ -2,6 +2,8 @@
 #include "support/desktop/ProgramOnDesktop.h"
 #include "tools/xsession/SeenProcess.h"
 #include "tools/xsession/SessionBus.h"
+#include "tools/xsession/Wait.h"
+#include "tools/xsession/XConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +217,33 @@ TEST_F(ParlivoxProgram, ATerminalNeverReceivesControlC) {
     user.doubleShift();
     EXPECT_TRUE(waitForLog("Terminal: not sending Ctrl+C to 'XTerm'")) << output();
     EXPECT_TRUE(waitForLog("DoubleShift: clipboard empty after copy, nothing to convert")) << output();
+    EXPECT_TRUE(xterm.isRunning());
+}
+
+TEST(ParlivoxWithoutAWindowManager, ATerminalUnderThePointerNeverReceivesControlC) {
+    // With no window manager the keys go to the window under the pointer, and no window is active.
+    test::ProgramOnDesktop desktop({.windowManager = false}, {.accessible = false});
+    ASSERT_TRUE(desktop.waitForLog("Layout: initial layout is English")) << desktop.output();
+    auto& xterm = desktop.session.spawn({"xterm", "-u8", "-geometry", "40x10+700+500", "-e", "sleep", "600"});
+    auto& user = desktop.user;
+    auto& connection = user.connection();
+    std::optional<xsession::Rectangle> frame;
+    ASSERT_TRUE(xsession::waitUntil(
+        [&] {
+            for (const auto window : connection.children(connection.root())) {
+                const auto wmClass = connection.textProperty(window, "WM_CLASS");
+                if (wmClass && wmClass->find("XTerm") != std::string::npos && connection.isViewable(window))
+                    frame = connection.geometry(window);
+            }
+            return frame.has_value();
+        },
+        10s));
+    // The test window took the focus when it opened; with none set, it follows the pointer.
+    xcb_set_input_focus(connection.get(), XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    user.moveTo(frame->x + frame->width / 2, frame->y + frame->height / 2);
+    user.doubleShift();
+    EXPECT_TRUE(desktop.waitForLog("Terminal: not sending Ctrl+C to 'XTerm'")) << desktop.output();
+    EXPECT_TRUE(desktop.waitForLog("DoubleShift: clipboard empty after copy, nothing to convert")) << desktop.output();
     EXPECT_TRUE(xterm.isRunning());
 }
 

@@ -1,3 +1,4 @@
+#include "backends/x11/X11Windows.h"
 #include "tools/xsession/ConfigHome.h"
 #include "tools/xsession/DesktopApplication.h"
 #include "tools/xsession/PrivateDesktop.h"
@@ -267,6 +268,20 @@ TEST_P(InApplication, NothingSelected) {
     EXPECT_EQ(text(), "hello ghbdtn world") << output();
     EXPECT_EQ(lockedGroup(), 0u);
     EXPECT_EQ(clipboard(), before);
+}
+
+/// Where a copy would interrupt a job, the window with the focus is known as a terminal's, by its
+/// name and, whatever its name, by the pseudo-terminal its process holds.
+TEST_P(InApplication, IsKnownAsATerminalOrNot) {
+    application().startCase(keyboard());
+    const auto owner = x11::focusedOwner(session().inside.connection().x11());
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(x11::isTerminal(*owner), xsession::isTerminal(GetParam()))
+        << owner->instance << " / " << owner->className << ", process " << owner->processIdentifier;
+    auto nameless = *owner;
+    nameless.instance = nameless.className = "foo";
+    EXPECT_EQ(x11::isTerminal(nameless), xsession::isTerminal(GetParam()))
+        << owner->instance << " / " << owner->className << ", process " << owner->processIdentifier;
 }
 
 /// Keys a person types on during the conversion, at an offset after the second Shift, on a real
