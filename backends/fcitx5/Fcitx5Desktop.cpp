@@ -91,7 +91,7 @@ void Fcitx5Desktop::watch() {
     watchers_.push_back(instance_.watchEvent(
         EventType::InputContextSwitchInputMethod, EventWatcherPhase::PostInputMethod, [this](fcitx::Event& event) {
             if (static_cast<fcitx::InputContextEvent&>(event).inputContext() == lastFocused_.get())
-                notifications_.post(platform::selectedInputSourcesChangedNotification);
+                inputSourceChangedInTheField();
         }));
     watchers_.push_back(instance_.watchEvent(
         EventType::InputContextSurroundingTextUpdated, EventWatcherPhase::PostInputMethod, [this](fcitx::Event& event) {
@@ -104,6 +104,10 @@ void Fcitx5Desktop::handleKeyEvent(fcitx::KeyEvent& event) {
     if (replaying_) return;
     auto* ic = event.inputContext();
     if (ic != lastFocused_.get()) focusIn(*ic);
+    // A layout switched just before this key is heard first: the key is the new layout's (the
+    // switch's queued notice can come after a key that was already waiting, as under load).
+    if (std::exchange(inputSourceChanged_, false))
+        notifications_.postNow(platform::selectedInputSourcesChangedNotification);
     if (isSecret(*ic)) return;
     auto translated = translator_.key(event.origKey(), event.isRelease());
     if (hold_.isHolding() || awaitingReplay_) {
@@ -124,7 +128,9 @@ void Fcitx5Desktop::handleKeyEvent(fcitx::KeyEvent& event) {
         event.filterAndAccept();
         return;
     }
-    // A key press may change the field; a release or a modifier does not.
+    // A key press may change the field; a release or a modifier does not. Escape and the like do
+    // not either, but counting them too takes a late report of a change a program made (Firefox
+    // reports a script's change only after the next key) for the key's.
     if (translated->type() == platform::keyDown) fieldText_.typed();
 }
 
@@ -147,6 +153,11 @@ void Fcitx5Desktop::focusIn(fcitx::InputContext& ic) {
     }
     focusLeft_ = false;
     // Each input context may have an input method of its own.
+    inputSourceChangedInTheField();
+}
+
+void Fcitx5Desktop::inputSourceChangedInTheField() {
+    inputSourceChanged_ = true;
     notifications_.post(platform::selectedInputSourcesChangedNotification);
 }
 
@@ -163,7 +174,8 @@ void Fcitx5Desktop::surroundingTextChanged(fcitx::InputContext& ic) {
     const bool editing = editor_.isEditing() || editor_.isWaitingForErase();
     const auto report = fieldText_.reported(ic);
     editor_.fieldReported(ic);
-    if (report == Fcitx5FieldText::Report::changedByItself && !editing) {
+    if (editing) return;
+    if (report == Fcitx5FieldText::Report::changedByItself) {
         FCITX_LOGC(parlivoxLog, Debug) << "Field: changed with no key of the user's";
         contextChanged();
     }
@@ -206,15 +218,14 @@ void Fcitx5Desktop::replayNow(const std::vector<HeldKey>& keys) {
         replaying_ = false;
         if (event.filtered()) continue;
         const auto& key = event.forward() ? event.rawKey() : held.key;
-        if (Fcitx5FieldEditor::behindWaylandTextInput(*ic)) {
-            // A character forwarded on Wayland is typed with the compositor's keymap, which may have
-            // no key for it (a Cyrillic letter on sway; KWin makes a key of a keysym for GTK only
-            // for BackSpace, Return and the arrows), and toolkits apply it after a commit that
-            // follows: typed as text instead, its release with it.
-            if (const auto character = characterOf(key); !character.empty()) {
-                if (!held.isRelease) ic->commitString(character);
-                continue;
-            }
+        // Toolkits apply a forwarded key after a commit that follows it (a held space after the
+        // word's letters, which the input method commits: "какдела "), and on Wayland the
+        // compositor types it with its own keymap, which may have no key for it (a Cyrillic
+        // letter on sway; KWin makes a key of a keysym for GTK only for BackSpace, Return and the
+        // arrows): a character goes as text, its release with it.
+        if (const auto character = characterOf(key); !character.empty()) {
+            if (!held.isRelease) ic->commitString(character);
+            continue;
         }
         ic->forwardKey(key, held.isRelease);
     }

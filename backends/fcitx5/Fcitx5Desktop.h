@@ -78,6 +78,8 @@ private:
     /// The field reported its text: a change that no key and no edit of ours explains is the
     /// caret moved by a click, another field of the same input context, or the program itself.
     void surroundingTextChanged(fcitx::InputContext& ic);
+    /// The engine hears it on the main queue, or at the next key if that comes first.
+    void inputSourceChangedInTheField();
     void replay(std::vector<HeldKey> keys);
     void replayNow(const std::vector<HeldKey>& keys);
 
@@ -92,6 +94,8 @@ private:
     Fcitx5EventSystem eventSystem_;
     Fcitx5KeyTranslator translator_;
     platform::MainQueueNotificationCenter notifications_;
+    /// The field's input method changed since a key last came.
+    bool inputSourceChanged_ = false;
     Fcitx5InputSources inputSources_;
     Fcitx5KeyboardType keyboardType_;
     xkb::XkbKeyTranslationService keyTranslation_;

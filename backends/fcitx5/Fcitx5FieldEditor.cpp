@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 namespace parlivox::fcitx5 {
 
@@ -46,10 +47,12 @@ Fcitx5FieldEditor::~Fcitx5FieldEditor() {
     if (waitLimit_) waitLimit_->invalidate();
     if (askAgain_) askAgain_->invalidate();
     if (settle_) settle_->invalidate();
+    if (gather_) gather_->invalidate();
 }
 
 void Fcitx5FieldEditor::setTarget(fcitx::InputContext* ic) {
     if (ic == target_.get()) return;
+    commitGathered();
     target_ = ic ? ic->watch() : fcitx::TrackableObjectReference<fcitx::InputContext>();
     before_.reset();
     asked_ = false;
@@ -99,6 +102,7 @@ std::string* Fcitx5FieldEditor::textBeforeCursor() {
 }
 
 void Fcitx5FieldEditor::afterEdits(std::function<void(bool reached)> task) {
+    commitGathered();
     if (isWaiting() || unconfirmed_ || !waiting_.empty()) {
         waiting_.push_back({{}, std::move(task)});
         startWaitLimit(waitLimit);
@@ -112,12 +116,13 @@ void Fcitx5FieldEditor::afterEdits(std::function<void(bool reached)> task) {
 
 void Fcitx5FieldEditor::fieldReported(const fcitx::InputContext& ic) {
     if (&ic != target_.get()) return;
+    heardSinceAsked_ = true;
     if (asking_) {
         // The field's answer shows its text now, whatever it reported before.
         asking_ = false;
         before_ = reportedBeforeCursor(ic);
     } else if (erased_) {
-        if (reportedBeforeCursor(ic) != *erased_) return;
+        if (!Fcitx5FieldText::sameBeforeCursor(reportedBeforeCursor(ic), *erased_)) return;
         erased_.reset();
     }
     // A report after an edit: the field has taken it, whether or not the report shows it yet.
@@ -144,9 +149,11 @@ void Fcitx5FieldEditor::startWaitLimit(double seconds) {
     waitLimit_ = runtime_.scheduleTimer(seconds, false, [this] {
         waitLimit_.reset();
         if (asking_) {
-            // A field that does not answer is edited from what it reported last.
+            // A field that does not answer (Qt over KWin's text-input-v2) is edited from what it
+            // reported last, and not asked again.
             FCITX_LOGC(parlivoxLog, Debug) << "Edit: the field did not tell its text in time";
             asking_ = false;
+            if (auto* ic = target_.get()) silent_ = ic->watch();
             goOn();
             return;
         }
@@ -177,9 +184,12 @@ void Fcitx5FieldEditor::askAgain() {
     // Chromium tells its text after an input method's commit but not always after keys or after
     // the commits of a word: an empty commit now and then, while the field is to show an erase or
     // to report after the edits, has it say.
+    // Only a field silent for a whole interval is asked: Firefox, which goes on reporting, drops
+    // a BackSpace that comes with a commit of the input method's.
     askAgain_ = runtime_.scheduleTimer(askInterval, true, [this] {
         auto* ic = target_.get();
         if (!ic || (!erased_ && !unconfirmed_)) return;
+        if (std::exchange(heardSinceAsked_, false)) return;
         commit(*ic, "");
         if (sent_) sent_(before_);
     });
@@ -196,13 +206,19 @@ void Fcitx5FieldEditor::goOn() {
             continue;
         }
         if (unconfirmed_) break;
+        commitGathered();
         auto task = std::move(next.afterEdits);
         waiting_.pop_front();
         const bool reached = !missed_ && target_.get();
         missed_ = false;
         task(reached);
     }
-    if (erased_ || (unconfirmed_ && !waiting_.empty())) startWaitLimit(waitLimit);
+    if (erased_ || (unconfirmed_ && !waiting_.empty())) {
+        startWaitLimit(waitLimit);
+    } else if (!isWaiting() && waiting_.empty()) {
+        // Nothing waits: a limit left running would cut the next edits' wait short.
+        stopWaitLimit();
+    }
 }
 
 void Fcitx5FieldEditor::apply(const platform::Event& event) {
@@ -226,6 +242,9 @@ void Fcitx5FieldEditor::apply(const platform::Event& event) {
 
 void Fcitx5FieldEditor::applyNow(fcitx::InputContext& ic, const platform::Event& event) {
     const auto keyCode = event.integerValueField(platform::keyboardEventKeycode);
+    const bool character = !(event.flags() & platform::EventFlags::command) && keyCode != K::deleteKey &&
+                           !finishingKey(keyCode) && !event.unicodeString().empty();
+    if (!character) commitGathered();
     if (event.flags() & platform::EventFlags::command) {
         if (keyCode == K::v) paste(ic);
     } else if (keyCode == K::deleteKey) {
@@ -255,7 +274,7 @@ void Fcitx5FieldEditor::settleAfterKeys() {
 
 void Fcitx5FieldEditor::erase(fcitx::InputContext& ic) {
     const bool wayland = behindWaylandTextInput(ic);
-    if (wayland && !asked_ && !erased_ && field_.textBeforeCursor()) {
+    if (wayland && !asked_ && !erased_ && field_.textBeforeCursor() && !(silent_.isValid() && silent_.get() == &ic)) {
         // Firefox answers the input method's commits with its text from before them and then
         // tells nothing, not even of keys, until the input method sends again: an empty commit
         // has the field tell its text as it is now, and its later changes again.
@@ -279,9 +298,14 @@ void Fcitx5FieldEditor::erase(fcitx::InputContext& ic) {
     }
     // One character is a whole grapheme, made of as many code points as it has.
     const auto lengths = text::characterLengths(*before);
-    if (lengths.empty()) {
-        // The field holds less than the word: it is not the word the engine means.
-        FCITX_LOGC(parlivoxLog, Debug) << "Edit: nothing left to erase before the cursor, nothing typed";
+    // The erase's Deletes come together: when the field holds fewer characters before its caret
+    // than they would take, it does not hold the word the engine means (a click moved the caret
+    // and the field told nothing), and nothing of it is touched.
+    const auto deletes = 1 + static_cast<std::size_t>(std::count_if(waiting_.begin(), waiting_.end(),
+                                                                    [](const Waiting& w) { return w.eraseKey; }));
+    if (lengths.size() < (erased_ ? 1 : deletes)) {
+        FCITX_LOGC(parlivoxLog, Debug) << "Edit: the field holds less before its caret than the erase takes, "
+                                          "nothing erased or typed";
         abandon();
         return;
     }
@@ -307,6 +331,7 @@ void Fcitx5FieldEditor::erase(fcitx::InputContext& ic) {
 void Fcitx5FieldEditor::type(fcitx::InputContext& ic, const std::string& text) {
     asked_ = false;
     if (auto* before = textBeforeCursor()) {
+        commitGathered();
         commit(ic, text);
         before->append(text);
         if (behindWaylandTextInput(ic)) unconfirmed_ = true;
@@ -324,8 +349,40 @@ void Fcitx5FieldEditor::type(fcitx::InputContext& ic, const std::string& text) {
             }
         }
     }
-    commit(ic, text);
+    if (behindWaylandTextInput(ic)) {
+        // foot drops a commit that reaches it after it told the compositor of its caret again
+        // (its text-input-v3 serial), as it does after each character it shows.
+        gather(text);
+    } else {
+        commit(ic, text);
+    }
     if (sent_) sent_(std::nullopt);
+}
+
+void Fcitx5FieldEditor::gather(const std::string& text) {
+    gathered_ += text;
+    if (gather_) gather_->invalidate();
+    gather_ = runtime_.scheduleTimer(gatherTime, false, [this] {
+        gather_.reset();
+        commitGathered();
+    });
+}
+
+void Fcitx5FieldEditor::commitGathered() {
+    if (gather_) {
+        gather_->invalidate();
+        gather_.reset();
+    }
+    if (gathered_.empty()) return;
+    const auto text = std::exchange(gathered_, {});
+    if (auto* ic = target_.get()) {
+        commit(*ic, text);
+        // Out now (a timer's commit waits for nothing else to send it), and the field's reports
+        // from before it are not believed.
+        if (sent_) sent_(std::nullopt);
+    } else {
+        missed_ = true;
+    }
 }
 
 void Fcitx5FieldEditor::commit(fcitx::InputContext& ic, const std::string& text) {

@@ -44,8 +44,11 @@ public:
     static constexpr double settleTime = 0.03;
     /// How long an erase waits for a field to tell its text before it goes on with what it knows.
     static constexpr double askLimit = 0.3;
-    /// How often a field that does not show its erase, or report after the edits, is asked again.
-    static constexpr double askInterval = 0.05;
+    /// How long a field that does not show its erase, or report after the edits, stays silent
+    /// before it is asked again: Firefox drops a BackSpace that comes with an input method's commit.
+    static constexpr double askInterval = 0.3;
+    /// How long characters for a Wayland field that tells nothing wait for more to go with them.
+    static constexpr double gatherTime = 0.02;
 
     /// `sent` runs after each edit went to a field, with the text the field should then show
     /// before its cursor, when that is known.
@@ -87,6 +90,10 @@ private:
     void paste(fcitx::InputContext& ic);
     void forward(fcitx::InputContext& ic, const fcitx::Key& key);
     void commit(fcitx::InputContext& ic, const std::string& text);
+    /// Characters for a Wayland field that tells nothing: one commit for them all, a moment later
+    /// or before the next edit of another kind.
+    void gather(const std::string& text);
+    void commitGathered();
     /// The text before the cursor as the edits so far left it; none where it is not known.
     std::string* textBeforeCursor();
     /// Tells `sent_` about an edit that just went out.
@@ -125,9 +132,13 @@ private:
     /// Keys went to a field that will not show them: what follows waits for `settle_`.
     bool settling_ = false;
     std::shared_ptr<runtime::Timer> settle_;
+    std::string gathered_;
+    std::shared_ptr<runtime::Timer> gather_;
     /// This erase has asked the field for its text, and the answer is yet to come.
     bool asked_ = false;
     bool asking_ = false;
+    /// A field that did not answer when asked.
+    fcitx::TrackableObjectReference<fcitx::InputContext> silent_;
     /// The edits since `beginEdits()` gave up: the rest go nowhere.
     bool abandoned_ = false;
     /// An edit did not reach the field since the last `afterEdits` task ran.
@@ -135,6 +146,7 @@ private:
     std::deque<Waiting> waiting_;
     std::shared_ptr<runtime::Timer> waitLimit_;
     std::shared_ptr<runtime::Timer> askAgain_;
+    bool heardSinceAsked_ = false;
 };
 
 }  // namespace parlivox::fcitx5

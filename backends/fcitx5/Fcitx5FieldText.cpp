@@ -41,6 +41,15 @@ std::string Fcitx5FieldText::State::selectedText() const {
 
 unsigned int Fcitx5FieldText::State::selectionStart() const { return std::min(cursor, anchor); }
 
+bool Fcitx5FieldText::sameBeforeCursor(std::string_view reported, std::string_view expected) {
+    if (reported == expected) return true;
+    const auto trimmed = [](std::string_view text) {
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+        return text;
+    };
+    return reported.size() < expected.size() && trimmed(reported) == trimmed(expected);
+}
+
 bool Fcitx5FieldText::focusIn(const fcitx::InputContext& ic, bool returned) {
     terminal_ = ic.capabilityFlags().test(fcitx::CapabilityFlag::Terminal);
     unreportedKeys_ = 0;
@@ -74,7 +83,7 @@ std::optional<Fcitx5FieldText::Report> Fcitx5FieldText::reported(const fcitx::In
     const bool typed = unreportedKeys_ > 0;
     if (typed) --unreportedKeys_;
     if (awaitingEdits_) {
-        if (!editedText_ || last_->beforeCursor() == *editedText_) awaitingEdits_ = false;
+        if (!editedText_ || sameBeforeCursor(last_->beforeCursor(), *editedText_)) awaitingEdits_ = false;
         return Report::edited;
     }
     return typed ? Report::typed : Report::changedByItself;

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace parlivox::fcitx5 {
 
@@ -37,6 +38,10 @@ public:
         unsigned int selectionStart() const;
     };
 
+    /// Whether two texts before a caret are the same as a field reports them: LibreOffice leaves
+    /// out the white space before the caret at the end of its paragraph.
+    static bool sameBeforeCursor(std::string_view reported, std::string_view expected);
+
     /// What a report of the field's text says, as the focus, the user's keys and the addon's
     /// edits explain it.
     enum class Report {
@@ -58,7 +63,7 @@ public:
     void focusOut();
     /// The field reported its text; nothing when it reported none.
     std::optional<Report> reported(const fcitx::InputContext& ic);
-    /// The user typed a key that may change the field (a press, no modifier alone).
+    /// The user typed a key that may change the field or move its caret.
     void typed();
     /// The field reset its input method: something else moved its caret.
     void reset() { unreportedKeys_ = 0; }

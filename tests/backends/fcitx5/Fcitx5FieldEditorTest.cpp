@@ -186,6 +186,9 @@ TEST_F(Fcitx5FieldEditorTest, AFieldThatShowsItsEraseOnlyWhenAskedAgainGetsTheWo
     apply({erase(), typed("x")});
     report(field, "ab");
     EXPECT_EQ(field.received, (std::vector<std::string>{"commit ", "key BackSpace"}));
+    // Asked again only once it has been silent a whole interval.
+    runtime_.advance(Fcitx5FieldEditor::askInterval);
+    EXPECT_EQ(field.received, (std::vector<std::string>{"commit ", "key BackSpace"}));
     runtime_.advance(Fcitx5FieldEditor::askInterval);
     EXPECT_EQ(field.received, (std::vector<std::string>{"commit ", "key BackSpace", "commit "}));
     report(field, "a");
@@ -202,8 +205,9 @@ TEST_F(Fcitx5FieldEditorTest, AFieldThatDoesNotTellItsTextIsErasedFromItsLastRep
     EXPECT_EQ(field.received, (std::vector<std::string>{"commit ", "key BackSpace"}));
 }
 
-// A Wayland field that reports no text around its caret gets BackSpace keys and the word as text
-// at once: a letter forwarded as a key would be typed with the compositor's keymap.
+// A Wayland field that reports no text around its caret gets BackSpace keys and the word as text,
+// in one commit: a letter forwarded as a key would be typed with the compositor's keymap, and foot
+// drops a commit that comes after it told the compositor of its caret again, as it does after each.
 TEST_F(Fcitx5FieldEditorTest, AWaylandFieldThatReportsNothingGetsKeysForTheEraseAndTextForTheWord) {
     for (const char* frontend : {"wayland_v2", "wayland"}) {
         Field field(manager_, frontend);
@@ -211,16 +215,53 @@ TEST_F(Fcitx5FieldEditorTest, AWaylandFieldThatReportsNothingGetsKeysForTheErase
         editor_.setTarget(&field);
         editor_.beginEdits();
         std::optional<bool> after;
-        apply({erase(), erase(), typed("п"), typed("р")});
+        apply({erase(), erase(), typed("п")});
+        runtime_.advance(0.002);  // the engine's pause after a character
+        apply({typed("р")});
         editor_.afterEdits([&](bool reached) { after = reached; });
         // A moment later, so that the keys are not in the field's hands with the commits.
         EXPECT_EQ(field.received, (std::vector<std::string>{"key BackSpace", "key BackSpace"})) << frontend;
         runtime_.advance(Fcitx5FieldEditor::settleTime);
-        EXPECT_EQ(field.received, (std::vector<std::string>{"key BackSpace", "key BackSpace", "commit п", "commit р"}))
+        EXPECT_EQ(field.received, (std::vector<std::string>{"key BackSpace", "key BackSpace", "commit пр"}))
             << frontend;
         EXPECT_EQ(after, true) << frontend;
         editor_.endEdits();
         editor_.setTarget(nullptr);
+    }
+}
+
+// Characters typed a moment apart into a Wayland field that tells nothing go out together, once
+// the typing pauses or something else is to go out after them.
+TEST_F(Fcitx5FieldEditorTest, CharactersForAWaylandFieldThatReportsNothingGoOutTogether) {
+    Field field(manager_, "wayland_v2");
+    known_.focusIn(field, false);
+    editor_.setTarget(&field);
+    apply({typed("к")});
+    runtime_.advance(0.002);
+    apply({typed("а")});
+    EXPECT_EQ(field.received, (std::vector<std::string>{}));
+    runtime_.advance(Fcitx5FieldEditor::gatherTime);
+    EXPECT_EQ(field.received, (std::vector<std::string>{"commit ка"}));
+    apply({typed("к"), erase()});
+    EXPECT_EQ(field.received, (std::vector<std::string>{"commit ка", "commit к", "key BackSpace"}));
+}
+
+// A word in a Wayland field that tells nothing, and the next one a little less than the wait's
+// limit later: the wait the first word's end started is over with it, and does not cut the
+// second one short (foot on sway: a conversion soon after another was "not complete").
+TEST_F(Fcitx5FieldEditorTest, AWordSoonAfterAnotherInAFieldThatReportsNothingReachesItToo) {
+    Field field(manager_, "wayland_v2");
+    known_.focusIn(field, false);
+    editor_.setTarget(&field);
+    for (int word = 0; word < 3; ++word) {
+        editor_.beginEdits();
+        std::optional<bool> after;
+        apply({erase(), typed("п")});
+        editor_.afterEdits([&](bool reached) { after = reached; });
+        runtime_.advance(Fcitx5FieldEditor::settleTime);
+        EXPECT_EQ(after, true) << "word " << word;
+        editor_.endEdits();
+        runtime_.advance(Fcitx5FieldEditor::waitLimit - Fcitx5FieldEditor::settleTime - 0.01);
     }
 }
 
@@ -254,7 +295,7 @@ TEST_F(Fcitx5FieldEditorTest, AReportOlderThanTheUsersLastKeyIsNotBelievedNorIts
     known_.typed();
     EXPECT_FALSE(known_.textBeforeCursor());
     apply({erase(), typed("п")});
-    runtime_.advance(Fcitx5FieldEditor::settleTime);
+    runtime_.advance(Fcitx5FieldEditor::settleTime + Fcitx5FieldEditor::gatherTime);
     EXPECT_EQ(field.received, (std::vector<std::string>{"key BackSpace", "commit п"}));
 }
 

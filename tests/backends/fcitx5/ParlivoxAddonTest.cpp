@@ -218,5 +218,23 @@ TEST_F(ParlivoxAddonTest, ACaretMovedWithoutAKeyEndsTheWord) {
     EXPECT_FALSE(logged(fcitx.log(), "DoubleShift: converting buffer", from));
 }
 
+// A layout switched by the user (a hotkey, the panel, a test over D-Bus) and a key at once after
+// it, before fcitx5's loop turns: the key is the new layout's. Under load on sway the engine took
+// the first letter for the old layout's, and the word it converted lost it ("gривет").
+TEST_F(ParlivoxAddonTest, AKeyAtOnceAfterALayoutSwitchIsTheNewLayouts) {
+    auto& field = fcitx.openField({.text = ""});
+    fcitx.selectInputMethod("keyboard-ru");
+    fcitx.keys("us", "ghb");
+    field.set("", 0);
+    fcitx.runFor(20ms);
+    const auto from = fcitx.logSize();
+    fcitx.instance().setCurrentInputMethod("keyboard-us");
+    fcitx.type("ghbdtn");
+    ASSERT_EQ(field.text(), "ghbdtn");
+    fcitx.doubleShift();
+    ASSERT_TRUE(fcitx.runUntil([&] { return field.text() == "привет"; })) << field.text();
+    EXPECT_TRUE(fcitx.waitForConversionEnd(from));
+}
+
 }  // namespace
 }  // namespace parlivox::fcitx5::testing
