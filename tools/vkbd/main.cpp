@@ -8,6 +8,7 @@
 //   release CODE   and up
 //   move X Y       the pointer goes to X, Y (pixels of the first output, from its top left corner)
 //   click X Y      and its left button is pressed and released there
+//   size           answered "size W H": the first output's size in pixels, 0 0 when not known
 //   quit
 // Each command is answered "ok" once the compositor has taken it (or "error ..."); "ready" comes
 // first, once the keyboard exists. The modifier state goes with the keys, as a keyboard's would.
@@ -136,7 +137,7 @@ int fail(const std::string& message) {
 /// Answers the commands on standard input until "quit", each key sent by `key`, each pointer
 /// motion by `move` and each button by `button`, and acknowledged once the compositor has taken it.
 template <typename SendKey, typename Move, typename Button>
-int serve(wl_display* display, SendKey key, Move move, Button button) {
+int serve(wl_display* display, const Globals& globals, SendKey key, Move move, Button button) {
     std::cout << "ready" << std::endl;
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -145,6 +146,10 @@ int serve(wl_display* display, SendKey key, Move move, Button button) {
         std::uint32_t code = 0;
         words >> command;
         if (command == "quit") break;
+        if (command == "size") {
+            std::cout << "size " << globals.outputWidth << ' ' << globals.outputHeight << std::endl;
+            continue;
+        }
         if (command == "move" || command == "click") {
             std::uint32_t x = 0, y = 0;
             if (!(words >> x >> y)) {
@@ -205,7 +210,7 @@ int runVirtualKeyboard(wl_display* display, const Globals& globals) {
         wl_proxy_marshal(pointer, frameRequest);
     };
     const int status = serve(
-        display,
+        display, globals,
         [&](std::uint32_t code, bool down) {
             // The compositor applies no keys to a virtual keyboard's modifiers: they are sent along.
             const auto changed =
@@ -229,7 +234,7 @@ int runFakeInput(wl_display* display, const Globals& globals) {
     wl_proxy_marshal(globals.fakeInput, authenticateRequest, "parlivox-vkbd", "typing in tests");
     if (wl_display_roundtrip(display) < 0) return fail("the compositor refused the fake input");
     return serve(
-        display,
+        display, globals,
         [&](std::uint32_t code, bool down) {
             wl_proxy_marshal(globals.fakeInput, keyboardKeyRequest, code, down ? 1u : 0u);
         },

@@ -2,6 +2,7 @@
 // setup: each browser once per desktop, every case in it, each field read back by the page itself.
 // Each desktop and browser is one CTest test (Fcitx5Applications.*), which runs its cases in order.
 
+#include "platform/KeyCodes.h"
 #include "support/fcitx5/ApplicationCase.h"
 #include "support/fcitx5/Browser.h"
 #include "support/fcitx5/FieldPage.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -25,12 +27,16 @@ struct Running {
     std::unique_ptr<Browser> browser;
 };
 std::unique_ptr<Running> running;
+/// A desktop whose application did not start: its other cases fail at once.
+std::optional<BrowserDesktop> notStarted;
 
 class Fcitx5BrowserTest : public ApplicationCase, public ::testing::WithParamInterface<BrowserDesktop> {
 protected:
     void SetUp() override {
+        if (notStarted == GetParam()) GTEST_FAIL() << "the application did not start: see the first case";
         if (!running || running->desktop != GetParam()) {
             running.reset();
+            notStarted = GetParam();
             auto next = std::make_unique<Running>();
             next->desktop = GetParam();
             next->session = std::make_unique<FcitxSession>(
@@ -38,6 +44,7 @@ protected:
             next->page = std::make_unique<FieldPage>();
             next->browser = std::make_unique<Browser>(std::get<1>(GetParam()), *next->session, *next->page);
             running = std::move(next);
+            notStarted.reset();
         }
         useSession(*running->session);
     }
@@ -143,6 +150,18 @@ TEST_P(Fcitx5BrowserTest, AClickIntoAnotherFieldEndsTheWord) {
     prepare(PageField::textarea);
     typeAndSee(PageField::textarea, "hello", "hello");
     browser().click(PageField::input);
+    // Chromium with text-input v3 on KWin lost, about one run in six, the first key typed after
+    // the click, even 100 ms after it, with the input method on the new field and the old one
+    // unchanged (the conversion then rightly erased nothing): a key the field shows, and its
+    // BackSpace, come first. They leave the engine's word as the click left it.
+    bool taken = false;
+    for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
+        session().keyboard().type("x");
+        taken = page().waitForValue(PageField::input, "x", 2s);
+    }
+    ASSERT_TRUE(taken) << "the field never showed a key after the click";
+    session().keyboard().tap(TestKeyboard::physical(platform::KeyCodes::deleteKey));
+    ASSERT_TRUE(page().waitForValue(PageField::input, ""));
     typeAndSee(PageField::input, "ghbdtn", "ghbdtn");
     expectConversionComplete(doubleShift());
     expectValue(PageField::input, "привет");

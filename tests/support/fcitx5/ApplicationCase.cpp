@@ -76,7 +76,8 @@ void ApplicationCase::TearDown() {
     // anyone who asks, with PARLIVOX_TEST_LOG set).
     if ((HasFailure() || std::getenv("PARLIVOX_TEST_LOG")) && session_) {
         const auto lines = session_->log();
-        for (std::size_t i = caseStart_; i < lines.size(); ++i) std::cerr << lines[i] << '\n';
+        for (std::size_t i = std::getenv("PARLIVOX_TEST_LOG") ? 0 : caseStart_; i < lines.size(); ++i)
+            std::cerr << lines[i] << '\n';
     }
 }
 

@@ -4,8 +4,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace parlivox::fcitx5::testing {
 
@@ -116,6 +118,8 @@ void Browser::click(PageField field) {
     page_.forgetFocus();
     session_.waylandInput().clickAt(originX + rect.x + rect.width / 2, originY + rect.y + rect.height / 2);
     if (!page_.waitForFocus(field)) throw std::runtime_error(std::string("a click did not focus the ") + idOf(field));
+    // A hand takes a while from the mouse to the keys.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 }  // namespace parlivox::fcitx5::testing

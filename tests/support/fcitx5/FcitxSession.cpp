@@ -252,13 +252,17 @@ std::unique_ptr<xsession::Process> FcitxSession::openProgram(Toolkit toolkit, st
     return process;
 }
 
+bool FcitxSession::waitForFocusedInputContext(const std::string& program, std::chrono::milliseconds timeout) {
+    return xsession::waitUntil([&] { return hasFocusedInputContext(program, Toolkit::qt); }, timeout, 20ms);
+}
+
 bool FcitxSession::hasFocusedInputContext(const std::string& program, Toolkit toolkit) {
     // What the window's input context shows of it. Neither the compositors' text inputs nor the
     // IBus module tell fcitx5 the program's name; the IBus one is known by its frontend.
     std::string mark = "program:" + program + " ";
     if (toolkit == Toolkit::gtk3IBus) {
         mark = "frontend:ibus ";
-    } else if (options_.server == DisplayServer::kwin ||
+    } else if (program.empty() || options_.server == DisplayServer::kwin ||
                (options_.server == DisplayServer::sway && toolkit != Toolkit::qt)) {
         mark.clear();
     }

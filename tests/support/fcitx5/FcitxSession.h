@@ -79,6 +79,10 @@ public:
     std::string display() const { return x11_ ? x11_->display() : std::string(); }
     std::filesystem::path configHome() const { return directory_ / "config"; }
 
+    /// Waits until an input context of fcitx5's has the focus: of `program` when fcitx5 is told
+    /// the program's name (its modules over the bus), of anything where it is not (Wayland).
+    bool waitForFocusedInputContext(const std::string& program, std::chrono::milliseconds timeout);
+
     /// Switches fcitx5's input method as the user does (its controller on the bus).
     void selectInputMethod(const std::string& name);
     std::string currentInputMethod();

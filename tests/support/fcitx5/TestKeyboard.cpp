@@ -20,6 +20,16 @@ std::uint8_t TestKeyboard::leftShift() { return physical(platform::KeyCodes::lef
 
 std::uint8_t TestKeyboard::rightShift() { return physical(platform::KeyCodes::rightShift); }
 
+void TestKeyboard::chord(std::uint16_t modifier, std::uint16_t keyCode) {
+    // As a hand plays it, the modifier down a while before the key and up a while after it: KWin
+    // hands the application the modifiers at once and the key only once the input method had it.
+    press(physical(modifier));
+    std::this_thread::sleep_for(40ms);
+    tap(physical(keyCode));
+    std::this_thread::sleep_for(40ms);
+    release(physical(modifier));
+}
+
 void TestKeyboard::tap(std::uint8_t keycode, std::chrono::milliseconds hold) {
     press(keycode);
     if (hold > 0ms) std::this_thread::sleep_for(hold);

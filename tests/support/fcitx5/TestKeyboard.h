@@ -24,6 +24,8 @@ public:
     void doubleShift();
     /// The left Shift held, the right one tapped twice, the left let go, well inside the limits.
     void phraseShift();
+    /// A key tapped while a modifier is held, both by their virtual key codes.
+    void chord(std::uint16_t modifier, std::uint16_t keyCode);
 
     static std::uint8_t leftShift();
     static std::uint8_t rightShift();

@@ -1,5 +1,6 @@
 #include "support/fcitx5/VirtualKeyboard.h"
 
+#include <sstream>
 #include <stdexcept>
 
 namespace parlivox::fcitx5::testing {
@@ -26,13 +27,22 @@ void VirtualKeyboard::send(const char* command, std::uint8_t keycode) {
     this->command(std::string(command) + " " + std::to_string(keycode - evdevOffset));
 }
 
-void VirtualKeyboard::command(const std::string& line) {
+std::string VirtualKeyboard::command(const std::string& line, const std::string& expected) {
     const auto from = process_->lineCount();
     process_->writeLine(line);
     const auto answer = process_->waitForLine(
         xsession::Process::Stream::output, [](const std::string&) { return true; }, 10s, from);
     if (!answer) throw std::runtime_error("the virtual keyboard did not answer");
-    if (*answer != "ok") throw std::runtime_error("the virtual keyboard: " + *answer);
+    if (!answer->starts_with(expected)) throw std::runtime_error("the virtual keyboard: " + *answer);
+    return *answer;
+}
+
+std::pair<int, int> VirtualKeyboard::outputSize() {
+    std::istringstream words(command("size", "size "));
+    std::string word;
+    int width = 0, height = 0;
+    words >> word >> width >> height;
+    return {width, height};
 }
 
 }  // namespace parlivox::fcitx5::testing

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace parlivox::fcitx5::testing {
 
@@ -23,10 +24,13 @@ public:
     void moveTo(int x, int y) { command("move " + std::to_string(x) + " " + std::to_string(y)); }
     /// The left button pressed and released there.
     void clickAt(int x, int y) { command("click " + std::to_string(x) + " " + std::to_string(y)); }
+    /// The first output's size in pixels.
+    std::pair<int, int> outputSize();
 
 private:
     void send(const char* command, std::uint8_t keycode);
-    void command(const std::string& line);
+    /// Sends a command; returns the keyboard's answer, which must begin with `answer`.
+    std::string command(const std::string& line, const std::string& answer = "ok");
 
     std::unique_ptr<xsession::Process> process_;
 };
