@@ -93,6 +93,15 @@ void Fcitx5Desktop::watch() {
             if (static_cast<fcitx::InputContextEvent&>(event).inputContext() == lastFocused_.get())
                 inputSourceChangedInTheField();
         }));
+    // What the replay of held keys commits to a Wayland field goes out as one commit.
+    watchers_.push_back(instance_.watchEvent(
+        EventType::InputContextCommitString, EventWatcherPhase::PreInputMethod, [this](fcitx::Event& event) {
+            auto& commit = static_cast<fcitx::CommitStringEvent&>(event);
+            if (!replayCommit_ || commit.inputContext() != replayCommit_->ic.get()) return;
+            replayCommit_->text += commit.text();
+            // Accepted, it is not sent.
+            event.accept();
+        }));
     watchers_.push_back(instance_.watchEvent(
         EventType::InputContextSurroundingTextUpdated, EventWatcherPhase::PostInputMethod, [this](fcitx::Event& event) {
             auto* ic = static_cast<fcitx::InputContextEvent&>(event).inputContext();
@@ -205,6 +214,12 @@ void Fcitx5Desktop::replayNow(const std::vector<HeldKey>& keys) {
     for (const auto& held : keys) {
         auto* ic = held.ic.get();
         if (!ic) continue;
+        if (!replayCommit_ || replayCommit_->ic.get() != ic) {
+            commitReplayed();
+            // foot drops a commit that reaches it after it told the compositor of its caret
+            // again, as it does after each character it shows: the held characters go together.
+            if (Fcitx5FieldEditor::behindWaylandTextInput(*ic)) replayCommit_ = ReplayCommit{ic->watch(), {}};
+        }
         if (held.event && held.event->type() == platform::keyDown) fieldText_.typed();
         if (held.event) {
             auto event = *held.event;
@@ -227,9 +242,17 @@ void Fcitx5Desktop::replayNow(const std::vector<HeldKey>& keys) {
             if (!held.isRelease) ic->commitString(character);
             continue;
         }
+        commitReplayed();
         ic->forwardKey(key, held.isRelease);
     }
+    commitReplayed();
     wayland_.flush();
+}
+
+void Fcitx5Desktop::commitReplayed() {
+    if (!replayCommit_) return;
+    const auto commit = std::exchange(replayCommit_, std::nullopt);
+    if (auto* ic = commit->ic.get(); ic && !commit->text.empty()) ic->commitString(commit->text);
 }
 
 }  // namespace parlivox::fcitx5

@@ -82,6 +82,7 @@ private:
     void inputSourceChangedInTheField();
     void replay(std::vector<HeldKey> keys);
     void replayNow(const std::vector<HeldKey>& keys);
+    void commitReplayed();
 
     fcitx::Instance& instance_;
     Options options_;
@@ -109,6 +110,12 @@ private:
     /// The keys a hold took, waiting for the conversion's last edits to reach the field: keys
     /// typed meanwhile go behind them, not ahead.
     std::optional<std::vector<HeldKey>> awaitingReplay_;
+    /// The text the replay commits to a Wayland field, gathered while it goes on.
+    struct ReplayCommit {
+        fcitx::TrackableObjectReference<fcitx::InputContext> ic;
+        std::string text;
+    };
+    std::optional<ReplayCommit> replayCommit_;
 
     std::vector<std::unique_ptr<fcitx::HandlerTableEntry<fcitx::EventHandler>>> watchers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
