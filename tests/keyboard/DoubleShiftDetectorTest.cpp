@@ -179,12 +179,6 @@ TEST_F(DoubleShiftTest, AClockSetBackGivesANegativeDurationWhichPasses) {
     test::virtualRuntime().shiftWallClock(10.0);
 }
 
-}  // namespace
-}  // namespace parlivox
-
-namespace parlivox {
-namespace {
-
 using Key = DoubleShiftDetector::ShiftKey;
 using PhraseState = DoubleShiftDetector::PhraseState;
 
@@ -236,13 +230,27 @@ protected:
     DoubleShiftDetector& detector = driver.detector;
 };
 
+/// One Shift held from the start, the other tapped at each (press, release), the held one let go at
+/// `letGo`; `others` go in among them at their instants.
+std::vector<Step> holding(const std::vector<std::pair<double, double>>& taps, double letGo,
+                          const std::vector<Step>& others = {}, Key held = L) {
+    const Key tapped = held == L ? R : L;
+    std::vector<Step> steps{{0.0, Step::down, held}};
+    for (const auto& [press, release] : taps) {
+        steps.push_back({press, Step::down, tapped});
+        steps.push_back({release, Step::up, tapped});
+    }
+    steps.push_back({letGo, Step::up, held});
+    steps.insert(steps.end(), others.begin(), others.end());
+    std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.at < b.at; });
+    return steps;
+}
+
 /// Left Shift held, the right one tapped twice, then the left let go.
 std::vector<Step> gesture(double firstHold = 0.05, double gap = 0.15, double secondHold = 0.05, double letGo = 0.05,
                           Key held = L) {
-    const Key tapped = held == L ? R : L;
     const double t1 = 0.1, r1 = t1 + firstHold, t2 = r1 + gap, r2 = t2 + secondHold;
-    return {{0.0, Step::down, held},  {t1, Step::down, tapped}, {r1, Step::up, tapped},
-            {t2, Step::down, tapped}, {r2, Step::up, tapped},   {r2 + letGo, Step::up, held}};
+    return holding({{t1, r1}, {t2, r2}}, r2 + letGo, {}, held);
 }
 
 TEST_F(PhraseShiftTest, HoldOneShiftTapTheOtherTwiceThenLetGo) {
@@ -285,84 +293,17 @@ TEST_F(PhraseShiftTest, TimingCases) {
         {"second tap held 1 ms too long", gesture(0.05, 0.15, 0.201), 0},
         {"let go exactly at the limit", gesture(0.05, 0.15, 0.05, 0.4), 1},
         {"let go 1 ms too late", gesture(0.05, 0.15, 0.05, 0.401), 0},
-        {"the held Shift down long before the taps",
-         {{0.0, Step::down, L},
-          {5.0, Step::down, R},
-          {5.05, Step::up, R},
-          {5.2, Step::down, R},
-          {5.25, Step::up, R},
-          {5.3, Step::up, L}},
-         1},
-        {"let go after one tap",
-         {{0.0, Step::down, L}, {0.1, Step::down, R}, {0.15, Step::up, R}, {0.2, Step::up, L}},
-         0},
-        {"three taps",
-         then({{0.0, Step::down, L},
-               {0.1, Step::down, R},
-               {0.15, Step::up, R},
-               {0.3, Step::down, R},
-               {0.35, Step::up, R}},
-              {{0.5, Step::down, R}, {0.55, Step::up, R}, {0.6, Step::up, L}}),
-         0},
+        {"the held Shift down long before the taps", holding({{5.0, 5.05}, {5.2, 5.25}}, 5.3), 1},
+        {"let go after one tap", holding({{0.1, 0.15}}, 0.2), 0},
+        {"three taps", holding({{0.1, 0.15}, {0.3, 0.35}, {0.5, 0.55}}, 0.6), 0},
         {"four taps: the third starts the taps again",
-         {{0.0, Step::down, L},
-          {0.1, Step::down, R},
-          {0.15, Step::up, R},
-          {0.3, Step::down, R},
-          {0.35, Step::up, R},
-          {0.5, Step::down, R},
-          {0.55, Step::up, R},
-          {0.7, Step::down, R},
-          {0.75, Step::up, R},
-          {0.8, Step::up, L}},
-         1},
+         holding({{0.1, 0.15}, {0.3, 0.35}, {0.5, 0.55}, {0.7, 0.75}}, 0.8), 1},
         {"a late second tap is a first one, and a third completes",
-         {{0.0, Step::down, L},
-          {0.1, Step::down, R},
-          {0.15, Step::up, R},
-          {0.6, Step::down, R},
-          {0.65, Step::up, R},
-          {0.8, Step::down, R},
-          {0.85, Step::up, R},
-          {0.9, Step::up, L}},
-         1},
-        {"a tap held too long waits for two new taps",
-         {{0.0, Step::down, L},
-          {0.1, Step::down, R},
-          {0.5, Step::up, R},
-          {0.6, Step::down, R},
-          {0.65, Step::up, R},
-          {0.8, Step::down, R},
-          {0.85, Step::up, R},
-          {0.9, Step::up, L}},
-         1},
-        {"the held Shift let go during the second tap",
-         {{0.0, Step::down, L},
-          {0.1, Step::down, R},
-          {0.15, Step::up, R},
-          {0.3, Step::down, R},
-          {0.32, Step::up, L},
-          {0.35, Step::up, R}},
-         0},
-        {"a capital letter typed while holding",
-         then({{0.0, Step::down, L}, {0.05, Step::other}},
-              {
-                  {0.1, Step::down, R},
-                  {0.15, Step::up, R},
-                  {0.3, Step::down, R},
-                  {0.35, Step::up, R},
-                  {0.4, Step::up, L},
-              }),
-         0},
-        {"a key between the taps",
-         {{0.0, Step::down, L},
-          {0.1, Step::down, R},
-          {0.15, Step::up, R},
-          {0.2, Step::other},
-          {0.3, Step::down, R},
-          {0.35, Step::up, R},
-          {0.4, Step::up, L}},
-         0},
+         holding({{0.1, 0.15}, {0.6, 0.65}, {0.8, 0.85}}, 0.9), 1},
+        {"a tap held too long waits for two new taps", holding({{0.1, 0.5}, {0.6, 0.65}, {0.8, 0.85}}, 0.9), 1},
+        {"the held Shift let go during the second tap", holding({{0.1, 0.15}, {0.3, 0.35}}, 0.32), 0},
+        {"a capital letter typed while holding", holding({{0.1, 0.15}, {0.3, 0.35}}, 0.4, {{0.05, Step::other}}), 0},
+        {"a key between the taps", holding({{0.1, 0.15}, {0.3, 0.35}}, 0.4, {{0.2, Step::other}}), 0},
         {"the held Shift pressed while the keyboard was held does not count",
          {{0.0, Step::untimedDown, L},
           {0.1, Step::down, R},
@@ -409,8 +350,7 @@ TEST_F(PhraseShiftTest, FailuresSayWhy) {
              {gesture(0.25), "Shift: phrase tap held too long (250ms), reset (firstTapPressed -> shiftHeld)"},
              {gesture(0.05, 0.5), "Shift: phrase gap too long, reset (firstTapReleased -> firstTapPressed)"},
              {gesture(0.05, 0.15, 0.05, 0.6), "Shift: held Shift let go too late (600ms), reset to idle"},
-             {{{0.0, Step::down, L}, {0.1, Step::down, R}, {0.15, Step::up, R}, {0.2, Step::up, L}},
-              "Shift: held Shift let go after one tap, reset to idle"},
+             {holding({{0.1, 0.15}}, 0.2), "Shift: held Shift let go after one tap, reset to idle"},
              {{{0.0, Step::down, L}, {0.1, Step::down, R}, {0.12, Step::up, L}},
               "Shift: held Shift let go during a tap, reset (firstTapPressed -> shiftHeld)"},
              {{{0.0, Step::down, L}, {0.1, Step::down, R}, {0.12, Step::other}},
