@@ -90,6 +90,61 @@ void awaitLines(const LiveDesktop& live, std::string_view line, std::size_t coun
         3s);
 }
 
+/// Waits until the program has started on `live`; skips the benchmark when it does not.
+bool started(const LiveDesktop& live, benchmark::State& state) {
+    if (live.parlivox.waitForOutput("Layout: initial layout is English", 10s)) return true;
+    state.SkipWithError("parlivox did not start");
+    return false;
+}
+
+/// A double Shift as a person taps it; the instant the second Shift is let go.
+Clock::time_point doubleShift(LiveDesktop& live) {
+    live.user.tapShift();
+    std::this_thread::sleep_for(xsession::ShiftTaps{}.gap);
+    live.user.holdShift();
+    std::this_thread::sleep_for(xsession::ShiftTaps{}.hold);
+    const auto released = Clock::now();
+    live.user.releaseShift();
+    return released;
+}
+
+/// A benchmark's runs on a live desktop: the window's text watched, the latency of each run kept.
+struct Runs {
+    Runs(LiveDesktop& live, benchmark::State& state)
+        : live(live), state(state), watcher(live.session.display(), live.window.window()) {}
+
+    /// Waits until the window shows `text` and counts the time from `since` as the run's. When it
+    /// does not within `timeout`, prints the program's log and the field and skips the benchmark,
+    /// saying that the converted `what` did not appear.
+    bool shownAfter(Clock::time_point since, const std::string& text, std::chrono::milliseconds timeout,
+                    const std::string& what) {
+        const auto shown = watcher.waitFor(text, timeout);
+        if (!shown) {
+            for (const auto& line : live.parlivox.stdoutLines()) std::fprintf(stderr, "%s\n", line.c_str());
+            std::fprintf(stderr, "field: %s\n", live.window.text().value_or("?").c_str());
+            state.SkipWithError(("the converted " + what + " did not appear").c_str());
+            return false;
+        }
+        const double seconds = std::chrono::duration<double>(*shown - since).count();
+        state.SetIterationTime(seconds);
+        latencies.push_back(seconds * 1000);
+        return true;
+    }
+
+    /// Reports the median and the worst, in milliseconds.
+    void report() {
+        std::sort(latencies.begin(), latencies.end());
+        state.counters["median_ms"] = median();
+        state.counters["worst_ms"] = latencies.back();
+    }
+    double median() const { return latencies[latencies.size() / 2]; }
+
+    LiveDesktop& live;
+    benchmark::State& state;
+    TextWatcher watcher;
+    std::vector<double> latencies;
+};
+
 // From the moment the second Shift is let go until the field shows the last character of the
 // converted word, measured by the property notices of the window. Reports the median and the
 // worst of the runs; the fixed delays of a conversion put its floor at 50 ms + 20 ms + 2 ms per
@@ -99,12 +154,8 @@ void BM_DoubleShiftToConvertedWord(benchmark::State& state) {
         {"ghbdtn", "привет"}, {"ghbdtnvbhghbdtnvbhgh", "приветмирприветмирпр"}};
     const auto& [typed, converted] = words.at(static_cast<std::size_t>(state.range(0)));
     LiveDesktop live(state.range(1) != 0);
-    if (!live.parlivox.waitForOutput("Layout: initial layout is English", 10s)) {
-        state.SkipWithError("parlivox did not start");
-        return;
-    }
-    TextWatcher watcher(live.session.display(), live.window.window());
-    std::vector<double> latencies;
+    if (!started(live, state)) return;
+    Runs runs(live, state);
     std::size_t conversions = 0;
     for (auto _ : state) {
         live.inside.lockGroup(0);
@@ -118,28 +169,11 @@ void BM_DoubleShiftToConvertedWord(benchmark::State& state) {
             state.SkipWithError("the typing did not reach the buffer");
             return;
         }
-        live.user.tapShift();
-        std::this_thread::sleep_for(xsession::ShiftTaps{}.gap);
-        live.user.holdShift();
-        std::this_thread::sleep_for(xsession::ShiftTaps{}.hold);
-        const auto released = Clock::now();
-        live.user.releaseShift();
-        const auto shown = watcher.waitFor(converted, 3s);
-        if (!shown) {
-            for (const auto& line : live.parlivox.stdoutLines()) std::fprintf(stderr, "%s\n", line.c_str());
-            std::fprintf(stderr, "field: %s\n", live.window.text().value_or("?").c_str());
-            state.SkipWithError("the converted word did not appear");
-            return;
-        }
-        const double seconds = std::chrono::duration<double>(*shown - released).count();
-        state.SetIterationTime(seconds);
-        latencies.push_back(seconds * 1000);
+        if (!runs.shownAfter(doubleShift(live), converted, 3s, "word")) return;
         // The next word only once this conversion has ended: until then the program ignores the keyboard.
         awaitLines(live, "DoubleShift: buffer conversion complete", ++conversions);
     }
-    std::sort(latencies.begin(), latencies.end());
-    state.counters["median_ms"] = latencies[latencies.size() / 2];
-    state.counters["worst_ms"] = latencies.back();
+    runs.report();
     state.counters["floor_ms"] = 50 + 20 + 2.0 * static_cast<double>(converted.size() / 2);
     state.SetLabel(std::to_string(typed.size()) + " letters" + (state.range(1) ? ", a real keyboard held" : ""));
 }
@@ -170,12 +204,8 @@ void BM_PhraseShiftToConvertedPhrase(benchmark::State& state) {
     typed += "f";
     converted += "а";
     LiveDesktop live;
-    if (!live.parlivox.waitForOutput("Layout: initial layout is English", 10s)) {
-        state.SkipWithError("parlivox did not start");
-        return;
-    }
-    TextWatcher watcher(live.session.display(), live.window.window());
-    std::vector<double> latencies;
+    if (!started(live, state)) return;
+    Runs runs(live, state);
     std::size_t conversions = 0;
     for (auto _ : state) {
         live.inside.lockGroup(0);
@@ -199,25 +229,14 @@ void BM_PhraseShiftToConvertedPhrase(benchmark::State& state) {
         const auto released = Clock::now();
         live.user.releaseShift(xsession::ShiftSide::right);
         live.user.releaseShift(xsession::ShiftSide::left);
-        const auto shown = watcher.waitFor(converted, 5s);
-        if (!shown) {
-            for (const auto& line : live.parlivox.stdoutLines()) std::fprintf(stderr, "%s\n", line.c_str());
-            std::fprintf(stderr, "field: %s\n", live.window.text().value_or("?").c_str());
-            state.SkipWithError("the converted phrase did not appear");
-            return;
-        }
-        const double seconds = std::chrono::duration<double>(*shown - released).count();
-        state.SetIterationTime(seconds);
-        latencies.push_back(seconds * 1000);
+        if (!runs.shownAfter(released, converted, 5s, "phrase")) return;
         awaitLines(live, "DoubleShift: phrase conversion complete", ++conversions);
     }
-    std::sort(latencies.begin(), latencies.end());
+    runs.report();
     const double floor = fixedDelaysFloorMs(100);
-    state.counters["median_ms"] = latencies[latencies.size() / 2];
-    state.counters["worst_ms"] = latencies.back();
     state.counters["floor_ms"] = floor;
-    state.counters["median_per_floor"] = latencies[latencies.size() / 2] / floor;
-    state.counters["worst_per_floor"] = latencies.back() / floor;
+    state.counters["median_per_floor"] = runs.median() / floor;
+    state.counters["worst_per_floor"] = runs.latencies.back() / floor;
     state.SetLabel("100 characters");
 }
 BENCHMARK(BM_PhraseShiftToConvertedPhrase)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -230,12 +249,8 @@ void BM_DoubleShiftToConvertedSelection(benchmark::State& state) {
         {"ghbdtn", "привет"}, {"ghbdtnvbhghbdtnvbhgh", "приветмирприветмирпр"}};
     const auto& [selected, converted] = texts.at(static_cast<std::size_t>(state.range(0)));
     LiveDesktop live(state.range(2) != 0, xsession::Bus::accessibility);
-    if (!live.parlivox.waitForOutput("Layout: initial layout is English", 10s)) {
-        state.SkipWithError("parlivox did not start");
-        return;
-    }
-    TextWatcher watcher(live.session.display(), live.window.window());
-    std::vector<double> latencies;
+    if (!started(live, state)) return;
+    Runs runs(live, state);
     std::size_t conversions = 0;
     for (auto _ : state) {
         live.inside.lockGroup(0);
@@ -243,35 +258,10 @@ void BM_DoubleShiftToConvertedSelection(benchmark::State& state) {
         live.window.command("select 0 " + std::to_string(selected.size()));
         // What the user had copied before, from another program, which is put back afterwards.
         if (state.range(1) != 0) live.window.command("clipboard-set-text copied before");
-        live.user.tapShift();
-        std::this_thread::sleep_for(xsession::ShiftTaps{}.gap);
-        live.user.holdShift();
-        std::this_thread::sleep_for(xsession::ShiftTaps{}.hold);
-        const auto released = Clock::now();
-        live.user.releaseShift();
-        const auto shown = watcher.waitFor(converted, 3s);
-        if (!shown) {
-            for (const auto& line : live.parlivox.stdoutLines()) std::fprintf(stderr, "%s\n", line.c_str());
-            std::fprintf(stderr, "field: %s\n", live.window.text().value_or("?").c_str());
-            state.SkipWithError("the converted selection did not appear");
-            return;
-        }
-        const double seconds = std::chrono::duration<double>(*shown - released).count();
-        state.SetIterationTime(seconds);
-        latencies.push_back(seconds * 1000);
-        ++conversions;
-        xsession::waitUntil(
-            [&] {
-                std::size_t complete = 0;
-                for (const auto& line : live.parlivox.stdoutLines())
-                    complete += line.ends_with("DoubleShift: selection conversion complete") ? 1 : 0;
-                return complete == conversions;
-            },
-            3s);
+        if (!runs.shownAfter(doubleShift(live), converted, 3s, "selection")) return;
+        awaitLines(live, "DoubleShift: selection conversion complete", ++conversions);
     }
-    std::sort(latencies.begin(), latencies.end());
-    state.counters["median_ms"] = latencies[latencies.size() / 2];
-    state.counters["worst_ms"] = latencies.back();
+    runs.report();
     state.counters["floor_ms"] = 50 + 20 + 20;
     state.SetLabel(std::to_string(selected.size()) + " letters selected" +
                    (state.range(1) ? ", another program's text on the clipboard" : "") +
@@ -313,10 +303,7 @@ Activity activityOf(pid_t pid) {
 // A running Parlivox left alone for ten seconds: every thread's wake-ups and the CPU time it used.
 void BM_IdleWakeUps(benchmark::State& state) {
     LiveDesktop live;
-    if (!live.parlivox.waitForOutput("Layout: initial layout is English", 10s)) {
-        state.SkipWithError("parlivox did not start");
-        return;
-    }
+    if (!started(live, state)) return;
     for (auto _ : state) {
         const auto before = activityOf(live.parlivox.pid());
         std::this_thread::sleep_for(10s);
