@@ -211,18 +211,17 @@ bool Conversion::hasBegunOutput() const {
     return true;
 }
 
+std::function<void()> Conversion::later(void (Conversion::*input)()) {
+    return [weak = weak_from_this(), input] {
+        if (auto self = weak.lock()) std::invoke(input, self);
+    };
+}
+
 void Conversion::begin() {
-    std::weak_ptr<Conversion> weak = weak_from_this();
     // Keys typed from now on must reach the application after the converted text, not be erased
     // with the old word.
-    if (engine_.events) {
-        engine_.events->holdUserInput([weak] {
-            if (auto self = weak.lock()) self->holdTookEffect();
-        });
-    }
-    engine_.runtime.asyncAfter(startDelay, [weak] {
-        if (auto self = weak.lock()) self->startDelayPassed();
-    });
+    if (engine_.events) engine_.events->holdUserInput(later(&Conversion::holdTookEffect));
+    engine_.runtime.asyncAfter(startDelay, later(&Conversion::startDelayPassed));
 }
 
 void Conversion::startDelayPassed() {
@@ -274,10 +273,7 @@ void Conversion::heard(std::uint32_t type, const platform::Event& event) {
             // next double Shift.
             copy_.heard.push_back(event);
             moveTo(State::endingCopyWait);
-            std::weak_ptr<Conversion> weak = weak_from_this();
-            engine_.runtime.async([weak] {
-                if (auto self = weak.lock()) self->typingEndsCopyWait();
-            });
+            engine_.runtime.async(later(&Conversion::typingEndsCopyWait));
             return;
         }
         case State::endingCopyWait:
@@ -348,10 +344,7 @@ void Conversion::copyLookDue() {
             moveTo(State::awaitingCopyKeyboardFree);
             engine_.events->releaseUserInput();
         }
-        std::weak_ptr<Conversion> weak = weak_from_this();
-        engine_.runtime.asyncAfter(copyPollInterval, [weak] {
-            if (auto self = weak.lock()) self->copyLookDue();
-        });
+        engine_.runtime.asyncAfter(copyPollInterval, later(&Conversion::copyLookDue));
         return;
     }
     giveUpOnTheCopy();
@@ -687,10 +680,7 @@ void Conversion::convertViaClipboard() {
     ownShortcutKey_ = platform::KeyCodes::c;
     // A refused copy will not come: nothing to wait for.
     if (!clipboard.simulateCopy()) copy_.waited = clipboardAnswerLimit;
-    std::weak_ptr<Conversion> weak = weak_from_this();
-    engine_.runtime.asyncAfter(copyWait, [weak] {
-        if (auto self = weak.lock()) self->copyLookDue();
-    });
+    engine_.runtime.asyncAfter(copyWait, later(&Conversion::copyLookDue));
 }
 
 void Conversion::convertCopiedText() {

@@ -149,6 +149,8 @@ private:
     void moveTo(State next);
     void finish();
     bool hasBegunOutput() const;
+    /// Calls `input` on the conversion, unless it is gone by then.
+    std::function<void()> later(void (Conversion::*input)());
 
     /// What reached the application between the start and the conversion's own output.
     struct InputBeforeOutput {
