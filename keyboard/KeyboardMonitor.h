@@ -66,7 +66,6 @@ public:
     PhraseBuffer& phraseBuffer() { return phraseBuffer_; }
     LayoutMapping& layoutMapping() { return layoutMapping_; }
     DoubleShiftDetector& detector() { return doubleShiftDetector_; }
-    TriggerKeyDetector& triggerKeyDetector() { return triggerKeyDetector_; }
     AutomaticMode& automaticMode() { return automaticMode_; }
     /// Where the automatic mode finds its models and keeps the user's never-convert list.
     void setAutomaticModeFiles(AutomaticMode::Files files) { automaticMode_ = AutomaticMode(std::move(files)); }

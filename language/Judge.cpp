@@ -177,13 +177,6 @@ double Judge::casingCost(const Analysis& a, bool midSentence) {
     return a.seenCapitalized ? 0.0 : 5.5;
 }
 
-std::optional<Judge::Scores> Judge::scores(const TypedWord& word) {
-    const auto shown = analyse(word.shown);
-    const auto other = analyse(word.other);
-    if (!shown || !other) return std::nullopt;
-    return Scores{shown->score, other->score};
-}
-
 Verdict Judge::judge(const TypedWord& word, std::span<const TypedWord> before) {
     auto verdict = decide(word, before, 0, false);
     if (!verdict.convert) return verdict;

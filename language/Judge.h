@@ -62,12 +62,6 @@ public:
     /// `word` as typed (never converted), `before` the words before it in the field, oldest first.
     Verdict judge(const TypedWord& word, std::span<const TypedWord> before);
 
-    /// The language a text most likely is in, of the two given, with its score margin (for tools).
-    struct Scores {
-        double shown = 0, other = 0;
-    };
-    std::optional<Scores> scores(const TypedWord& word);
-
 private:
     struct Analysis;
     std::optional<Analysis> analyse(const Reading& reading);
