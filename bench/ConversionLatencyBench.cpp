@@ -97,6 +97,20 @@ bool started(const LiveDesktop& live, benchmark::State& state) {
     return false;
 }
 
+/// Types `typed` into the emptied field, the English group locked, after a key that starts the word
+/// and the phrase afresh; skips the benchmark unless the program logs a line ending with `heard`.
+bool typeAfresh(LiveDesktop& live, benchmark::State& state, const std::string& typed, const std::string& heard) {
+    live.inside.lockGroup(0);
+    live.window.command("text ");
+    live.user.tapKeyNamed("RTRN");
+    const auto mark = live.parlivox.lineCount();
+    live.user.type(typed);
+    const auto heardIt = [&](const std::string& line) { return line.ends_with(heard); };
+    if (live.parlivox.waitForLine(xsession::Process::Stream::output, heardIt, 5s, mark)) return true;
+    state.SkipWithError("the typing did not reach the buffer");
+    return false;
+}
+
 /// A double Shift as a person taps it; the instant the second Shift is let go.
 Clock::time_point doubleShift(LiveDesktop& live) {
     live.user.tapShift();
@@ -158,17 +172,7 @@ void BM_DoubleShiftToConvertedWord(benchmark::State& state) {
     Runs runs(live, state);
     std::size_t conversions = 0;
     for (auto _ : state) {
-        live.inside.lockGroup(0);
-        live.window.command("text ");
-        live.user.tapKeyNamed("RTRN");  // a word boundary: the buffer starts afresh
-        const auto mark = live.parlivox.lineCount();
-        live.user.type(typed);
-        if (!live.parlivox.waitForLine(
-                xsession::Process::Stream::output,
-                [&](const std::string& line) { return line.ends_with("-> \"" + typed + "\""); }, 5s, mark)) {
-            state.SkipWithError("the typing did not reach the buffer");
-            return;
-        }
+        if (!typeAfresh(live, state, typed, "-> \"" + typed + "\"")) return;
         if (!runs.shownAfter(doubleShift(live), converted, 3s, "word")) return;
         // The next word only once this conversion has ended: until then the program ignores the keyboard.
         awaitLines(live, "DoubleShift: buffer conversion complete", ++conversions);
@@ -208,17 +212,7 @@ void BM_PhraseShiftToConvertedPhrase(benchmark::State& state) {
     Runs runs(live, state);
     std::size_t conversions = 0;
     for (auto _ : state) {
-        live.inside.lockGroup(0);
-        live.window.command("text ");
-        live.user.tapKeyNamed("RTRN");  // a boundary: the phrase starts afresh
-        const auto mark = live.parlivox.lineCount();
-        live.user.type(typed);
-        if (!live.parlivox.waitForLine(
-                xsession::Process::Stream::output,
-                [&](const std::string& line) { return line.ends_with("append 'f' [English] -> \"f\""); }, 5s, mark)) {
-            state.SkipWithError("the typing did not reach the buffer");
-            return;
-        }
+        if (!typeAfresh(live, state, typed, "append 'f' [English] -> \"f\"")) return;
         const xsession::ShiftTaps taps;
         live.user.holdShift(xsession::ShiftSide::left);
         std::this_thread::sleep_for(taps.hold);
