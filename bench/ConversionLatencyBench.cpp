@@ -151,6 +151,7 @@ struct Runs {
         state.counters["median_ms"] = median();
         state.counters["worst_ms"] = latencies.back();
     }
+    /// The middle one once report() has sorted them.
     double median() const { return latencies[latencies.size() / 2]; }
 
     LiveDesktop& live;
