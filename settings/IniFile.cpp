@@ -74,7 +74,8 @@ std::optional<std::string> IniFile::value(std::string_view group, std::string_vi
 void IniFile::appendGroup(std::string_view group) {
     if (!lines_.empty() && !trimmed(lines_.back().text).empty())
         lines_.push_back({"", lines_.back().group, false, std::nullopt});
-    lines_.push_back({"[" + std::string(group) + "]", std::string(group), true, std::nullopt});
+    // Appended, not added: GCC 12 warns of an overlap that is not there in an optimised build.
+    lines_.push_back({std::string("[").append(group).append("]"), std::string(group), true, std::nullopt});
     endsWithNewline_ = true;
 }
 

@@ -115,7 +115,9 @@ void SetupFiles::writeInPlace(const fs::path& path, std::string_view text) const
     if (error) throw cannotWrite(path, error.value());
     struct stat existing {};
     const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0666 & ~currentUmask();
-    std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".parlivox-XXXXXX")).string();
+    // Appended, not added: GCC 12 warns of an overlap that is not there in an optimised build.
+    std::string temporary =
+        (path.parent_path() / std::string(".").append(path.filename().string()).append(".parlivox-XXXXXX")).string();
     const int descriptor = ::mkstemp(temporary.data());
     if (descriptor < 0) throw cannotWrite(path, errno);
     bool written = ::fchmod(descriptor, mode) == 0;
