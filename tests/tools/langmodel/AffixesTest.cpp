@@ -13,12 +13,19 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace parlivox::langmodel {
 namespace {
 
 using language::toUtf8;
 
 const std::filesystem::path fixtures = std::filesystem::path(PARLIVOX_SOURCE_DIR) / "tests/fixtures/language";
+
+/// A folder of this process's own: test runs beside it on the machine use the same names.
+std::filesystem::path ownFolder(const std::string& name) {
+    return std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+}
 
 std::set<std::string> expandedFixture() {
     std::set<std::string> out;
@@ -33,7 +40,7 @@ TEST(AffixesTest, AppliesSuffixesPrefixesAndTheirCrossProductWhereTheConditionsH
 }
 
 TEST(AffixesTest, ALongFlagFormatIsRefusedRatherThanMisread) {
-    const auto dir = std::filesystem::temp_directory_path() / "parlivox-affixes-long";
+    const auto dir = ownFolder("parlivox-affixes-long");
     std::filesystem::create_directories(dir);
     { std::ofstream(dir / "x.aff") << "FLAG long\nSFX Aa Y 1\nSFX Aa 0 s .\n"; }
     { std::ofstream(dir / "x.dic") << "1\ncat/Aa\n"; }
@@ -44,7 +51,7 @@ TEST(AffixesTest, ALongFlagFormatIsRefusedRatherThanMisread) {
 // Our expansion of Debian's dictionaries against hunspell itself: every form we make, hunspell
 // accepts. A sample of each dictionary's entries, spread over all of it, with its whole affix file.
 TEST(AffixesTest, HunspellAcceptsTheFormsMadeFromDebiansDictionaries) {
-    const auto dir = std::filesystem::temp_directory_path() / "parlivox-affixes-debian";
+    const auto dir = ownFolder("parlivox-affixes-debian");
     std::filesystem::create_directories(dir);
     for (const char* name : {"en_US", "ru_RU", "uk_UA", "be_BY"}) {
         const std::filesystem::path base = std::string("/usr/share/hunspell/") + name;
