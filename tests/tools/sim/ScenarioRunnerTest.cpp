@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -298,10 +299,12 @@ struct Process {
     std::string err;
 };
 
-/// A directory of the running test's own: ctest runs tests side by side.
+/// A directory of the running test's own: ctest runs tests side by side, and other runs of the
+/// suite on the machine run the same tests.
 std::string testDirectory() {
-    const std::string dir =
-        ::testing::TempDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string dir = ::testing::TempDir() + "/" +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                            std::to_string(::getpid());
     std::filesystem::create_directories(dir);
     return dir;
 }
