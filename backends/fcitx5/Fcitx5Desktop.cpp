@@ -237,8 +237,10 @@ void Fcitx5Desktop::replayNow(const std::vector<HeldKey>& keys) {
         // word's letters, which the input method commits: "какдела "), and on Wayland the
         // compositor types it with its own keymap, which may have no key for it (a Cyrillic
         // letter on sway; KWin makes a key of a keysym for GTK only for BackSpace, Return and the
-        // arrows): a character goes as text, its release with it.
-        if (const auto character = characterOf(key); !character.empty()) {
+        // arrows): a character goes as text, its release with it, unless the word went as keys
+        // (a field that tells nothing of its text over the bus: Konsole, "при как делавет").
+        const bool asText = Fcitx5FieldEditor::behindWaylandTextInput(*ic) || !editor_.typedWithKeys();
+        if (const auto character = characterOf(key); asText && !character.empty()) {
             if (!held.isRelease) ic->commitString(character);
             continue;
         }

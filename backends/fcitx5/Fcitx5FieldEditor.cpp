@@ -330,6 +330,7 @@ void Fcitx5FieldEditor::erase(fcitx::InputContext& ic) {
 
 void Fcitx5FieldEditor::type(fcitx::InputContext& ic, const std::string& text) {
     asked_ = false;
+    typedWithKeys_ = false;
     if (auto* before = textBeforeCursor()) {
         commitGathered();
         commit(ic, text);
@@ -344,6 +345,7 @@ void Fcitx5FieldEditor::type(fcitx::InputContext& ic, const std::string& text) {
         if (character.size() == 1 && character.front().scalarCount() == 1) {
             const auto sym = fcitx::Key::keySymFromUnicode(character.front().firstScalar());
             if (sym != FcitxKey_None) {
+                typedWithKeys_ = true;
                 forward(ic, fcitx::Key(sym));
                 return;
             }

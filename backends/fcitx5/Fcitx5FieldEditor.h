@@ -78,6 +78,9 @@ public:
     void afterEdits(std::function<void(bool reached)> task);
     /// The field reported its text: what waited for it goes on.
     void fieldReported(const fcitx::InputContext& ic);
+    /// Whether the last character typed went to the field as a key, not as text: keys that
+    /// follow it go the same way, else the field may apply them out of order.
+    bool typedWithKeys() const { return typedWithKeys_; }
 
     /// Whether the field is behind a Wayland text input: erased with BackSpace keys, its selection
     /// replaced by a commit alone, and no letter forwarded.
@@ -132,6 +135,7 @@ private:
     /// Keys went to a field that will not show them: what follows waits for `settle_`.
     bool settling_ = false;
     std::shared_ptr<runtime::Timer> settle_;
+    bool typedWithKeys_ = false;
     std::string gathered_;
     std::shared_ptr<runtime::Timer> gather_;
     /// This erase has asked the field for its text, and the answer is yet to come.

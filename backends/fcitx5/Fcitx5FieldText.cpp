@@ -60,6 +60,7 @@ bool Fcitx5FieldText::focusIn(const fcitx::InputContext& ic, bool returned) {
     last_ = stateOf(ic);
     follows_ = false;
     awaitingEdits_ = false;
+    editShown_.reset();
     return false;
 }
 
@@ -68,6 +69,7 @@ void Fcitx5FieldText::focusOut() {
     left_ = std::exchange(last_, std::nullopt);
     follows_ = false;
     awaitingEdits_ = false;
+    editShown_.reset();
 }
 
 std::optional<Fcitx5FieldText::Report> Fcitx5FieldText::reported(const fcitx::InputContext& ic) {
@@ -80,10 +82,22 @@ std::optional<Fcitx5FieldText::Report> Fcitx5FieldText::reported(const fcitx::In
     const auto previous = std::exchange(last_, std::move(state));
     if (!previous || *previous == *last_) return Report::nothingNew;
     follows_ = true;
+    // The edits' own report is theirs, also when keys typed since come after it.
+    if (editShown_ && last_->beforeCursor() == *editShown_) {
+        editShown_.reset();
+        awaitingEdits_ = false;
+        return Report::edited;
+    }
+    // Without the white space at its end it is the report of the edits but their last
+    // (LibreOffice's at its paragraph's end), or one halfway through them (Qt's before the
+    // last commit): what comes next tells.
+    if (editShown_ && sameBeforeCursor(last_->beforeCursor(), *editShown_)) return Report::edited;
+    // Past the edits: a report that does not show them is a key's, and they are behind it.
+    if (!awaitingEdits_) editShown_.reset();
     const bool typed = unreportedKeys_ > 0;
     if (typed) --unreportedKeys_;
     if (awaitingEdits_) {
-        if (!editedText_ || sameBeforeCursor(last_->beforeCursor(), *editedText_)) awaitingEdits_ = false;
+        if (!editedText_) awaitingEdits_ = false;
         return Report::edited;
     }
     return typed ? Report::typed : Report::changedByItself;
@@ -98,6 +112,7 @@ void Fcitx5FieldText::typed() {
 void Fcitx5FieldText::edited(const std::optional<std::string>& textBeforeCursor) {
     awaitingEdits_ = true;
     editedText_ = textBeforeCursor;
+    editShown_ = textBeforeCursor;
 }
 
 std::optional<std::string> Fcitx5FieldText::textBeforeCursor() const {

@@ -95,6 +95,9 @@ private:
     unsigned int unreportedKeys_ = 0;
     bool awaitingEdits_ = false;
     std::optional<std::string> editedText_;
+    /// What the field shows before its caret once it has the addon's last edits, until a report
+    /// shows it.
+    std::optional<std::string> editShown_;
 };
 
 }  // namespace parlivox::fcitx5

@@ -265,6 +265,40 @@ TEST_F(Fcitx5FieldEditorTest, AWordSoonAfterAnotherInAFieldThatReportsNothingRea
     }
 }
 
+// The field's report of the addon's last edit can come after a key typed on behind it (under
+// load, the held keys' replay): it is the edit's, and the key's report that follows is the key's,
+// not a change of the field's own that would end the next word.
+TEST_F(Fcitx5FieldEditorTest, AnEditsReportThatComesAfterTheNextKeyLeavesTheKeyItsOwnReport) {
+    Field field(manager_, "dbus");
+    focus(field, "ghbdtn ");
+    known_.edited("привет ");
+    known_.typed();
+    field.surroundingText().setText("привет ", 7, 7);
+    EXPECT_EQ(known_.reported(field), Fcitx5FieldText::Report::edited);
+    field.surroundingText().setText("привет к", 8, 8);
+    EXPECT_EQ(known_.reported(field), Fcitx5FieldText::Report::typed);
+}
+
+// A report without the white space at the end of the edits may be one halfway through them: the
+// field's next report, which shows them whole, is theirs too, not a change of the field's own.
+TEST_F(Fcitx5FieldEditorTest, AReportOfTheEditsButTheirLastSpaceIsFollowedByTheirsWhole) {
+    Field field(manager_, "dbus");
+    focus(field, "ok ghbdtn ");
+    known_.edited("ok привет ");
+    field.surroundingText().setText("ok привет", 9, 9);
+    EXPECT_EQ(known_.reported(field), Fcitx5FieldText::Report::edited);
+    field.surroundingText().setText("ok привет ", 10, 10);
+    EXPECT_EQ(known_.reported(field), Fcitx5FieldText::Report::edited);
+    // LibreOffice never shows the space: its next key is the user's.
+    known_.edited("привет ");
+    field.surroundingText().setText("привет", 6, 6);
+    EXPECT_EQ(known_.reported(field), Fcitx5FieldText::Report::edited);
+    EXPECT_EQ(known_.textBeforeCursor(), "привет ");
+    known_.typed();
+    field.surroundingText().setText("привет к", 8, 8);
+    EXPECT_EQ(known_.reported(field), Fcitx5FieldText::Report::typed);
+}
+
 // Firefox answers a commit with its text from before it: the next conversion erases what the
 // addon wrote, not what the stale report shows.
 TEST_F(Fcitx5FieldEditorTest, AReportOlderThanTheLastEditIsNotBelieved) {

@@ -85,6 +85,20 @@ TEST_F(ParlivoxAddonTest, AFieldWithoutSurroundingTextIsErasedAndTypedWithForwar
                                                        "key Cyrillic_ve", "key Cyrillic_ie", "key Cyrillic_te"}));
 }
 
+// The keys typed on through the conversion go the way the word went: a toolkit applies forwarded
+// keys after a commit that follows them (Konsole over the bus showed "при как делавет").
+TEST_F(ParlivoxAddonTest, KeysHeldByAConversionTypedWithKeysAreTypedWithKeysToo) {
+    auto& field = fcitx.openField({.text = "", .reports = Reports::never});
+    fcitx.type("ghbdtn");
+    field.clearReceived();
+    const auto from = fcitx.logSize();
+    fcitx.doubleShift();
+    fcitx.type(" 12", 1ms);
+    ASSERT_TRUE(fcitx.waitForConversionEnd(from));
+    ASSERT_TRUE(fcitx.runUntil([&] { return field.text() == "привет 12"; })) << field.text();
+    for (const auto& edit : field.received()) EXPECT_TRUE(edit.starts_with("key ")) << edit;
+}
+
 TEST_F(ParlivoxAddonTest, ASelectionTheFieldReportsIsReplacedByOneCommit) {
     auto& field = fcitx.openField({.text = "say ghbdtn now"});
     field.set("say ghbdtn now", 10, 4);
