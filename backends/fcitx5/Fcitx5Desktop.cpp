@@ -1,6 +1,7 @@
 #include "backends/fcitx5/Fcitx5Desktop.h"
 
 #include "backends/fcitx5/FcitxLogStream.h"
+#include "text/Character.h"
 
 #include <fcitx-utils/utf8.h>
 #include <fcitx/surroundingtext.h>
@@ -93,7 +94,8 @@ void Fcitx5Desktop::watch() {
             if (static_cast<fcitx::InputContextEvent&>(event).inputContext() == lastFocused_.get())
                 inputSourceChangedInTheField();
         }));
-    // What the replay of held keys commits to a Wayland field goes out as one commit.
+    // What the replay of held keys commits, the input method's own commits with it, goes out
+    // together, as the word went (`commitReplayed`).
     watchers_.push_back(instance_.watchEvent(
         EventType::InputContextCommitString, EventWatcherPhase::PreInputMethod, [this](fcitx::Event& event) {
             auto& commit = static_cast<fcitx::CommitStringEvent&>(event);
@@ -216,9 +218,7 @@ void Fcitx5Desktop::replayNow(const std::vector<HeldKey>& keys) {
         if (!ic) continue;
         if (!replayCommit_ || replayCommit_->ic.get() != ic) {
             commitReplayed();
-            // foot drops a commit that reaches it after it told the compositor of its caret
-            // again, as it does after each character it shows: the held characters go together.
-            if (Fcitx5FieldEditor::behindWaylandTextInput(*ic)) replayCommit_ = ReplayCommit{ic->watch(), {}};
+            replayCommit_ = ReplayCommit{ic->watch(), {}};
         }
         if (held.event && held.event->type() == platform::keyDown) fieldText_.typed();
         if (held.event) {
@@ -237,10 +237,8 @@ void Fcitx5Desktop::replayNow(const std::vector<HeldKey>& keys) {
         // word's letters, which the input method commits: "какдела "), and on Wayland the
         // compositor types it with its own keymap, which may have no key for it (a Cyrillic
         // letter on sway; KWin makes a key of a keysym for GTK only for BackSpace, Return and the
-        // arrows): a character goes as text, its release with it, unless the word went as keys
-        // (a field that tells nothing of its text over the bus: Konsole, "при как делавет").
-        const bool asText = Fcitx5FieldEditor::behindWaylandTextInput(*ic) || !editor_.typedWithKeys();
-        if (const auto character = characterOf(key); asText && !character.empty()) {
+        // arrows): a character goes with the replay's commits, its release with it.
+        if (const auto character = characterOf(key); !character.empty()) {
             if (!held.isRelease) ic->commitString(character);
             continue;
         }
@@ -254,7 +252,27 @@ void Fcitx5Desktop::replayNow(const std::vector<HeldKey>& keys) {
 void Fcitx5Desktop::commitReplayed() {
     if (!replayCommit_) return;
     const auto commit = std::exchange(replayCommit_, std::nullopt);
-    if (auto* ic = commit->ic.get(); ic && !commit->text.empty()) ic->commitString(commit->text);
+    auto* ic = commit->ic.get();
+    if (!ic || commit->text.empty()) return;
+    if (Fcitx5FieldEditor::behindWaylandTextInput(*ic) || !editor_.typedWithKeys()) {
+        // One commit: foot drops a commit that reaches it after it told the compositor of its
+        // caret again, as it does after each character it shows.
+        ic->commitString(commit->text);
+        return;
+    }
+    // The word went as keys (a field that tells nothing of its text over the bus), and a
+    // toolkit applies keys after the commits that follow them (Konsole: "при как делавет",
+    // "приветкакд  ела"): what follows it goes as keys too.
+    for (const auto& character : text::characters(commit->text)) {
+        const auto sym = character.scalarCount() == 1 ? fcitx::Key::keySymFromUnicode(character.firstScalar())
+                                                      : FcitxKey_None;
+        if (sym == FcitxKey_None) {
+            ic->commitString(character.utf8());
+            continue;
+        }
+        ic->forwardKey(fcitx::Key(sym), false);
+        ic->forwardKey(fcitx::Key(sym), true);
+    }
 }
 
 }  // namespace parlivox::fcitx5

@@ -263,6 +263,8 @@ AddonInProcess::AddonInProcess()
     using fcitx::EventWatcherPhase;
     watchers_.push_back(instance_->watchEvent(EventType::InputContextCommitString, EventWatcherPhase::Default,
                                               [this](fcitx::Event& event) {
+                                                  // One an addon accepted is not sent.
+                                                  if (event.accepted()) return;
                                                   auto& commit = static_cast<fcitx::CommitStringEvent&>(event);
                                                   if (auto* field = fieldOf(commit.inputContext())) {
                                                       field->received_.push_back("commit " + commit.text());
