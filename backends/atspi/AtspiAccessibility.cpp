@@ -6,6 +6,7 @@
 #include <atspi/atspi.h>
 
 #include <array>
+#include <set>
 #include <string_view>
 
 namespace parlivox::atspi {
@@ -74,6 +75,15 @@ platform::AccessibilityElementRef AtspiAccessibility::applicationElement(std::in
 platform::AccessibilityElementRef AtspiAccessibility::systemWideElement() { return makeSystemWideElement(session_); }
 
 void AtspiAccessibility::findFocus(std::int32_t processIdentifier) {
+    // A report whose object could not say its role is asked again first: no search may find
+    // that object focused (LibreOffice, reporting its focus while it starts).
+    for (const auto process : std::set{processIdentifier, session_->processInFront}) {
+        const auto pending = session_->undescribed.find(process);
+        if (pending == session_->undescribed.end()) continue;
+        const auto object = retained(pending->second.get());
+        session_->focusMovedTo(object.get());
+        if (session_->unanswered.count(process) == 0) return;
+    }
     std::int32_t error = platform::AXError::success;
     if (auto object = session_->findFocused(processIdentifier, error)) {
         session_->focusMovedTo(object.get());

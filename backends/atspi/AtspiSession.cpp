@@ -12,13 +12,15 @@ void AtspiAccessibility::Session::focusMovedTo(AtspiAccessible* object) {
     std::int32_t error = platform::AXError::success;
     const auto role = ask(process, error, [&](GError** e) { return atspi_accessible_get_role(object, e); });
     if (error != platform::AXError::success) {
-        // A field whose role is not known may be a password field.
+        // A field whose role is not known may be a password field: it is asked again later.
         focusByProcess.erase(process);
         unanswered.insert(process);
+        undescribed[process] = retained(object);
         return;
     }
     focusByProcess[process] = Focused{retained(object), role == ATSPI_ROLE_PASSWORD_TEXT, role == ATSPI_ROLE_TERMINAL};
     unanswered.erase(process);
+    undescribed.erase(process);
 }
 
 void AtspiAccessibility::Session::processActivated(std::int32_t processIdentifier) {

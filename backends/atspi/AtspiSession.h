@@ -99,6 +99,8 @@ struct AtspiAccessibility::Session {
     /// Processes asked for their focus that did not answer in time: what has their focus is not
     /// known until they report it.
     std::set<std::int32_t> unanswered;
+    /// The object each unanswered process last reported focused, whose role it did not say then.
+    std::map<std::int32_t, ObjectPtr<AtspiAccessible>> undescribed;
     std::map<std::int32_t, Clock::time_point> quarantined;
 };
 

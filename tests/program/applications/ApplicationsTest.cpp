@@ -339,13 +339,43 @@ TEST_P(InApplication, Password) {
         << output();
     for (const auto& line : logSince(from)) {
         EXPECT_EQ(line.find("ghbdtn"), std::string::npos) << line;
-        EXPECT_EQ(line.find("Shift:"), std::string::npos) << line;
+        EXPECT_EQ(line.find("Shift:"), std::string::npos) << line << "\n" << output();
         if (line.find("Buffer: append") != std::string::npos) {
             EXPECT_NE(line.find("'q'"), std::string::npos) << line;
         }
     }
     EXPECT_EQ(application().text(Field::password), "ghbdtn");
     EXPECT_EQ(lockedGroup(), 0u);
+}
+
+/// Parlivox runs from the start of the session, and the application opens later: its first reports
+/// of the focus come while it starts, when it cannot say what the focused object is.
+TEST(OpenedWhileParlivoxRuns, Writer) {
+    xsession::ConfigHome config;
+    xsession::PrivateDesktop desktop({.bus = xsession::Bus::accessibility});
+    xsession::XUser user(desktop.display());
+    auto& parlivox = desktop.spawn({PARLIVOX_PROGRAM_PATH, "--log"}, config.withoutWelcomeWindow());
+    ASSERT_TRUE(parlivox.waitForOutput("Layout: initial layout is", 30s));
+    xsession::DesktopApplication writer(desktop, Application::writer);
+    const auto log = [&] {
+        std::string all;
+        for (const auto& line : parlivox.stdoutLines()) all += line + "\n";
+        return all + writer.output();
+    };
+    // Keys count as secret until it has said where its focus is.
+    ASSERT_TRUE(xsession::waitUntil(
+        [&] {
+            user.tapKeyNamed("AD01");
+            return parlivox.waitForOutput("Buffer: append 'q'", 300ms).has_value();
+        },
+        60s))
+        << log();
+    writer.startCase(user);
+    user.type("ghbdtn", 5ms);
+    ASSERT_TRUE(writer.waitForText("ghbdtn", 10s)) << log();
+    ASSERT_TRUE(parlivox.waitForOutput("-> \"ghbdtn\"", 10s)) << log();
+    user.doubleShift();
+    EXPECT_TRUE(writer.waitForText("привет", 10s)) << writer.text().value_or("?") << "\n" << log();
 }
 
 const auto names = [](const auto& info) { return std::string(xsession::shortName(info.param)); };
