@@ -270,20 +270,6 @@ TEST_P(InApplication, NothingSelected) {
     EXPECT_EQ(clipboard(), before);
 }
 
-/// Where a copy would interrupt a job, the window with the focus is known as a terminal's, by its
-/// name and, whatever its name, by the pseudo-terminal its process holds.
-TEST_P(InApplication, IsKnownAsATerminalOrNot) {
-    application().startCase(keyboard());
-    const auto owner = x11::focusedOwner(session().inside.connection().x11());
-    ASSERT_TRUE(owner);
-    EXPECT_EQ(x11::isTerminal(*owner), xsession::isTerminal(GetParam()))
-        << owner->instance << " / " << owner->className << ", process " << owner->processIdentifier;
-    auto nameless = *owner;
-    nameless.instance = nameless.className = "foo";
-    EXPECT_EQ(x11::isTerminal(nameless), xsession::isTerminal(GetParam()))
-        << owner->instance << " / " << owner->className << ", process " << owner->processIdentifier;
-}
-
 /// Keys a person types on during the conversion, at an offset after the second Shift, on a real
 /// keyboard: they come after the converted word, in the layout it switched to.
 class TypingOn : public InApplication {
@@ -346,6 +332,20 @@ TEST_P(InApplication, Password) {
     }
     EXPECT_EQ(application().text(Field::password), "ghbdtn");
     EXPECT_EQ(lockedGroup(), 0u);
+}
+
+/// Where a copy would interrupt a job, the window with the focus is known as a terminal's, by its
+/// name and, whatever its name, by the pseudo-terminal its process holds.
+TEST_P(InApplication, IsKnownAsATerminalOrNot) {
+    application().startCase(keyboard());
+    const auto owner = x11::focusedOwner(session().inside.connection().x11());
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(x11::isTerminal(*owner), xsession::isTerminal(GetParam()))
+        << owner->instance << " / " << owner->className << ", process " << owner->processIdentifier;
+    auto nameless = *owner;
+    nameless.instance = nameless.className = "foo";
+    EXPECT_EQ(x11::isTerminal(nameless), xsession::isTerminal(GetParam()))
+        << owner->instance << " / " << owner->className << ", process " << owner->processIdentifier;
 }
 
 /// Parlivox runs from the start of the session, and the application opens later: its first reports
