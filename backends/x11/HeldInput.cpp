@@ -11,6 +11,7 @@ void HeldInput::startRecording(const std::vector<std::uint16_t>& devices) {
     recorded_.clear();
     masterFirst_.clear();
     foreign_ = 0;
+    spoiling_ = 0;
 }
 
 void HeldInput::stopRecording() {
@@ -58,9 +59,11 @@ void HeldInput::masterKey(std::uint16_t device, std::uint8_t keycode, bool press
     masterFirst_.push_back(entry);
 }
 
-void HeldInput::foreignInput() {
+void HeldInput::foreignInput(bool amidProgramKeys) {
     std::lock_guard lock(mutex_);
-    if (active_) ++foreign_;
+    if (!active_) return;
+    ++foreign_;
+    if (amidProgramKeys) ++spoiling_;
 }
 
 std::vector<HeldInput::Key> HeldInput::take() {
@@ -75,6 +78,11 @@ std::vector<HeldInput::Key> HeldInput::take() {
 std::size_t HeldInput::foreignInputCount() const {
     std::lock_guard lock(mutex_);
     return foreign_;
+}
+
+std::size_t HeldInput::foreignInputAmidProgramKeys() const {
+    std::lock_guard lock(mutex_);
+    return spoiling_;
 }
 
 bool HeldInput::anyKeyDown() const {

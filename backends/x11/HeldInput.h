@@ -38,13 +38,16 @@ public:
     void deviceKey(std::uint16_t device, std::uint8_t keycode, bool pressed, std::uint32_t time = 0);
     /// Reader thread: the master's copy of a key of `device`, which reached the applications.
     void masterKey(std::uint16_t device, std::uint8_t keycode, bool pressed);
-    /// Reader thread: input that no hold stops reached the applications while recording.
-    void foreignInput();
+    /// Reader thread: input that no hold stops reached the applications while recording; amid the
+    /// program's keys when some it sent before had not reached them yet (or it moved the caret
+    /// or the focus, which spoils any output).
+    void foreignInput(bool amidProgramKeys);
 
     /// The keys recorded and not taken yet, oldest first.
     std::vector<Key> take();
     /// How often foreign input came since recording started.
     std::size_t foreignInputCount() const;
+    std::size_t foreignInputAmidProgramKeys() const;
 
     /// Typer thread: waits until no key is down on the devices recorded, or `deadline`; whether
     /// they are all up.
@@ -71,6 +74,7 @@ private:
     std::vector<Entry> recorded_;
     std::vector<Entry> masterFirst_;  // master copies that came before the device's own
     std::size_t foreign_ = 0;
+    std::size_t spoiling_ = 0;
 };
 
 }  // namespace parlivox::x11

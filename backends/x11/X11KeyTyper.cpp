@@ -1,5 +1,6 @@
 #include "backends/x11/X11KeyTyper.h"
 
+#include "backends/x11/KeymapChange.h"
 #include "backends/x11/Xcb.h"
 #include "logging/Logger.h"
 #include "platform/KeyCodes.h"
@@ -33,29 +34,6 @@ bool isClick(const xcb_generic_event_t& event, std::uint8_t xinput) {
     return button < 4 || button > 7;
 }
 
-/// A change of the keymap that is not one of our spare keys bound or put back.
-bool changesKeymap(const xcb_generic_event_t& event, std::uint8_t xkb, const X11Keymap& keymap) {
-    if ((event.response_type & 0x7F) != xkb) return false;
-    switch (reinterpret_cast<const std::uint8_t*>(&event)[1]) {
-        case XCB_XKB_NEW_KEYBOARD_NOTIFY:
-            return (reinterpret_cast<const xcb_xkb_new_keyboard_notify_event_t&>(event).changed &
-                    ~XCB_XKB_NKN_DETAIL_DEVICE_ID) != 0;
-        case XCB_XKB_MAP_NOTIFY: {
-            const auto& map = reinterpret_cast<const xcb_xkb_map_notify_event_t&>(event);
-            if ((map.changed & ~(XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_KEY_TYPES)) != 0) return true;
-            for (unsigned key = map.firstKeySym; key < unsigned{map.firstKeySym} + map.nKeySyms && key < 256; ++key) {
-                const auto code = static_cast<std::uint8_t>(key);
-                if (keymap.virtualKeyCode(code) != platform::KeyCodes::unmapped ||
-                    keymap.modifierRole(code) != ModifierRole::none)
-                    return true;
-            }
-            return false;
-        }
-        default:
-            return false;
-    }
-}
-
 bool isText(char32_t scalar) { return scalar >= 0x20 && scalar != 0x7F && !(scalar >= 0x80 && scalar < 0xA0); }
 
 /// A Delete press or release of the engine's erase.
@@ -79,8 +57,7 @@ X11KeyTyper::X11KeyTyper(Parts parts)
       keyboard_(parts.keyboard),
       readerWindow_(parts.readerWindow),
       runtime_(parts.runtime),
-      queue_(runtime_.serialQueue(queueLabel)),
-      serverGrab_(std::make_unique<ServerGrab>(connection_->get(), serverGrabIdleLimit)) {}
+      queue_(runtime_.serialQueue(queueLabel)) {}
 
 X11KeyTyper::~X11KeyTyper() = default;
 
@@ -110,9 +87,9 @@ bool X11KeyTyper::post(const platform::Event& event) {
 void X11KeyTyper::whenOutputDone(std::function<void(bool sent)> done) {
     queue_->async([weak = weak_from_this(), done = std::move(done)]() mutable {
         auto self = weak.lock();
+        // What came after the last key's check and before the key could have spoiled the output too.
+        if (self && self->eraseChecked_) self->mayGoOn(true, true);
         const bool sent = self && !self->interrupted_;
-        // No need to wait for the grab to go by itself: the applications may draw the word now.
-        if (self) self->serverGrab_->release();
         auto& runtime = self ? self->runtime_ : runtime::Runtime::shared();
         runtime.async([done = std::move(done), sent] { done(sent); });
     });
@@ -221,10 +198,21 @@ bool X11KeyTyper::send(const platform::Event& event) {
     const bool down = event.type() == platform::keyDown;
     if (isErase(event) && down && holding_ && !eraseChecked_) {
         if (!mayErase()) return false;
-    } else if (holding_ && eraseChecked_) {
-        // A conversion's output: grabbed again after a pause, and each key looked at first.
-        serverGrab_->grab();
-        if (down && !mayGoOn()) return false;
+        // The press is handled within its request, so nothing can come between the check and it.
+        // The server is not kept for the rest: some applications (LibreOffice) lose keys sent
+        // while it is grabbed, and every key after this one is checked instead.
+        keyDown(event);
+        xcb_ungrab_server(connection_->get());
+        connection_->flush();
+        erasing_ = true;
+        return true;
+    }
+    if (holding_ && eraseChecked_ && down) {
+        // A conversion's output: each key looked at first. Between the erase and the word,
+        // another program's keys only come before the word.
+        const bool text = !event.unicodeString().empty();
+        if (!mayGoOn(erasing_ && text, false)) return false;
+        erasing_ = !text && isErase(event);
     }
     if (down) {
         keyDown(event);
@@ -236,21 +224,20 @@ bool X11KeyTyper::send(const platform::Event& event) {
 }
 
 bool X11KeyTyper::mayErase() {
-    // With the server grabbed no other client's synthetic keys can come before the erase, nor
-    // inside the word typed after it, and no new keymap; the reader, once at the mark, has seen
-    // every one that came before.
-    serverGrab_->grab();
-    // What could spoil the output comes to this connection too from now on, so that each key
-    // can be looked at against it.
+    // With the server grabbed no other client's synthetic keys can come before the erase; the
+    // reader, once at the mark, has seen every one that came before.
+    xcb_grab_server(connection_->get());
     watchOutput(true);
-    const bool synced = syncWithReader();
-    if (!synced || held_.foreignInputCount() != 0) {
+    if (!syncWithReader() || held_.foreignInputCount() != 0) {
         watchOutput(false);
-        serverGrab_->release();
+        xcb_ungrab_server(connection_->get());
+        connection_->flush();
         return false;
     }
     // A keymap that changed just before is read now, while nobody can change it again.
     readKeymapIfBehind();
+    keymapAtErase_ = keymapGeneration_;
+    foreignAllowed_ = 0;
     eraseChecked_ = true;
     interrupted_ = false;
     return true;
@@ -264,8 +251,12 @@ void X11KeyTyper::watchOutput(bool watch) {
     } buttons{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, watch ? std::uint32_t{XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS} : 0u};
     xcb_input_xi_select_events(connection, connection_->root(), 1, &buttons.head);
     constexpr std::uint16_t keymapEvents = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+    constexpr std::uint16_t mapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
+                                       XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS |
+                                       XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_KEY_BEHAVIORS |
+                                       XCB_XKB_MAP_PART_VIRTUAL_MODS | XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
     xcb_xkb_select_events(connection, XCB_XKB_ID_USE_CORE_KBD, keymapEvents, watch ? 0 : keymapEvents,
-                          watch ? keymapEvents : 0, 0, 0, nullptr);
+                          watch ? keymapEvents : 0, watch ? mapParts : 0, watch ? mapParts : 0, nullptr);
     auto focus = own(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     focusAtErase_ = focus ? focus->focus : XCB_NONE;
     // What came before is the reader's to tell.
@@ -273,27 +264,38 @@ void X11KeyTyper::watchOutput(bool watch) {
     }
 }
 
-bool X11KeyTyper::mayGoOn() {
+bool X11KeyTyper::mayGoOn(bool betweenParts, bool last) {
     if (interrupted_) return false;
     // Once the reply has come, every event the server made before it has come too: a click it
-    // took before this key would go, a new keymap, and where the focus is.
+    // took before this key would go, a new keymap, and where the focus is. Another program's
+    // keys are the reader's to see: at once as a rule, and for certain at a mark, which the end
+    // of the output waits for.
     xcb_connection_t* connection = connection_->get();
     auto focus = own(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     bool moved = !focus || focus->focus != focusAtErase_;
-    bool newKeymap = false;
+    bool newKeymap = keyboard_.keymapChangesSeen() > keymapAtErase_;
     while (auto event = own(xcb_poll_for_event(connection))) {
         moved = moved || isClick(*event, connection_->xinputOpcode());
         newKeymap = newKeymap || changesKeymap(*event, connection_->xkbFirstEvent(), *keymap_);
     }
-    if (moved) {
-        // The rest would land where the caret or the focus went.
-        interrupted_ = true;
-        Logger::shared().log("X11: the caret or the focus moved during the conversion; the rest is not typed");
-        return false;
+    const bool synced = !last || syncWithReader();
+    const auto foreign = held_.foreignInputCount();
+    // Keys of another program that came after every one of ours split nothing where one part of
+    // the output ends and the next begins (the word after its erase, or the end).
+    if (betweenParts) foreignAllowed_ = foreign;
+    const char* stop = nullptr;
+    if (moved || !synced || held_.foreignInputAmidProgramKeys() != 0 || foreign > foreignAllowed_) {
+        stop =
+            "X11: the caret or the focus moved, or another program typed, during the conversion; the rest is not "
+            "typed";
+    } else if (newKeymap) {
+        // The letters already typed were the old keymap's keys, the rest would be the new one's.
+        stop = "X11: the keymap changed during the conversion; the rest is not typed";
     }
-    // Newer than the reader's until it has heard of the change and read the keymap too.
-    if (newKeymap) readKeymap(keyboard_.keymapChangesSeen() + 1);
-    return true;
+    if (!stop) return true;
+    interrupted_ = true;
+    Logger::shared().log(stop);
+    return false;
 }
 
 void X11KeyTyper::letGoOfKeysTheHoldKeeps() {
@@ -544,9 +546,8 @@ void X11KeyTyper::holdKeyboards(std::uint32_t number) {
 void X11KeyTyper::switchToXTest() {
     // The master keyboard tells every application of a new keyboard when its keys start coming
     // from another device, and they read its keymap again. From here on they come from XTest:
-    // the applications read it now, not once the server is grabbed for the word, when they could
-    // not, and would take none of it until the grab ends. A release of a key that is up changes
-    // nothing else.
+    // the applications read it now, not at the first erase, which goes with the server grabbed,
+    // when they could not. A release of a key that is up changes nothing else.
     const auto unused = std::find_if(spares_.begin(), spares_.end(), [](const Spare& s) { return s.keysym == 0; });
     if (unused == spares_.end()) return;
     press(XCB_KEY_RELEASE, unused->keycode);
@@ -556,7 +557,6 @@ void X11KeyTyper::switchToXTest() {
 void X11KeyTyper::releaseKeyboards() {
     if (eraseChecked_) watchOutput(false);
     eraseChecked_ = false;
-    serverGrab_->release();
     if (!holding_) return;
     holding_ = false;
     // A key still down would lose its repeats, and the keys typed after it their place: the

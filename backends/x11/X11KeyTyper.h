@@ -5,7 +5,6 @@
 #include "backends/x11/InjectedEvents.h"
 #include "backends/x11/KeyboardView.h"
 #include "backends/x11/ReaderSync.h"
-#include "backends/x11/ServerGrab.h"
 #include "backends/x11/X11Connection.h"
 #include "platform/Event.h"
 #include "runtime/Runtime.h"
@@ -36,7 +35,8 @@ namespace parlivox::x11 {
 ///   those held long enough, then the keyboards let go;
 /// - the first erase of a conversion goes out only when no input that a hold cannot stop reached
 ///   the application since the hold began, checked with the server grabbed so that none can
-///   slip in before the erase is done.
+///   slip in before the erase is done; each key after it only while none has come since, nor a
+///   new keymap, and a conversion's output so spoiled is stopped and reported as not sent.
 /// Every key sent is announced to `InjectedEvents` first, so the reader knows it for ours.
 class X11KeyTyper : public std::enable_shared_from_this<X11KeyTyper> {
 public:
@@ -49,9 +49,6 @@ public:
     static constexpr std::chrono::milliseconds readerWait{250};
     /// How long the keyboards stay held after a conversion for the user to let go of a key.
     static constexpr double heldKeyWait = 3.0;
-    /// The server stays grabbed for a conversion's output while keys keep going out this often:
-    /// through a word typed at the key simulator's pace, let go in the pause before the word.
-    static constexpr std::chrono::milliseconds serverGrabIdleLimit{6};
     static constexpr const char* queueLabel = "com.parlivox.x11.typer";
 
     struct Parts {
@@ -74,7 +71,7 @@ public:
     /// went out and answers false when it was refused (an erase made unsafe by foreign input).
     bool post(const platform::Event& event);
     /// Main thread: `done` runs on the main thread once everything posted so far went out, with
-    /// false when the output was stopped. The server is let go then: the output is over.
+    /// false when the output was stopped, or spoiled after its last key was checked.
     void whenOutputDone(std::function<void(bool sent)> done);
     /// Main thread: holds the keyboards; the reader reports, with `number`, when the hold has
     /// taken effect.
@@ -126,9 +123,12 @@ private:
     void keyDown(const platform::Event& event);
     void keyUp(const platform::Event& event);
     bool mayErase();
-    /// Whether the next key of a conversion's output may go: not after a click or a focus change
-    /// since the erase began, and then nothing more of it goes. A new keymap is read first.
-    bool mayGoOn();
+    /// Whether the next key of a conversion's output may go (or, `last`, whether what went is
+    /// whole): not after a click, a focus change, a new keymap or another program's keys since
+    /// the erase began, and then nothing more of it goes. Another program's keys are let be
+    /// only when they came after all of ours and the next key begins a new part (the word after
+    /// its erase, or nothing: the end).
+    bool mayGoOn(bool betweenParts, bool last);
     /// Clicks and keymap changes are told to this connection too, from now on or no more; the
     /// focus now is noted.
     void watchOutput(bool watch);
@@ -178,8 +178,9 @@ private:
     bool eraseChecked_ = false;
     bool interrupted_ = false;
     xcb_window_t focusAtErase_ = XCB_NONE;
-    /// After the connection, so that it lets go of the server before the connection goes.
-    std::unique_ptr<ServerGrab> serverGrab_;
+    std::uint64_t keymapAtErase_ = 0;
+    bool erasing_ = false;            // the output's last key was an erase
+    std::size_t foreignAllowed_ = 0;  // another program's keys that came between two parts
 };
 
 }  // namespace parlivox::x11

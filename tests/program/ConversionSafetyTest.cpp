@@ -1,4 +1,5 @@
 #include "support/desktop/ProgramOnDesktop.h"
+#include "text/Character.h"
 #include "tools/xsession/XConnection.h"
 
 #include <gtest/gtest.h>
@@ -301,7 +302,7 @@ TEST_F(CopiedByAnother, AnAnswerThatComesAfterTheWaitEndedLeavesTheClipboardAsIt
 
 /// A new keymap while the converted word is being typed (setxkbmap, as a layout switcher or the
 /// desktop's settings run it): the word comes out in the letters it was converted to, or the
-/// conversion says it stopped; it is never damaged and called complete.
+/// conversion stops and says so; it is never damaged and called complete.
 class KeymapChangedDuringTheTyping : public Safety, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(KeymapChangedDuringTheTyping, TheWordComesOutWholeInItsLetters) {
@@ -320,8 +321,33 @@ TEST_P(KeymapChangedDuringTheTyping, TheWordComesOutWholeInItsLetters) {
         << program->output();
     auto& setxkbmap = program->session.spawn({"setxkbmap", "-layout", GetParam()});
     ASSERT_TRUE(setxkbmap.waitForExit(20s));
-    ASSERT_TRUE(program->waitForLog("DoubleShift: buffer conversion complete", 20s)) << program->output();
-    EXPECT_TRUE(program->window.waitForText("ok " + converted)) << text() << "\n" << program->output();
+    ASSERT_TRUE(xsession::waitUntil(
+        [&] { return logged("DoubleShift: buffer conversion complete") || logged("the conversion is not complete"); },
+        20s))
+        << program->output();
+    if (logged("DoubleShift: buffer conversion complete")) {
+        EXPECT_TRUE(program->window.waitForText("ok " + converted)) << text() << "\n" << program->output();
+        return;
+    }
+    // Stopped: nothing before the word is erased, and what it typed are the word's own letters
+    // but for the one key on its way as the keymap changed, which the new keymap may have read
+    // differently (only a grab through the word could keep it out, and some applications lose
+    // keys sent while the server is grabbed).
+    EXPECT_TRUE(logged("X11: the keymap changed during the conversion; the rest is not typed")) << program->output();
+    std::string field = text();
+    ASSERT_TRUE(xsession::waitUntil(
+        [&] {
+            const auto now = text();
+            const bool settled = now == field;
+            field = now;
+            return settled;
+        },
+        10s, 300ms));
+    ASSERT_TRUE(field.starts_with("ok ")) << field;
+    const auto typed = text::characters(field.substr(3));
+    std::string letters;
+    for (std::size_t i = 0; i + 1 < typed.size(); ++i) letters += typed[i].utf8();
+    EXPECT_TRUE(converted.starts_with(letters)) << field << "\n" << program->output();
 }
 
 INSTANTIATE_TEST_SUITE_P(NewLayouts, KeymapChangedDuringTheTyping, ::testing::Values("ru,us", "us,ua", "us"),
@@ -415,7 +441,9 @@ TEST(SafetyOnShutdown, ASignalDuringALongConversionLetsItFinishAndFreesTheKeyboa
         }
         std::string converted;
         for (int i = 0; i < 50; ++i) converted += "приветми";
-        ASSERT_TRUE(desktop.window.waitForText(converted)) << signal << ": " << desktop.window.text().value_or("");
+        ASSERT_TRUE(desktop.window.waitForText(converted))
+            << signal << ": " << desktop.window.text().value_or("") << "\n"
+            << desktop.output().substr(desktop.output().size() > 3000 ? desktop.output().size() - 3000 : 0);
         // The keyboard is free again and no modifier is left down: a key reaches the window as typed.
         keyboard.tapKeyNamed("AB02");
         EXPECT_TRUE(desktop.window.waitForText(converted + "ч"))

@@ -65,14 +65,30 @@ INSTANTIATE_TEST_SUITE_P(MillisecondsAfterTheSecondShift, RealKeyboardRightAfter
                          ::testing::Values(0, 2, 5, 10));
 
 /// Another program types while the user does (an on-screen keyboard, a remote desktop, xdotool):
-/// the word the conversion types stays whole, and every key of both is there, each in its order.
+/// every key of both is there, each in its order, and a word is never split and called converted.
+/// Its keys before the erase leave the word as it was; amid the erase or the word they stop the
+/// conversion, which is then not complete, and nothing before the word is erased.
 TEST_F(RealKeyboardRightAfterTheShift, AnotherProgramTypingToo) {
+    const std::string word = "yteljdktndjhbntkmysq", converted = "неудовлетворительный";
+    const auto count = [&](std::initializer_list<const char*> lines) {
+        const auto log = output();
+        std::size_t found = 0;
+        for (const char* line : lines)
+            for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++found;
+        return found;
+    };
+    const auto ends = [&] {
+        return count({"conversion complete", "the conversion is not complete", "nothing converted"});
+    };
+    const auto stops = [&] { return count({"the rest is not typed"}); };
     int round = 0;
     for (const auto offset : {0ms, 10ms, 20ms, 40ms, 60ms, 80ms}) {
         window.command("text ");
         keyboard.tapKeyNamed("RTRN");
-        keyboard.type("yteljdktndjhbntkmysq", 5ms);
-        ASSERT_TRUE(window.waitForText("yteljdktndjhbntkmysq")) << window.text().value_or("");
+        keyboard.type(word, 5ms);
+        ASSERT_TRUE(window.waitForText(word)) << window.text().value_or("");
+        const auto endsBefore = ends();
+        const auto stopsBefore = stops();
         keyboard.doubleShift();
         std::thread other([&] {
             std::this_thread::sleep_for(offset);
@@ -80,13 +96,17 @@ TEST_F(RealKeyboardRightAfterTheShift, AnotherProgramTypingToo) {
         });
         keyboard.typeHeld(" rfr ltkf", 40ms, 70ms);
         other.join();
-        std::string field;
+        ASSERT_TRUE(xsession::waitUntil([&] { return ends() > endsBefore; }, 10s)) << output();
+        // Settled: the keys typed again after the conversion are in.
+        std::string field = window.text().value_or("");
         ASSERT_TRUE(xsession::waitUntil(
             [&] {
-                field = window.text().value_or("");
-                return text::characterCount(field) == 32;
+                const auto now = window.text().value_or("");
+                const bool settled = now == field && (now.ends_with("дела") || now.ends_with("ltkf"));
+                field = now;
+                return settled;
             },
-            10s))
+            10s, 200ms))
             << "round " << round << ": " << field << "\n"
             << output().substr(output().size() > 5000 ? output().size() - 5000 : 0);
         std::string digits, rest;
@@ -95,10 +115,22 @@ TEST_F(RealKeyboardRightAfterTheShift, AnotherProgramTypingToo) {
             (scalar >= U'0' && scalar <= U'9' ? digits : rest) += character.utf8();
         }
         EXPECT_EQ(digits, "123") << field;
-        // Converted, or left as it was when the other program's keys came first.
-        EXPECT_TRUE(rest == "неудовлетворительный как дела" || rest == "yteljdktndjhbntkmysq rfr ltkf") << field;
-        const bool converted = field.find("неудовлетворительный") != std::string::npos;
-        EXPECT_TRUE(converted || field.find("yteljdktndjhbntkmysq") != std::string::npos) << "split: " << field;
+        const bool stopped = stops() > stopsBefore;
+        if (!stopped) {
+            // Converted, or left as it was when the other program's keys came first.
+            EXPECT_TRUE(rest == converted + " как дела" || rest == word + " rfr ltkf") << field;
+        } else {
+            // Nothing erased before the word, and what is left of it one of its two forms' start.
+            ASSERT_TRUE(rest.ends_with(" rfr ltkf")) << field;
+            const auto left = rest.substr(0, rest.size() - std::string(" rfr ltkf").size());
+            EXPECT_TRUE(!left.empty() && (word.starts_with(left) || converted.starts_with(left))) << field;
+            EXPECT_EQ(count({"the conversion is not complete"}), count({"the rest is not typed"})) << output();
+        }
+        // A word the conversion calls whole stands whole, no key of the other program inside it.
+        const auto letters = rest.substr(0, rest.find(' '));
+        if (!stopped) {
+            EXPECT_NE(field.find(letters), std::string::npos) << "split: " << field;
+        }
         ASSERT_TRUE(backToEnglish()) << output();
         ++round;
     }
