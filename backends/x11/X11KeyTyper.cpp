@@ -89,7 +89,7 @@ void X11KeyTyper::whenOutputDone(std::function<void(bool sent)> done) {
         auto self = weak.lock();
         // What came after the last key's check and before the key could have spoiled the output too.
         if (self && self->eraseChecked_) self->mayGoOn(true, true);
-        const bool sent = self && !self->interrupted_;
+        const bool sent = self && !self->interrupted_ && !self->spoiled_;
         auto& runtime = self ? self->runtime_ : runtime::Runtime::shared();
         runtime.async([done = std::move(done), sent] { done(sent); });
     });
@@ -239,7 +239,7 @@ bool X11KeyTyper::mayErase() {
     keymapAtErase_ = keymapGeneration_;
     foreignAllowed_ = 0;
     eraseChecked_ = true;
-    interrupted_ = false;
+    interrupted_ = spoiled_ = false;
     return true;
 }
 
@@ -283,14 +283,20 @@ bool X11KeyTyper::mayGoOn(bool betweenParts, bool last) {
     // Keys of another program that came after every one of ours split nothing where one part of
     // the output ends and the next begins (the word after its erase, or the end).
     if (betweenParts) foreignAllowed_ = foreign;
+    const bool foreignAmid = held_.foreignInputAmidProgramKeys() != 0 || foreign > foreignAllowed_;
     const char* stop = nullptr;
-    if (moved || !synced || held_.foreignInputAmidProgramKeys() != 0 || foreign > foreignAllowed_) {
-        stop =
-            "X11: the caret or the focus moved, or another program typed, during the conversion; the rest is not "
-            "typed";
+    if (moved || !synced) {
+        stop = "X11: the caret or the focus moved during the conversion; the rest is not typed";
     } else if (newKeymap) {
         // The letters already typed were the old keymap's keys, the rest would be the new one's.
         stop = "X11: the keymap changed during the conversion; the rest is not typed";
+    } else if (foreignAmid && erasing_ && !betweenParts) {
+        // The rest of the erase would take what the other program typed instead of the word.
+        stop = "X11: another program typed during the conversion's erase; the rest is not typed";
+    } else if (foreignAmid && !spoiled_) {
+        // Inside the word: the rest still goes, nothing is lost, but the word is not whole.
+        spoiled_ = true;
+        Logger::shared().log("X11: another program typed amid the conversion's word");
     }
     if (!stop) return true;
     interrupted_ = true;

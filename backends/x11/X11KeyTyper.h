@@ -124,10 +124,11 @@ private:
     void keyUp(const platform::Event& event);
     bool mayErase();
     /// Whether the next key of a conversion's output may go (or, `last`, whether what went is
-    /// whole): not after a click, a focus change, a new keymap or another program's keys since
-    /// the erase began, and then nothing more of it goes. Another program's keys are let be
-    /// only when they came after all of ours and the next key begins a new part (the word after
-    /// its erase, or nothing: the end).
+    /// whole): not after a click, a focus change or a new keymap since the erase began, nor after
+    /// another program's keys during the erase, and then nothing more of it goes. Another
+    /// program's keys inside the word let the rest go but spoil it; they are let be only when
+    /// they came after all of ours and the next key begins a new part (the word after its erase,
+    /// or nothing: the end).
     bool mayGoOn(bool betweenParts, bool last);
     /// Clicks and keymap changes are told to this connection too, from now on or no more; the
     /// focus now is noted.
@@ -177,6 +178,7 @@ private:
     bool holding_ = false;
     bool eraseChecked_ = false;
     bool interrupted_ = false;
+    bool spoiled_ = false;
     xcb_window_t focusAtErase_ = XCB_NONE;
     std::uint64_t keymapAtErase_ = 0;
     bool erasing_ = false;            // the output's last key was an erase
