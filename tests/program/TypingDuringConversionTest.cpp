@@ -115,8 +115,8 @@ TEST_F(RealKeyboardRightAfterTheShift, AnotherProgramTypingToo) {
             (scalar >= U'0' && scalar <= U'9' ? digits : rest) += character.utf8();
         }
         const bool notComplete = notCompletes() > notCompletesBefore;
-        const auto letters = rest.substr(0, rest.find(' '));
         if (!notComplete) {
+            const auto letters = rest.substr(0, rest.find(' '));
             // Converted, or left as it was when the other program's keys came first: every key
             // there, and the word whole.
             EXPECT_EQ(digits, "123") << field;
@@ -128,9 +128,10 @@ TEST_F(RealKeyboardRightAfterTheShift, AnotherProgramTypingToo) {
             // on its way as the stop came may be missing: one of the other program's that the
             // erase took, or the user's that the conversion was to type again after the word.
             EXPECT_TRUE(digits == "123" || digits == "12" || digits == "13" || digits == "23") << field;
-            EXPECT_TRUE(rest.ends_with("rfr ltkf")) << field;
-            EXPECT_TRUE((!letters.empty() && word.starts_with(letters)) || letters == converted || letters == "rfr")
-                << field;
+            ASSERT_TRUE(rest.ends_with("rfr ltkf")) << field;
+            auto left = rest.substr(0, rest.size() - std::string("rfr ltkf").size());
+            if (left.ends_with(' ')) left.pop_back();
+            EXPECT_TRUE(word.starts_with(left) || left == converted) << field;
         }
         ASSERT_TRUE(backToEnglish()) << output();
         ++round;
