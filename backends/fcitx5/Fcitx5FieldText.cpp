@@ -61,6 +61,7 @@ bool Fcitx5FieldText::focusIn(const fcitx::InputContext& ic, bool returned) {
     follows_ = false;
     awaitingEdits_ = false;
     editShown_.reset();
+    caretBehind_ = false;
     return false;
 }
 
@@ -70,6 +71,7 @@ void Fcitx5FieldText::focusOut() {
     follows_ = false;
     awaitingEdits_ = false;
     editShown_.reset();
+    caretBehind_ = false;
 }
 
 std::optional<Fcitx5FieldText::Report> Fcitx5FieldText::reported(const fcitx::InputContext& ic) {
@@ -82,6 +84,12 @@ std::optional<Fcitx5FieldText::Report> Fcitx5FieldText::reported(const fcitx::In
     const auto previous = std::exchange(last_, std::move(state));
     if (!previous || *previous == *last_) return Report::nothingNew;
     follows_ = true;
+    // Firefox reports a key's text first and its caret after it: the caret catching up with
+    // text the report before changed is that key's, not a click.
+    const bool caretCatchingUp = std::exchange(caretBehind_, false) && last_->text == previous->text &&
+                                 last_->cursor > previous->cursor && last_->cursor == last_->anchor;
+    caretBehind_ = last_->text != previous->text && last_->cursor == previous->cursor;
+    if (caretCatchingUp) return Report::typed;
     // The edits' own report is theirs, also when keys typed since come after it.
     if (editShown_ && last_->beforeCursor() == *editShown_) {
         editShown_.reset();

@@ -98,6 +98,8 @@ private:
     /// What the field shows before its caret once it has the addon's last edits, until a report
     /// shows it.
     std::optional<std::string> editShown_;
+    /// The last report changed the text and left the caret where it was.
+    bool caretBehind_ = false;
 };
 
 }  // namespace parlivox::fcitx5

@@ -299,6 +299,25 @@ TEST_F(Fcitx5FieldEditorTest, AReportOfTheEditsButTheirLastSpaceIsFollowedByThei
     EXPECT_EQ(known_.reported(field), Fcitx5FieldText::Report::typed);
 }
 
+// Firefox reports a key's new text first and its caret after it: two reports of one key, the
+// second no change of the field's own (the word lost its first letters typed fast on a busy
+// machine).
+TEST_F(Fcitx5FieldEditorTest, AKeysTextReportedBeforeItsCaretIsOneKeys) {
+    Field field(manager_, "wayland_v2");
+    focus(field, "hello ");
+    for (const std::string text : {"hello g", "hello gh"}) {
+        known_.typed();
+        const auto length = static_cast<unsigned int>(fcitx::utf8::length(text));
+        field.surroundingText().setText(text, length - 1, length - 1);
+        EXPECT_EQ(known_.reported(field), Fcitx5FieldText::Report::typed) << text;
+        field.surroundingText().setText(text, length, length);
+        EXPECT_EQ(known_.reported(field), Fcitx5FieldText::Report::typed) << text;
+    }
+    // A click that moves the caret is still one.
+    field.surroundingText().setText("hello gh", 2, 2);
+    EXPECT_EQ(known_.reported(field), Fcitx5FieldText::Report::changedByItself);
+}
+
 // Firefox answers a commit with its text from before it: the next conversion erases what the
 // addon wrote, not what the stale report shows.
 TEST_F(Fcitx5FieldEditorTest, AReportOlderThanTheLastEditIsNotBelieved) {
