@@ -274,6 +274,28 @@ TEST_F(ParlivoxApplication, ACopyThatDoesNotQuitIsKilled) {
     EXPECT_TRUE(second.isRunning());
 }
 
+/// Whether the process has a socket of its own open (its standard streams are the test's): its
+/// first connection to the X server, early in its start.
+bool hasASocket(pid_t pid) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        if (std::stoi(entry.path().filename().string()) <= 2) continue;
+        const auto target = std::filesystem::read_symlink(entry.path(), error);
+        if (!error && target.string().starts_with("socket:")) return true;
+    }
+    return false;
+}
+
+TEST_F(ParlivoxApplication, AskedToQuitWhileItStartsItEndsCleanly) {
+    // As a copy launched at the same moment asks it: before it has made its windows and menu.
+    auto& parlivox = launch(config.withoutWelcomeWindow());
+    ASSERT_TRUE(xsession::waitUntil([&] { return hasASocket(parlivox.pid()); }, 10s, 1ms));
+    ASSERT_TRUE(parlivox.signal(SIGTERM));
+    const auto status = parlivox.waitForExit(10s);
+    ASSERT_TRUE(status) << outputOf(parlivox);
+    EXPECT_EQ(*status, ExitStatus::exitedWith(0)) << outputOf(parlivox);
+}
+
 TEST_F(ParlivoxApplication, OfTwoCopiesLaunchedAtOnceTheNewerOneStays) {
     for (int round = 0; round < 4; ++round) {
         // As a double click on a launcher or two autostart entries start them: neither waits.
