@@ -110,6 +110,12 @@ TEST_F(Safety, AWordEndedByAnotherProgramAsAConversionEndsIsNeverErasedPastItsSt
     start();
     program->window.command("text ");
     for (int round = 0; round < 8; ++round) {
+        // Only the space is typed as the conversion ends: the next word comes once it has ended, as
+        // keys another program types during a conversion cannot be put in order with it.
+        ASSERT_TRUE(xsession::waitUntil(
+            [&] { return countLogged("DoubleShift: buffer conversion complete") == static_cast<std::size_t>(round); },
+            10s))
+            << program->output();
         typeWord("ghbdtn");
         program->user.doubleShift();
         // The end of the word, typed in the last moments of the conversion or right after it: once

@@ -162,7 +162,16 @@ TEST_P(Fcitx5BrowserTest, AClickIntoAnotherFieldEndsTheWord) {
     ASSERT_TRUE(taken) << "the field never showed a key after the click";
     session().keyboard().tap(TestKeyboard::physical(platform::KeyCodes::deleteKey));
     ASSERT_TRUE(page().waitForValue(PageField::input, ""));
-    typeAndSee(PageField::input, "ghbdtn", "ghbdtn");
+    // There it also lost, now and then, a key of the word itself ("hbdtn", the engine having heard
+    // all six): the application's loss, before any conversion. The word is typed again then, in a
+    // field emptied and a word forgotten as at the start of a case.
+    bool typed = false;
+    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+        if (attempt > 0) prepare(PageField::input);
+        session().keyboard().type("ghbdtn");
+        typed = page().waitForValue(PageField::input, "ghbdtn", 2s);
+    }
+    ASSERT_TRUE(typed) << "the field shows \"" << page().value(PageField::input) << '"';
     expectConversionComplete(doubleShift());
     expectValue(PageField::input, "привет");
     EXPECT_EQ(page().value(PageField::textarea), "hello");
