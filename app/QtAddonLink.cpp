@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/QtAddonLink.h"
 
 #include "backends/fcitx5/AddonBusNames.h"

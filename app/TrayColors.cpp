@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/TrayColors.h"
 
 #include "backends/x11/Xcb.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/UserSetupContext.h"
 
 // Before Qt's headers, whose "signals" keyword would rename a field of GDBus's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // From the moment the second Shift is let go until the field shows the converted word, with the
 // addon in a real fcitx5 and Debian's applications on headless sway and KWin, set up as a user's
 // login after `parlivox --setup` (the end-to-end suites' harness, Fcitx5Applications.*). Each

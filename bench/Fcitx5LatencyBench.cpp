@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // From the moment the second Shift is let go until the field shows the converted word, with the
 // addon in a real fcitx5, per desktop (X11, headless sway, headless KWin) and toolkit. The fixed
 // delays of a conversion put its floor at 50 ms + 20 ms.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/QtRuntime.h"
 #include "backends/x11/X11Desktop.h"
 #include "platform/EventTap.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "backends/sim/SimDesktop.h"
 #include "backends/x11/InjectedEvents.h"
 #include "backends/x11/X11EventSystem.h"

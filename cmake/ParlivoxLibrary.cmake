@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One static library per source folder, its sources listed by name.
 #
 #   parlivox_library(<name> <folder> SOURCES <file>... [LINKS <parlivox library>...] [EXTERNAL <target>...])

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Splitting untrusted bytes into characters: repair, segmentation, counts, scalars, UTF-16 and
 // canonical equality, each compared with a reference that does not go through text/.
 #include "fuzz/FuzzSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text conversion over random characters and real XKB layouts: the engine's LayoutMapping on
 // simulated input sources, in virtual time, against a model of the conversion written here.
 #include "backends/sim/SimLayoutServices.h"

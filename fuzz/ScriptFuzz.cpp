@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scenario runner's script parser on any bytes: commands or a ScriptError naming a line of the
 // script, nothing else; commands written back the runner's way parse to the same commands.
 #include "fuzz/FuzzSupport.h"

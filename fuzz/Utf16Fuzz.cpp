@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-16 from outside (key translation, accessibility, the clipboard) and back: the input is read
 // both as UTF-16 code units and as UTF-8 bytes.
 #include "fuzz/FuzzSupport.h"

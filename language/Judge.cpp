@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "language/Judge.h"
 
 #include "language/Letters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/LogWindow.h"
 
 #include "ui/LogRowDelegate.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/MenuBarController.h"
 
 #include "ui/AppIcon.h"

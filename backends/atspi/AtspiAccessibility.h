@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // backends/atspi: accessibility over AT-SPI 2 (libatspi): the focused field, its selection and text; no X11, no Qt.
 // Threads: the main thread owns libatspi and its GLib main context, which Qt's event loop runs.
 

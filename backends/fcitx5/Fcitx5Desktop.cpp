@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "backends/fcitx5/Fcitx5Desktop.h"
 
 #include "backends/fcitx5/FcitxLogStream.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // backends/sim: the simulated desktop, every platform service in memory for the tests and the scenario runner.
 // Threads: everything runs on the virtual-time main loop; events posted from another thread are queued to it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // backends/x11: the real X11 desktop over xcb (XInput 2, XTest, XKB, EWMH) with xkbcommon-x11; no Qt, no D-Bus.
 // Threads: the main thread owns X11Desktop and its services; X11InputReader its reader thread; X11KeyTyper its queue.
 

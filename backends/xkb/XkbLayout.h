@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // backends/xkb: keyboard layouts compiled by libxkbcommon from xkeyboard-config, shared by the sim and X11 desktops.
 // Threads: layout data and Compose tables are immutable once built and serve every thread; builders lock their caches.
 

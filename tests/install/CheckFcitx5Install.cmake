@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a directory of its own and checks that the fcitx5 addon and its description are where fcitx5 looks for them under that
 # prefix, and what the addon links.
 # cmake -DBUILD_DIR=... -DPREFIX=... -DARCH=... -P CheckFcitx5Install.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a directory of its own and checks that the program, its desktop entry,
 # metainfo, man page, icons, translations and sound are where desktops look for them, and that the
 # installed program runs.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The man page as man shows it: no warning from man or groff, and every option --help lists.
 # cmake -DPAGE=... -DPROGRAM=... -P CheckManPage.cmake
 execute_process(COMMAND man --warnings -E UTF-8 -l -Tutf8 "${PAGE}"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every screenshot the metainfo names is a picture committed where its address points, and the
 # README's pictures are committed too.
 # cmake -DMETAINFO=... -DBASE=<the addresses' folder> -DSOURCE_DIR=... -P CheckMetainfoScreenshots.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 cmake_minimum_required(VERSION 3.25)
 # The translation check passes a complete catalogue and fails, naming the text, on a text without a
 # translation and on a translation of a text the sources no longer have.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # debian/ says what the top CMakeLists.txt says: the version and its date, the maintainer, the
 # homepage, the copyright and the licence.
 # cmake -DSOURCE_DIR=... -DVERSION=... -DRELEASE_DATE=... -DMAINTAINER=... -DHOMEPAGE=... -DCOPYRIGHT=...

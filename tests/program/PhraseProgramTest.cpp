@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The phrase in the program on a private X server: its test window, XTest as the keyboard, and a
 // real keyboard on a nested server for keys typed on during a conversion.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "backends/atspi/Glib.h"
 #include "shell/CommandLine.h"
 #include "support/desktop/ProgramOnDesktop.h"

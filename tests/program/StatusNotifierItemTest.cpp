@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/desktop/ProgramOnDesktop.h"
 #include "support/desktop/QtWait.h"
 #include "support/desktop/StatusNotifierWatcher.h"

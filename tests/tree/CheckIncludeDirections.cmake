@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a file includes one from a higher folder. From the bottom: the engine, the backends,
 # the program's shell, the windows, the program. Tools, tests, benchmarks and fuzz targets may
 # include anything; nothing above may include them.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a folder with sources has no test folder of the same path under tests/ with a test in
 # it: a class's tests are found by its path. The tests, benchmarks and fuzz targets mirror the
 # sources themselves.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a test of a build has no time limit: a hang must fail, not eat the run.
 #   cmake -DCTEST=<ctest> -DBUILD_DIR=<build dir> -P CheckTimeouts.cmake
 cmake_minimum_required(VERSION 3.25)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the files installed with the program that are made rather than kept: the switch sound and
 // the application's icon at the sizes of the hicolor theme.
 #include "tools/assets/SwitchSound.h"

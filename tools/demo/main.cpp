@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A short demonstration of Parlivox on a private X server: the tests' text window, a word typed in
 // the wrong layout, a double Shift, and what the field and the program's log show.
 #include "tools/xsession/ConfigHome.h"

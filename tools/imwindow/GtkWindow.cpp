@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A GTK text window for tests of the input method, built for GTK 3 and for GTK 4 from this one
 // file. It works the same on X11 and Wayland: what its fields hold goes to standard output, one
 // line per change, and commands come on standard input, one per line:

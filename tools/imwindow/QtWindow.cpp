@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Qt text window for tests of the input method, the same on X11 and Wayland: what its fields
 // hold goes to standard output, one line per change, and commands come on standard input, as
 // for the GTK window (see GtkWindow.cpp): text, select, focus, quit; "ready", "text N TEXT",

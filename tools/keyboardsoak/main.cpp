@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversions on a keyboard of the computer's own, counted: parlivox-keyboard-soak PARLIVOX
 // TESTWINDOW [--conversions N] [--seed S]. Runs on a private nested X server; prints each
 // conversion that came out wrong and the totals.

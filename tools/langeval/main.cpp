@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // parlivox-langeval: runs the automatic mode's judgement over sentences and writes what the field
 // holds afterwards, in the scorer's format (one JSON line per sentence and condition).
 //   parlivox-langeval SENTENCES.jsonl MODELS_DIR [--layouts us,ru] [--tune NAME=VALUE]... [--why]

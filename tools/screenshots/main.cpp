@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of Parlivox as a user sees it, taken on private X servers with a window manager and a
 // system tray: the welcome window with the accessibility bus off and on, at launch and from the
 // menu, in light and dark colours; the setup's dialog; the open tray menu on a light and on a dark

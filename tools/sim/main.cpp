@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // parlivox-sim: runs the engine on the simulated desktop, driven by a script.
 //   parlivox-sim [SCRIPT]    reads the script from SCRIPT, or from standard input
 #include "runtime/VirtualRuntime.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/soak/IntentModel.h"
 
 #include "backends/sim/SimPasteboard.h"

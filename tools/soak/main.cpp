@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // parlivox-soak: random sessions on the simulated desktop, checked after every step against a
 // model of what the user means; a failure prints its seed and the shortest script that repeats it.
 #include "runtime/VirtualRuntime.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A text window for tests of programs that edit text in other applications: one focused field
 // whose text, caret and selection are published on the window's own X properties after every
 // change, driven through commands on standard input, one per line:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks a Qt Linguist catalogue against the sources, then compiles it. Fails, naming the texts, when
 # a text of the sources has no translation or the catalogue translates one the sources no longer have.
 # cmake -DLUPDATE=... -DLRELEASE=... -DSOURCE_DIR=... "-DSOURCES=dir;dir" -DTS=... -DQM=... -P CheckTranslations.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A virtual keyboard and pointer for tests on Wayland compositors. On wlroots (sway): one
 // zwp_virtual_keyboard_v1 with a fixed evdev "us" keymap, kept for the whole run, so every key
 // means the same physical key whatever layout the input method uses, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The automatic mode inside a real fcitx5, on a private X11 and a headless sway desktop, typed on as
 // a user types: one session and one window per desktop, every case in it.
 

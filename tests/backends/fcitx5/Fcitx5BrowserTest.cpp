@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The addon in Debian's browsers on headless sway and KWin, as a user's login has them after the
 // setup: each browser once per desktop, every case in it, each field read back by the page itself.
 // Each desktop and browser is one CTest test (Fcitx5Applications.*), which runs its cases in order.

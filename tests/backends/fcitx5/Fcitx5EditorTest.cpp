@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The addon in Debian's editors on headless sway and KWin, as a user's login has them after the
 // setup: each editor once per desktop, every case in it, the document read back by select-all and
 // copy. Each desktop and editor is one CTest test (Fcitx5Applications.*).

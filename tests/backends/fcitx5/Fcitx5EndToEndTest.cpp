@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The addon in a real fcitx5, on private X11 and headless sway desktops, typed on as a user types,
 // each case in a text window of each toolkit the input method serves there.
 

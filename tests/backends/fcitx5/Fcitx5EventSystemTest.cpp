@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "backends/fcitx5/Fcitx5EventSystem.h"
 #include "backends/fcitx5/Fcitx5Pasteboard.h"
 #include "platform/KeyCodes.h"

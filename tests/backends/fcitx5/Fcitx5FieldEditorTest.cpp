@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The field editor against an input context of the test's own that records what reaches it and
 // reports its text only when told: how a field is erased and typed into, what its reports are
 // believed for, and what waits for the field to show the edits.

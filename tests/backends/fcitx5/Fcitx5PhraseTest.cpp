@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The phrase inside a real fcitx5, on private X11 and headless sway desktops, typed on as a user
 // types: one session and one window per toolkit, every case in it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parlivox program and the addon together, as installed: fcitx5 running the addon on a private
 // X11 desktop and session bus, and the program beside it as the addon's interface.
 

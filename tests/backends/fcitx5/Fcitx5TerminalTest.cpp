@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The addon in Debian's terminals on headless sway and KWin, as a user's login has them after the
 // setup: a shell's line editor in the foreground, which writes each line it is given to a file of
 // the test's, so the line is read back as the program in the terminal got it. Each desktop and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "backends/fcitx5/IniDefaultsStore.h"
 
 #include <gtest/gtest.h>

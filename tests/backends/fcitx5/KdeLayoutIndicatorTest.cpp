@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // KDE Plasma's layout indicator following fcitx5: which of KWin's layouts an input method is, the
 // real fcitx5 with the addon telling a KWin keyboard service of the test's own after a double
 // Shift, fcitx5 leaving KDE's layout list alone once set up, and all of it in a real KWin.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The addon as fcitx5 loads it, in fcitx5 inside this process: input contexts of fcitx5's
 // testfrontend, fields of the test's own behind them, no display server. What the addon decides,
 // fast and in order; the end-to-end tests on X11, sway and KWin show what real toolkits make of it.

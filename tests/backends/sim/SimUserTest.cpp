@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "backends/sim/SimUser.h"
 
 #include "backends/sim/SimDesktop.h"

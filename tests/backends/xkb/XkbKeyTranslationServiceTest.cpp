@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "backends/xkb/XkbKeyTranslationService.h"
 
 #include "backends/xkb/XkbLayout.h"

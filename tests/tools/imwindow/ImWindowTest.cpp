@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text windows of the input method's tests, with no input method: what their fields hold
 // reaches standard output, and their commands do what they say, in each toolkit.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual keyboard of the tests on wlroots compositors, with no input method: its keys, Shift
 // included, reach a Wayland window on a headless sway as the US keys they name.
 
