@@ -29,8 +29,17 @@ protected:
     }
     /// Types as a person would and waits until the program has buffered the whole word.
     void typeWord(std::string_view word) {
+        const auto from = program->parlivox.lineCount();
         program->user.type(word);
-        ASSERT_TRUE(program->waitForLog("-> \"" + std::string(word) + "\"")) << program->output();
+        ASSERT_TRUE(loggedSince(from, "-> \"" + std::string(word) + "\"")) << program->output();
+    }
+    /// Waits for a line logged from line `from` on: one of an earlier round does not count.
+    bool loggedSince(std::size_t from, std::string_view text) {
+        return program->parlivox
+            .waitForLine(
+                xsession::Process::Stream::output,
+                [&](const std::string& line) { return line.find(text) != std::string::npos; }, 10s, from)
+            .has_value();
     }
     std::string text() { return program->window.text().value_or("(none)"); }
     std::size_t countLogged(std::string_view line) const {
@@ -46,15 +55,17 @@ protected:
 TEST_F(Safety, HomeEndAndPageKeysEndTheWord) {
     start();
     for (const char* key : {"HOME", "END", "PGUP", "PGDN", "DELE"}) {
+        const auto from = program->parlivox.lineCount();
         program->window.command("text ");
         typeWord("ghbdtn");
         program->user.tapKeyNamed(key);
-        ASSERT_TRUE(program->waitForLog("Buffer: clear (was \"ghbdtn\")")) << key << "\n" << program->output();
-        program->parlivox.stdoutLines();
+        ASSERT_TRUE(loggedSince(from, "Buffer: clear (was \"ghbdtn\")")) << key << "\n" << program->output();
         program->user.doubleShift();
         // With the word gone from the buffer there is nothing to erase; the copy finds nothing selected.
-        ASSERT_TRUE(program->waitForLog("DoubleShift: buffer empty, trying clipboard-based conversion")) << key;
-        ASSERT_TRUE(program->waitForLog("DoubleShift: clipboard empty after copy, nothing to convert")) << key;
+        ASSERT_TRUE(loggedSince(from, "DoubleShift: buffer empty, trying clipboard-based conversion"))
+            << key << "\n" << program->output();
+        ASSERT_TRUE(loggedSince(from, "DoubleShift: clipboard empty after copy, nothing to convert"))
+            << key << "\n" << program->output();
         EXPECT_EQ(text().find("привет"), std::string::npos) << key << ": " << text();
     }
 }
